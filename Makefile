@@ -1,0 +1,35 @@
+# The README's two commands, `make demo` and `make test`, work on a fresh
+# Debian machine: both install what is missing first.
+BUILD      ?= build
+BENCHBUILD ?= build-release
+CMAKE_GEN  := -G Ninja
+JOBS       ?= 2
+
+.PHONY: all deps build test demo bench clean
+
+all: build
+
+deps:
+	@./scripts/install-deps.sh
+
+# Tests and the demo share one build with AddressSanitizer and UBSan.
+$(BUILD)/build.ninja: CMakeLists.txt
+	cmake -S . -B $(BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug \
+	  -DCMAKE_CXX_FLAGS="-O1 -g" -DSLIDESAVER_SANITIZE=ON
+
+build: deps $(BUILD)/build.ninja
+	cmake --build $(BUILD) -j $(JOBS)
+
+test: build
+	./scripts/run-tests.sh $(BUILD)
+
+demo: build
+	./scripts/demo.sh $(BUILD)
+
+bench: deps
+	cmake -S . -B $(BENCHBUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release -DSLIDESAVER_BENCH=ON -DSLIDESAVER_TESTS=OFF
+	cmake --build $(BENCHBUILD) -j $(JOBS)
+	./scripts/run-bench.sh $(BENCHBUILD)
+
+clean:
+	rm -rf $(BUILD) $(BENCHBUILD) demo-out

@@ -1,0 +1,237 @@
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+#include "platform/gdi/gdi.h"
+
+namespace gdi {
+
+// Collects rows from top to bottom and gives the canonical form: empty rows
+// at either end trimmed, touching spans merged, box computed.
+class RegionBuilder {
+ public:
+  explicit RegionBuilder(int top) { r_.top_ = top; r_.row_start_.push_back(0); }
+
+  // Spans must come in ascending order within a row.
+  void Add(int x0, int x1) {
+    if (x1 <= x0) return;
+    const std::size_t rowBegin = r_.row_start_.back();
+    if (r_.spans_.size() > rowBegin && r_.spans_.back().x1 >= x0) {
+      r_.spans_.back().x1 = std::max(r_.spans_.back().x1, x1);
+    } else {
+      r_.spans_.push_back({x0, x1});
+    }
+  }
+  void EndRow() { r_.row_start_.push_back(static_cast<std::uint32_t>(r_.spans_.size())); }
+
+  Region Finish() {
+    auto& rs = r_.row_start_;
+    std::size_t rows = rs.size() - 1;
+    std::size_t first = 0;
+    while (first < rows && rs[first] == rs[first + 1]) ++first;
+    std::size_t last = rows;
+    while (last > first && rs[last - 1] == rs[last]) --last;
+    if (first == last) return Region();
+    rs.erase(rs.begin() + static_cast<std::ptrdiff_t>(last) + 1, rs.end());
+    rs.erase(rs.begin(), rs.begin() + static_cast<std::ptrdiff_t>(first));
+    r_.top_ += static_cast<int>(first);
+    int x0 = std::numeric_limits<int>::max();
+    int x1 = std::numeric_limits<int>::min();
+    for (std::size_t i = 0; i + 1 < rs.size(); ++i) {
+      if (rs[i] == rs[i + 1]) continue;
+      x0 = std::min(x0, r_.spans_[rs[i]].x0);
+      x1 = std::max(x1, r_.spans_[rs[i + 1] - 1].x1);
+    }
+    r_.box_ = {x0, r_.top_, x1, r_.top_ + static_cast<int>(rs.size() - 1)};
+    return std::move(r_);
+  }
+
+ private:
+  Region r_;
+};
+
+namespace {
+
+std::int64_t FloorDiv(std::int64_t a, std::int64_t b) {
+  std::int64_t q = a / b;
+  if ((a % b != 0) && ((a < 0) != (b < 0))) --q;
+  return q;
+}
+std::int64_t CeilDiv(std::int64_t a, std::int64_t b) { return -FloorDiv(-a, b); }
+
+int ClampInt(std::int64_t v) {
+  return static_cast<int>(std::clamp<std::int64_t>(v, std::numeric_limits<int>::min() / 2,
+                                                   std::numeric_limits<int>::max() / 2));
+}
+
+// First pixel whose centre is at or right of x: ceil(x - 0.5).
+int FirstPixelAtOrAfter(double x) { return ClampInt(static_cast<std::int64_t>(std::ceil(x - 0.5))); }
+
+}  // namespace
+
+Region Region::FromRect(const Rect& rect) {
+  const Rect r = rect.Normalized();
+  if (r.Empty()) return Region();
+  RegionBuilder b(r.top);
+  for (int y = r.top; y < r.bottom; ++y) {
+    b.Add(r.left, r.right);
+    b.EndRow();
+  }
+  return b.Finish();
+}
+
+Region Region::FromPolygon(std::span<const Point> pts, PolyFillMode mode) {
+  if (pts.size() < 3) return Region();
+  int ymin = pts[0].y, ymax = pts[0].y;
+  for (const Point& p : pts) {
+    ymin = std::min(ymin, p.y);
+    ymax = std::max(ymax, p.y);
+  }
+  struct Crossing {
+    int x;
+    int dir;
+  };
+  std::vector<Crossing> xs;
+  xs.reserve(pts.size());
+  RegionBuilder b(ymin);
+  for (int y = ymin; y < ymax; ++y) {
+    xs.clear();
+    for (std::size_t i = 0; i < pts.size(); ++i) {
+      const Point& p0 = pts[i];
+      const Point& p1 = pts[(i + 1) % pts.size()];
+      if (p0.y == p1.y) continue;
+      const int ya = std::min(p0.y, p1.y), yb = std::max(p0.y, p1.y);
+      // The row's centre line y + 0.5 crosses edges with ya <= y < yb.
+      if (y < ya || y >= yb) continue;
+      // Exact first pixel right of the crossing: ceil(xc - 0.5) with
+      // xc = x0 + (y + 0.5 - y0) * (x1 - x0) / (y1 - y0).
+      const std::int64_t dy = static_cast<std::int64_t>(p1.y) - p0.y;
+      const std::int64_t num = (2 * static_cast<std::int64_t>(p0.x) - 1) * dy +
+                               (2 * static_cast<std::int64_t>(y) + 1 - 2 * static_cast<std::int64_t>(p0.y)) *
+                                   (static_cast<std::int64_t>(p1.x) - p0.x);
+      xs.push_back({ClampInt(CeilDiv(num, 2 * dy)), dy > 0 ? 1 : -1});
+    }
+    std::sort(xs.begin(), xs.end(), [](const Crossing& a, const Crossing& c) { return a.x < c.x; });
+    int wind = 0;
+    for (std::size_t i = 0; i + 1 < xs.size(); ++i) {
+      wind += mode == PolyFillMode::Winding ? xs[i].dir : 1;
+      const bool inside = mode == PolyFillMode::Winding ? wind != 0 : (wind & 1) != 0;
+      if (inside) b.Add(xs[i].x, xs[i + 1].x);
+    }
+    b.EndRow();
+  }
+  return b.Finish();
+}
+
+Region Region::FromEllipse(const Rect& box) {
+  const Rect r = box.Normalized();
+  return FromRoundRect(r, r.Width(), r.Height());
+}
+
+Region Region::FromRoundRect(const Rect& rect, int ew, int eh) {
+  const Rect r = rect.Normalized();
+  if (r.Empty()) return Region();
+  ew = std::min(std::abs(ew), r.Width());
+  eh = std::min(std::abs(eh), r.Height());
+  if (ew == 0 || eh == 0) return FromRect(r);
+  const double a = ew / 2.0, bb = eh / 2.0;
+  const double cyTop = r.top + bb, cyBottom = r.bottom - bb;
+  RegionBuilder b(r.top);
+  for (int y = r.top; y < r.bottom; ++y) {
+    const double yc = y + 0.5;
+    const double dy = yc < cyTop ? cyTop - yc : (yc > cyBottom ? yc - cyBottom : 0.0);
+    double inset = 0.0;
+    if (dy > 0.0) {
+      const double t = dy / bb;
+      inset = a - a * std::sqrt(std::max(0.0, 1.0 - t * t));
+    }
+    b.Add(FirstPixelAtOrAfter(r.left + inset), FirstPixelAtOrAfter(r.right - inset));
+    b.EndRow();
+  }
+  return b.Finish();
+}
+
+Region Region::Combine(const Region& a, const Region& c, CombineMode mode) {
+  if (mode == CombineMode::Copy) return a;
+  auto keep = [mode](bool inA, bool inB) {
+    switch (mode) {
+      case CombineMode::And: return inA && inB;
+      case CombineMode::Or: return inA || inB;
+      case CombineMode::Xor: return inA != inB;
+      case CombineMode::Diff: return inA && !inB;
+      case CombineMode::Copy: break;
+    }
+    return inA;
+  };
+  if (a.Empty() && c.Empty()) return Region();
+  int top, bottom;
+  if (a.Empty()) {
+    top = c.box_.top, bottom = c.box_.bottom;
+  } else if (c.Empty()) {
+    top = a.box_.top, bottom = a.box_.bottom;
+  } else {
+    top = std::min(a.box_.top, c.box_.top);
+    bottom = std::max(a.box_.bottom, c.box_.bottom);
+  }
+  RegionBuilder b(top);
+  constexpr int kInf = std::numeric_limits<int>::max();
+  for (int y = top; y < bottom; ++y) {
+    auto sa = a.RowSpans(y);
+    auto sc = c.RowSpans(y);
+    // Walk both edge lists: even edges open a span, odd ones close it.
+    const std::size_t na = sa.size() * 2, nc = sc.size() * 2;
+    auto edgeA = [&](std::size_t k) { return k % 2 ? sa[k / 2].x1 : sa[k / 2].x0; };
+    auto edgeC = [&](std::size_t k) { return k % 2 ? sc[k / 2].x1 : sc[k / 2].x0; };
+    std::size_t ia = 0, ic = 0;
+    bool inA = false, inC = false, out = false;
+    int start = 0;
+    while (ia < na || ic < nc) {
+      const int x = std::min(ia < na ? edgeA(ia) : kInf, ic < nc ? edgeC(ic) : kInf);
+      while (ia < na && edgeA(ia) == x) inA = !inA, ++ia;
+      while (ic < nc && edgeC(ic) == x) inC = !inC, ++ic;
+      const bool now = keep(inA, inC);
+      if (now && !out) start = x;
+      if (!now && out) b.Add(start, x);
+      out = now;
+    }
+    b.EndRow();
+  }
+  return b.Finish();
+}
+
+std::span<const Region::Span> Region::RowSpans(int y) const {
+  if (spans_.empty() || y < box_.top || y >= box_.bottom) return {};
+  const std::size_t i = static_cast<std::size_t>(y - top_);
+  return std::span<const Span>(spans_.data() + row_start_[i], row_start_[i + 1] - row_start_[i]);
+}
+
+bool Region::Contains(int x, int y) const {
+  for (const Span& s : RowSpans(y)) {
+    if (x < s.x0) return false;
+    if (x < s.x1) return true;
+  }
+  return false;
+}
+
+Region Region::Translated(int dx, int dy) const {
+  Region r = *this;
+  if (r.Empty()) return r;
+  r.top_ += dy;
+  for (Span& s : r.spans_) s.x0 += dx, s.x1 += dx;
+  r.box_ = {box_.left + dx, box_.top + dy, box_.right + dx, box_.bottom + dy};
+  return r;
+}
+
+std::int64_t Region::Area() const {
+  std::int64_t n = 0;
+  for (const Span& s : spans_) n += s.x1 - s.x0;
+  return n;
+}
+
+bool operator==(const Region& a, const Region& b) {
+  if (a.Empty() || b.Empty()) return a.Empty() == b.Empty();
+  return a.top_ == b.top_ && a.row_start_ == b.row_start_ && a.spans_ == b.spans_;
+}
+
+}  // namespace gdi

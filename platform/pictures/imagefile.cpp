@@ -1,0 +1,118 @@
+#include "platform/pictures/imagefile.h"
+
+#include <QImage>
+#include <QString>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+namespace pictures {
+
+namespace {
+
+void Put16(std::vector<unsigned char>& v, unsigned x) {
+  v.push_back(static_cast<unsigned char>(x & 0xff));
+  v.push_back(static_cast<unsigned char>((x >> 8) & 0xff));
+}
+void Put32(std::vector<unsigned char>& v, std::uint32_t x) {
+  Put16(v, x & 0xffff);
+  Put16(v, x >> 16);
+}
+
+std::string LowerExtension(const std::string& path) {
+  std::string ext = std::filesystem::path(path).extension().string();
+  std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
+  return ext;
+}
+
+bool WriteAll(const std::string& path, const std::vector<unsigned char>& data, std::string* error) {
+  const std::string tmp = path + ".part";
+  {
+    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
+    if (!out.flush()) {
+      *error = "cannot write " + path;
+      std::remove(tmp.c_str());
+      return false;
+    }
+  }
+  if (std::rename(tmp.c_str(), path.c_str()) != 0) {
+    *error = "cannot write " + path;
+    std::remove(tmp.c_str());
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::vector<unsigned char> EncodeBmp(const gdi::Bitmap& bmp) {
+  const std::uint32_t w = static_cast<std::uint32_t>(bmp.Width());
+  const std::uint32_t h = static_cast<std::uint32_t>(bmp.Height());
+  const std::uint32_t stride = (w * 3 + 3) & ~3u;
+  const std::uint32_t dataSize = stride * h;
+  std::vector<unsigned char> v;
+  v.reserve(54 + dataSize);
+  v.push_back('B');
+  v.push_back('M');
+  Put32(v, 54 + dataSize);
+  Put32(v, 0);
+  Put32(v, 54);
+  Put32(v, 40);  // BITMAPINFOHEADER
+  Put32(v, w);
+  Put32(v, h);  // positive: bottom-up rows
+  Put16(v, 1);
+  Put16(v, 24);
+  Put32(v, 0);  // BI_RGB
+  Put32(v, dataSize);
+  Put32(v, 2835);  // 72 dpi
+  Put32(v, 2835);
+  Put32(v, 0);
+  Put32(v, 0);
+  for (std::uint32_t y = h; y-- > 0;) {
+    const gdi::Pixel* row = bmp.Row(static_cast<int>(y));
+    for (std::uint32_t x = 0; x < w; ++x) {
+      v.push_back(static_cast<unsigned char>(row[x] & 0xff));
+      v.push_back(static_cast<unsigned char>((row[x] >> 8) & 0xff));
+      v.push_back(static_cast<unsigned char>((row[x] >> 16) & 0xff));
+    }
+    for (std::uint32_t p = w * 3; p < stride; ++p) v.push_back(0);
+  }
+  return v;
+}
+
+bool SaveImageFile(const gdi::Bitmap& bmp, const std::string& path, std::string* error) {
+  const std::string ext = LowerExtension(path);
+  if (ext == ".bmp") return WriteAll(path, EncodeBmp(bmp), error);
+  if (ext == ".ppm") {
+    const std::string head =
+        "P6\n" + std::to_string(bmp.Width()) + " " + std::to_string(bmp.Height()) + "\n255\n";
+    std::vector<unsigned char> v(head.begin(), head.end());
+    v.reserve(head.size() + static_cast<std::size_t>(bmp.Width()) * bmp.Height() * 3);
+    for (gdi::Pixel p : bmp.Pixels()) {
+      v.push_back(static_cast<unsigned char>((p >> 16) & 0xff));
+      v.push_back(static_cast<unsigned char>((p >> 8) & 0xff));
+      v.push_back(static_cast<unsigned char>(p & 0xff));
+    }
+    return WriteAll(path, v, error);
+  }
+  if (ext == ".png") {
+    const QImage img(reinterpret_cast<const uchar*>(bmp.Pixels().data()), bmp.Width(), bmp.Height(),
+                     static_cast<qsizetype>(bmp.Width()) * 4, QImage::Format_RGB32);
+    const std::string tmp = path + ".part";
+    if (!img.save(QString::fromStdString(tmp), "PNG") ||
+        std::rename(tmp.c_str(), path.c_str()) != 0) {
+      std::remove(tmp.c_str());
+      *error = "cannot write " + path;
+      return false;
+    }
+    return true;
+  }
+  *error = "unknown image format for " + path + " (use .png, .bmp or .ppm)";
+  return false;
+}
+
+}  // namespace pictures

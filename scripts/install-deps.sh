@@ -1,0 +1,29 @@
+#!/bin/sh
+# Installs the Debian packages the build, the tests and the demo need.
+# Idempotent: packages already present are not touched, and apt-get is not
+# called at all when nothing is missing.
+set -eu
+
+PACKAGES="cmake ninja-build g++ clang libclang-rt-14-dev
+  googletest libgtest-dev libgmock-dev libbenchmark-dev
+  libjpeg62-turbo-dev qt6-base-dev libsdl2-mixer-dev timgm6mb-soundfont
+  xvfb xauth xdotool fonts-noto-cjk"
+
+missing=""
+for p in $PACKAGES; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+    missing="$missing $p"
+  fi
+done
+
+[ -z "$missing" ] && exit 0
+
+echo "installing:$missing"
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then
+  SUDO="sudo"
+fi
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -qq
+# shellcheck disable=SC2086
+$SUDO apt-get install -y -qq --no-install-recommends $missing

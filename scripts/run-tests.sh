@@ -1,0 +1,9 @@
+#!/bin/sh
+# Runs every test of a build. GUI tests get their own X server from the
+# tests themselves; nothing here needs a display.
+set -eu
+build=${1:-build}
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
+ctest --test-dir "$build" --output-on-failure -j 2

@@ -1,0 +1,47 @@
+// Small command-line helpers shared by the tools.
+#pragma once
+
+#include <map>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "platform/gdi/gdi.h"
+
+namespace tools {
+
+// A usage error: the message names the culprit.
+struct UsageError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// Options of the form --name VALUE or --name (a flag), in any order, and
+// positional arguments. Every option must be declared; anything else is a
+// usage error.
+class Args {
+ public:
+  Args(const std::vector<std::string>& argv, const std::vector<std::string>& valueOptions,
+       const std::vector<std::string>& flagOptions);
+
+  bool Has(const std::string& name) const { return values_.count(name) != 0; }
+  std::optional<std::string> Get(const std::string& name) const;
+  std::string Require(const std::string& name) const;
+  // Every value of a repeatable option, in order.
+  std::vector<std::string> All(const std::string& name) const;
+  const std::vector<std::string>& Positional() const { return positional_; }
+
+  int Int(const std::string& name, int fallback, int min, int max) const;
+
+ private:
+  std::multimap<std::string, std::string> values_;
+  std::vector<std::string> positional_;
+};
+
+int ParseInt(const std::string& text, const std::string& what, int min, int max);
+// "WxH", both at least 1.
+void ParseSize(const std::string& text, int* w, int* h);
+// "#RRGGBB" to a COLORREF.
+gdi::COLORREF ParseColor(const std::string& text, const std::string& what);
+
+}  // namespace tools
