@@ -1,0 +1,7 @@
+#include "transitions/trans.h"
+
+namespace slidesaver {
+
+void RandomShapeEffect(gdi::Canvas&, const gdi::Canvas&, int, int, int, int) { throw TransitionFailure("not implemented yet"); }
+
+}  // namespace slidesaver
