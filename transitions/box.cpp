@@ -1,8 +1,66 @@
+// Effects 69 and 70: the new picture in a box growing from the centre, and in
+// a rectangular ring closing in on it. Both keep the picture's aspect ratio.
+#include <algorithm>
+
+#include "platform/gdi/arith.h"
 #include "transitions/trans.h"
 
 namespace slidesaver {
 
-void BoxOutEffect(gdi::Canvas&, const gdi::Canvas&, int, int, int) { throw TransitionFailure("not implemented yet"); }
-void BoxInEffect(gdi::Canvas&, const gdi::Canvas&, int, int, int) { throw TransitionFailure("not implemented yet"); }
+namespace {
+
+struct BoxGeometry {
+  double ratio;  // H / W
+  int cx;
+  int cy;
+  int d;  // pixel step per frame
+};
+
+BoxGeometry BoxSetup(int w, int h) {
+  BoxGeometry g;
+  g.ratio = FDiv(h, w);
+  g.cx = w / 2;
+  g.cy = h / 2;
+  // With more steps than columns the step would be 0 and the box would never
+  // grow; a step of one pixel keeps the effect finite.
+  g.d = std::max(1, IDiv(w, TransSteps));
+  return g;
+}
+
+}  // namespace
+
+void BoxOutEffect(gdi::Canvas& image, const gdi::Canvas& source, int w, int h, int delay) {
+  const BoxGeometry g = BoxSetup(w, h);
+  int e = g.d;
+  while (e < g.cx + g.d && !TransAbort) {
+    const int f = gdi::Round(e * g.ratio);
+    const gdi::Rect box{g.cx - e, g.cy - f, g.cx + e, g.cy + f};
+    image.CopyRect(box, source, box);
+    Host().Sleep(delay);
+    e += g.d;
+    Host().ProcessMessages();
+  }
+}
+
+void BoxInEffect(gdi::Canvas& image, const gdi::Canvas& source, int w, int h, int delay) {
+  const BoxGeometry g = BoxSetup(w, h);
+  const int cx = g.cx, cy = g.cy, d = g.d;
+  int e = cx + d;
+  while (d <= e && !TransAbort) {
+    const int f = gdi::Round(e * g.ratio);
+    // The right and bottom bands come with reversed edges; the same rectangle
+    // as source and destination copies them unmirrored.
+    const gdi::Rect bands[] = {
+        {cx - e, cy - f, cx - e + d, cy + f},
+        {cx + e, cy - f, cx + e - d, cy + f},
+        {cx - e + d, cy - f, cx + e - d + 1, cy - f + d + 1},
+        {cx - e + d, cy + f, cx + e - d + 1, cy + f - d - 1},
+    };
+    for (const gdi::Rect& band : bands) image.CopyRect(band, source, band);
+    Host().Sleep(delay);
+    e -= d;
+    Host().ProcessMessages();
+  }
+}
 
 }  // namespace slidesaver

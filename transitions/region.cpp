@@ -1,11 +1,209 @@
-#include "transitions/trans.h"
+// Effects 77 to 95: every frame builds a clipping region out of triangles
+// (diagonal wipes, wedges turning about the centre or a corner, a grid of
+// growing triangles, diamonds) and copies the new picture through it. Each
+// frame's region is made from the frame index alone; what earlier frames
+// copied simply stays on the image.
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <numbers>
+
+#include "platform/gdi/arith.h"
 #include "transitions/regions.h"
+#include "transitions/trans.h"
 
 namespace slidesaver {
 
-void RegionEffect(gdi::Canvas&, const gdi::Canvas&, int, int, int, int) { throw TransitionFailure("not implemented yet"); }
-gdi::Region Triangle(int, int, int, int, int, int) { throw TransitionFailure("not implemented yet"); }
-void AddRegion(gdi::Region&, const gdi::Region&) { throw TransitionFailure("not implemented yet"); }
-void CopyThroughRegion(gdi::Canvas&, const gdi::Canvas&, int, int, const gdi::Region&) { throw TransitionFailure("not implemented yet"); }
+using gdi::Point;
+using gdi::Region;
+
+Region Triangle(int x1, int y1, int x2, int y2, int x3, int y3) {
+  const std::array<Point, 4> outline{Point{x1, y1}, Point{x2, y2}, Point{x3, y3}, Point{x1, y1}};
+  return Region::FromPolygon(outline, gdi::PolyFillMode::Winding);
+}
+
+void AddRegion(Region& region, Region&& extra) {
+  region = Region::Combine(region, extra, gdi::CombineMode::Or);
+  extra = Region();
+}
+
+void CopyThroughRegion(gdi::Canvas& image, const gdi::Canvas& source, Region&& region) {
+  image.IntersectClip(region);
+  const gdi::Rect box = image.ClipBox();
+  image.CopyRect(box, source, box);
+  image.RemoveClip();
+  region = Region();
+}
+
+int CeilDiv(std::int64_t a, std::int64_t b) {
+  if (b == 0) throw TransitionFailure("division by zero");
+  std::int64_t q = a / b;
+  if (a % b != 0 && ((a < 0) == (b < 0))) ++q;
+  return static_cast<int>(q);
+}
+
+namespace {
+
+// The triangles of one frame, united in the order they are listed.
+struct Tri {
+  Point p1, p2, p3;
+};
+
+Region Union(std::initializer_list<Tri> triangles) {
+  Region region;
+  bool first = true;
+  for (const Tri& t : triangles) {
+    Region shape = Triangle(t.p1.x, t.p1.y, t.p2.x, t.p2.y, t.p3.x, t.p3.y);
+    if (first) {
+      region = std::move(shape);
+      first = false;
+    } else {
+      AddRegion(region, std::move(shape));
+    }
+  }
+  return region;
+}
+
+struct Frame {
+  std::int64_t w, h, n, i;
+  int W2() const { return static_cast<int>(w / 2); }
+  int H2() const { return static_cast<int>(h / 2); }
+  Point C() const { return {W2(), H2()}; }
+  // Ceil(k * i * len / N) for the legs a, b (k = 1) and A2, B2 (k = 2).
+  int Leg(std::int64_t k, std::int64_t len) const { return CeilDiv(k * i * len, n); }
+};
+
+// The grid of growing triangles (kind 11): an extra triangle at the origin,
+// then one at every lattice point of a 7 x 7 lattice including both edges.
+Region TriangleGrid(const Frame& f, std::int64_t count) {
+  const double wf = static_cast<double>(f.w), hf = static_cast<double>(f.h);
+  const double c = static_cast<double>(count), i = static_cast<double>(f.i);
+  const int u = gdi::Ceil(FDiv(FDiv(i * wf, c), 3.0));
+  const int v = gdi::Ceil(FDiv(FDiv(i * hf, c), 3.0));
+  Region region = Triangle(0, 0, 0, v, u, 0);
+  for (std::int64_t j = 0; j <= 6; ++j) {
+    for (std::int64_t m = 0; m <= 6; ++m) {
+      const int x = static_cast<int>(f.w * j / 6), y = static_cast<int>(f.h * m / 6);
+      AddRegion(region, Triangle(x, y, x, y + v, x + u, y));
+    }
+  }
+  return region;
+}
+
+// One clock hand (kinds 7 and 8): the wedge of the quarter that frame i is in.
+Region ClockHand(const Frame& f, bool clockwise) {
+  const int w = static_cast<int>(f.w), h = static_cast<int>(f.h);
+  const Point c = f.C();
+  const std::int64_t q = 4 * f.i;  // compared with N, 2N, 3N: the quarter marks times 4
+  // Ceil(len * t) with t = (4 i - k N) / N the part of quarter k + 1 swept.
+  auto swept = [&](std::int64_t len, std::int64_t k) { return CeilDiv(len * (q - k * f.n), f.n); };
+  if (q <= f.n) {
+    return clockwise ? Union({{{0, 0}, c, {CeilDiv(q * f.w, f.n), 0}}})
+                     : Union({{{0, 0}, c, {0, CeilDiv(q * f.h, f.n)}}});
+  }
+  if (q <= 2 * f.n) {
+    return clockwise ? Union({{{w, 0}, c, {w, swept(h, 1)}}}) : Union({{{0, h}, c, {swept(w, 1), h}}});
+  }
+  if (q <= 3 * f.n) {
+    return clockwise ? Union({{{w, h}, c, {w - swept(w, 2), h}}}) : Union({{{w, h}, c, {w, h - swept(h, 2)}}});
+  }
+  return clockwise ? Union({{{0, h}, c, {0, h - swept(h, 3)}}}) : Union({{{w, 0}, c, {w - swept(w, 3), 0}}});
+}
+
+// The spinning triangle (kind 9): one radian per frame on a growing ellipse
+// whose horizontal semi-axis follows the height and vertical one the width.
+Region SpinningTriangle(const Frame& f) {
+  const double theta = static_cast<double>(f.i);
+  const double rh = FDiv(static_cast<double>(f.i * f.h), static_cast<double>(f.n));
+  const double rw = FDiv(static_cast<double>(f.i * f.w), static_cast<double>(f.n));
+  const Point c = f.C();
+  const Point v1{c.x + gdi::Round(std::cos(theta) * rh), c.y + gdi::Round(std::sin(theta) * rw)};
+  const double ahead = theta + std::numbers::pi / 2;
+  const Point v2{c.x + gdi::Round(std::cos(ahead) * rh), c.y + gdi::Round(std::sin(ahead) * rw)};
+  return Union({{c, v1, v2}});
+}
+
+// A sweep about one corner (kinds 12 to 15): the moving point runs along an
+// edge of length L, then along the next edge.
+Region CornerSweep(const Frame& f, int kind) {
+  const int w = static_cast<int>(f.w), h = static_cast<int>(f.h);
+  const std::int64_t s = f.w + f.h;
+  const int p = CeilDiv(f.i * s, f.n), before = CeilDiv((f.i - 1) * s, f.n);
+  const int l = (kind == 12 || kind == 14) ? w : h;
+  const int r = p - l;
+  // The first phase, the frame in which the point passes the far corner, and
+  // the second phase, one row each.
+  const std::array<std::array<Tri, 3>, 4> rows{{
+      {{{{0, 0}, {0, h}, {p, 0}}, {{0, 0}, {0, h}, {w, 0}}, {{w, 0}, {0, h}, {w, r}}}},
+      {{{{w, h}, {0, h}, {w, h - p}}, {{0, h}, {w, h}, {w, 0}}, {{w, 0}, {0, h}, {w - r, 0}}}},
+      {{{{w, h}, {w, 0}, {w - p, h}}, {{w, h}, {w, 0}, {0, h}}, {{0, h}, {w, 0}, {0, h - r}}}},
+      {{{{0, 0}, {w, 0}, {0, p}}, {{w, 0}, {0, 0}, {0, h}}, {{0, h}, {w, 0}, {r, h}}}},
+  }};
+  const int phase = p <= l ? 0 : (before <= l ? 1 : 2);
+  return Union({rows[static_cast<std::size_t>(kind - 12)][static_cast<std::size_t>(phase)]});
+}
+
+Region FrameRegion(const Frame& f, int kind, std::int64_t count) {
+  const int w = static_cast<int>(f.w), h = static_cast<int>(f.h);
+  const int w2 = f.W2(), h2 = f.H2();
+  const Point c = f.C();
+  switch (kind) {
+    case 1: case 2: case 3: case 4: {
+      const int a2 = f.Leg(2, f.w), b2 = f.Leg(2, f.h);
+      switch (kind) {
+        case 1: return Union({{{0, 0}, {0, b2}, {a2, 0}}});
+        case 2: return Union({{{w, 0}, {w, b2}, {w - a2, 0}}});
+        case 3: return Union({{{w, h}, {w, h - b2}, {w - a2, h}}});
+        default: return Union({{{0, h}, {0, h - b2}, {a2, h}}});
+      }
+    }
+    case 7: return ClockHand(f, true);
+    case 8: return ClockHand(f, false);
+    case 9: return SpinningTriangle(f);
+    case 11: return TriangleGrid(f, count);
+    case 12: case 13: case 14: case 15: return CornerSweep(f, kind);
+    default: break;
+  }
+  const int a = f.Leg(1, f.w), b = f.Leg(1, f.h);
+  switch (kind) {
+    case 5:
+      return Union({{{0, 0}, c, {a, 0}}, {{0, h}, c, {0, h - b}}, {{w, h}, c, {w - a, h}}, {{w, 0}, c, {w, b}}});
+    case 6:
+      return Union({{{w, 0}, c, {w - a, 0}}, {{0, 0}, c, {0, b}}, {{0, h}, c, {a, h}}, {{w, h}, c, {w, h - b}}});
+    case 10:
+      return Union({{{0, 0}, {0, h}, {a, h - b}}, {{w, h}, {w, 0}, {w - a, b}}});
+    case 16:
+      return Union({{{0, 0}, {0, b}, {a, 0}},
+                    {{w, 0}, {w, b}, {w - a, 0}},
+                    {{w, h}, {w, h - b}, {w - a, h}},
+                    {{0, h}, {0, h - b}, {a, h}}});
+    case 17:
+      return Union({{c, {w2, h2 - b}, {w2 - a, h2}},
+                    {c, {w2, h2 - b}, {w2 + a, h2}},
+                    {c, {w2, h2 + b}, {w2 + a, h2}},
+                    {c, {w2, h2 + b}, {w2 - a, h2}}});
+    case 18:
+      return Union({{{0, 0}, {0, b}, {a, 0}}, {{w, h}, {w, h - b}, {w - a, h}}});
+    case 19:
+      return Union({{{w, 0}, {w, b}, {w - a, 0}}, {{0, h}, {0, h - b}, {a, h}}});
+    default:
+      return Region();
+  }
+}
+
+}  // namespace
+
+void RegionEffect(gdi::Canvas& image, const gdi::Canvas& source, int w, int h, int kind, int delay) {
+  const std::int64_t n = TransSteps;
+  // Kind 11 ends with one frame at i = N + 1 once its grid is complete.
+  const std::int64_t count = kind == 11 ? gdi::Ceil(n / 2.0) : 0;
+  std::int64_t i = 0;
+  while (!TransAbort && i <= n) {
+    if (kind == 11 && i > count) i = n + 1;
+    CopyThroughRegion(image, source, FrameRegion({w, h, n, i}, kind, count));
+    ++i;
+    FramePause(delay);
+  }
+}
 
 }  // namespace slidesaver
