@@ -1,7 +1,51 @@
+// Effects 65 to 68: one fold sweeps the new picture in as a moving band, and
+// after every band the line of the new picture at the band's leading edge is
+// stretched over the part not yet covered, which streaks it ahead of the band.
+#include "platform/gdi/arith.h"
+#include "transitions/strips.h"
 #include "transitions/trans.h"
 
 namespace slidesaver {
 
-void FallingLineEffect(gdi::Canvas&, const gdi::Canvas&, int, int, int, int) { throw TransitionFailure("not implemented yet"); }
+namespace {
+
+// Height of the band the vertical kinds stretch their row into first.
+constexpr int kLineBand = 60;
+
+}  // namespace
+
+void FallingLineEffect(gdi::Canvas& image, const gdi::Canvas& source, int w, int h, int kind, int delay) {
+  const int n = TransSteps;
+  const double stepX = FDiv(w, n), stepY = FDiv(h, n);
+  const int bandX = gdi::Ceil(stepX), bandY = gdi::Ceil(stepY);
+  TFold fold;
+  switch (kind) {
+    case 1: fold.Init(0, 0, bandX, h, n, stepX, 0, image, source); break;
+    case 2: fold.Init(w, 0, -bandX, h, n, -stepX, 0, image, source); break;
+    case 3: fold.Init(0, 0, w, bandY, n, 0, stepY, image, source); break;
+    default: fold.Init(0, h, w, -bandY, n, 0, -stepY, image, source); break;
+  }
+  // The fold's last step paints the last band and ends the loop unstretched.
+  while (fold.Step() && !TransAbort) {
+    const int x = gdi::Round(fold.X), y = gdi::Round(fold.Y);
+    switch (kind) {
+      case 1:
+        image.CopyRect({x, 0, w, h}, source, {x, 0, x + 1, h});
+        break;
+      case 2:
+        image.CopyRect({0, 0, x, h}, source, {x, 0, x + 1, h});
+        break;
+      case 3:
+        image.CopyRect({0, y, w, y + kLineBand}, source, {0, y, w, y + 1});
+        image.CopyRect({0, y + kLineBand, w, h}, image, {0, y, w, y + kLineBand});
+        break;
+      default:
+        image.CopyRect({0, y - kLineBand, w, y}, source, {0, y, w, y + 1});
+        image.CopyRect({0, 0, w, y - kLineBand}, image, {0, y - kLineBand, w, y});
+        break;
+    }
+    FramePause(delay);
+  }
+}
 
 }  // namespace slidesaver
