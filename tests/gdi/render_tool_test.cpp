@@ -1,0 +1,86 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "gradient/gradient.h"
+#include "platform/pictures/imagefile.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kRender = std::string(SLIDESAVER_BINARY_DIR) + "/tools/slidesaver-render";
+
+int RunRender(const std::string& args) { return WEXITSTATUS(std::system((kRender + " " + args + " 2>/dev/null").c_str())); }
+
+std::vector<unsigned char> ReadAll(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+class RenderGradient : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("render-test-" + std::to_string(::getpid()));
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+  fs::path dir_;
+};
+
+TEST_F(RenderGradient, WritesTheSameGradientAsThePainterInEveryFormat) {
+  for (int style = 1; style <= 8; ++style) {
+    const fs::path bmp = dir_ / ("g" + std::to_string(style) + ".bmp");
+    ASSERT_EQ(RunRender("gradient --style " + std::to_string(style) + " --size 80x60 --from '#ff0000' --to '#0000ff' -o " +
+                  bmp.string()),
+              0);
+    gdi::Bitmap expect(80, 60);
+    gdi::Canvas c(expect);
+    slidesaver::GradientFill(c, slidesaver::GradientStyleMap[static_cast<std::size_t>(style)], gdi::RGB(255, 0, 0),
+                             gdi::RGB(0, 0, 255), {0, 0, 80, 60});
+    EXPECT_EQ(ReadAll(bmp), pictures::EncodeBmp(expect)) << style;
+  }
+  const fs::path ppm = dir_ / "g.ppm", png = dir_ / "g.png";
+  ASSERT_EQ(RunRender("gradient --style 2 --size 800x600 --from '#FF0000' --to '#0000FF' -o " + ppm.string()), 0);
+  const auto data = ReadAll(ppm);
+  const std::string head = "P6\n800 600\n255\n";
+  ASSERT_EQ(data.size(), head.size() + 800 * 600 * 3);
+  EXPECT_EQ(std::string(data.begin(), data.begin() + static_cast<long>(head.size())), head);
+  // Band 3 of red to blue at x = 9: red 252, blue 3.
+  const std::size_t at = head.size() + (300 * 800 + 9) * 3;
+  EXPECT_EQ(data[at], 252);
+  EXPECT_EQ(data[at + 1], 0);
+  EXPECT_EQ(data[at + 2], 3);
+  ASSERT_EQ(RunRender("gradient --style 7 --size 64x48 --from '#102030' --to '#f0e0d0' -o " + png.string()), 0);
+  const auto pngData = ReadAll(png);
+  ASSERT_GT(pngData.size(), 8u);
+  EXPECT_EQ(std::string(pngData.begin() + 1, pngData.begin() + 4), "PNG");
+}
+
+TEST_F(RenderGradient, RefusesBadArgumentsWithoutLeavingAFile) {
+  const std::string out = (dir_ / "x.png").string();
+  const std::string bad[] = {
+      "gradient --style 0 --size 8x8 --from '#000000' --to '#ffffff' -o " + out,
+      "gradient --style 9 --size 8x8 --from '#000000' --to '#ffffff' -o " + out,
+      "gradient --style 1 --size 8 --from '#000000' --to '#ffffff' -o " + out,
+      "gradient --style 1 --size 0x8 --from '#000000' --to '#ffffff' -o " + out,
+      "gradient --style 1 --size 8x8 --from 'red' --to '#ffffff' -o " + out,
+      "gradient --style 1 --size 8x8 --from '#000000' --to '#ffffff'",
+      "gradient --style 1 --size 8x8 --from '#000000' --to '#ffffff' --bogus 1 -o " + out,
+      "gradient --style 1 --size 8x8 --from '#000000' --to '#ffffff' -o " + (dir_ / "x.gif").string(),
+      "nosuchcommand",
+  };
+  for (const std::string& args : bad) {
+    EXPECT_NE(RunRender(args), 0) << args;
+  }
+  EXPECT_TRUE(fs::is_empty(dir_));
+  EXPECT_NE(RunRender("gradient --style 1 --size 8x8 --from '#000000' --to '#ffffff' -o /nonexistent-dir/x.bmp"), 0);
+}
+
+}  // namespace
