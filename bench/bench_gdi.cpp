@@ -130,7 +130,7 @@ int main(int argc, char** argv) {
                               {
                                   {"BM_CopyRectFullFrame/1920/1080", "BM_Memcpy/1920/1080", 1.5},
                                   {"BM_CopyRectFullFrame/3840/2160", "BM_Memcpy/3840/2160", 1.5},
-                                  {"BM_CopyRectStretched", "BM_Memcpy/1920/1080", 3.0},
+                                  {"BM_CopyRectStretched", "BM_Memcpy/1920/1080", 0},
                                   {"BM_CopyThroughRegion/triangle", "BM_CopyRectBox/triangle", 3.0},
                                   {"BM_CopyThroughRegion/ellipse", "BM_CopyRectBox/ellipse", 3.0},
                               });

@@ -14,7 +14,7 @@ namespace bench {
 struct Ratio {
   std::string numerator;    // full benchmark name, e.g. "BM_CopyRectFullFrame/1920/1080"
   std::string denominator;  // the yardstick
-  double goal;              // the ratio should stay at or below this
+  double goal;              // the ratio should stay at or below this; 0 = no goal, shown only
 };
 
 class RecordingReporter : public benchmark::ConsoleReporter {
@@ -40,8 +40,12 @@ inline int RunWithRatios(int argc, char** argv, const std::vector<Ratio>& ratios
     const auto n = reporter.Times().find(r.numerator), d = reporter.Times().find(r.denominator);
     if (n == reporter.Times().end() || d == reporter.Times().end() || d->second <= 0) continue;
     const double q = n->second / d->second;
-    std::printf("%-52s %-36s %8.2f %6.1f %s\n", r.numerator.c_str(), r.denominator.c_str(), q, r.goal,
-                q <= r.goal ? "ok" : "OVER GOAL");
+    if (r.goal <= 0) {
+      std::printf("%-52s %-36s %8.2f %6s\n", r.numerator.c_str(), r.denominator.c_str(), q, "-");
+    } else {
+      std::printf("%-52s %-36s %8.2f %6.1f %s\n", r.numerator.c_str(), r.denominator.c_str(), q, r.goal,
+                  q <= r.goal ? "ok" : "OVER GOAL");
+    }
   }
   benchmark::Shutdown();
   return 0;

@@ -194,6 +194,10 @@ void Canvas::CopyRect(const Rect& dest, const Bitmap& src, const Rect& sourceRec
     }
   }
   const int offX = s.left - d.left;
+  // Enlarging repeats source rows; without a clip a repeated row is a copy
+  // of the destination row just made.
+  int lastSy = -1;
+  const Pixel* lastRow = nullptr;
   ForEachVisibleRun(v, [&](int y, int x0, int x1) {
     int sy;
     if (sameY) {
@@ -206,6 +210,12 @@ void Canvas::CopyRect(const Rect& dest, const Bitmap& src, const Rect& sourceRec
     }
     const Pixel* srow = src.Row(sy);
     Pixel* row = bmp_->Row(y);
+    if (!clip_ && !sameX && sy == lastSy) {
+      std::memcpy(row + x0, lastRow + x0, static_cast<std::size_t>(x1 - x0) * sizeof(Pixel));
+      return;
+    }
+    lastSy = sy;
+    lastRow = row;
     if (sameX) {
       std::memcpy(row + x0, srow + x0 + offX, static_cast<std::size_t>(x1 - x0) * sizeof(Pixel));
       return;
