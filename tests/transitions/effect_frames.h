@@ -1,0 +1,134 @@
+// Helpers for checking what each frame of an effect draws: a picture whose
+// every pixel differs from every other and from the old picture, and a host
+// that compares the image with the expected area at every message point.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/gdi/gdi.h"
+#include "tests/transitions/fake_host.h"
+#include "transitions/trans.h"
+
+namespace slidesaver::testing {
+
+inline constexpr gdi::Pixel kOld = 0xff000000u;
+
+// Pixel (x, y) carries its own coordinates, so a pixel copied to the wrong
+// place or from the wrong place shows.
+inline gdi::Pixel CoordPixel(int x, int y) {
+  return 0xff000000u | (((static_cast<std::uint32_t>(x) << 12) | static_cast<std::uint32_t>(y)) + 1);
+}
+
+inline gdi::Bitmap CoordPicture(int w, int h) {
+  gdi::Bitmap b(w, h);
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) b.Set(x, y, CoordPixel(x, y));
+  }
+  return b;
+}
+
+// Old picture (all kOld) and new picture of one test run.
+struct Scene {
+  Scene(int w, int h) : picture(CoordPicture(w, h)), image(w, h, kOld) {}
+  int W() const { return image.Width(); }
+  int H() const { return image.Height(); }
+  gdi::Bitmap picture;
+  gdi::Bitmap image;
+};
+
+class FrameCheckHost;
+
+// Calls a family routine directly, with N steps and no abort pending; a
+// checking host is shown the image canvas so it can look at its clip.
+template <typename Family>
+void RunFamily(Scene& scene, int n, Family&& family, FrameCheckHost* host = nullptr);
+
+inline gdi::Region Tri(gdi::Point a, gdi::Point b, gdi::Point c) {
+  const gdi::Point outline[] = {a, b, c};
+  return gdi::Region::FromPolygon(outline, gdi::PolyFillMode::Winding);
+}
+
+inline gdi::Region Unite(std::initializer_list<gdi::Region> parts) {
+  gdi::Region r;
+  for (const gdi::Region& p : parts) r = gdi::Region::Combine(r, p, gdi::CombineMode::Or);
+  return r;
+}
+
+// Number of pixels where actual differs from old-with-picture-inside-area, and
+// the first of them, for messages.
+struct AreaMismatch {
+  long count = 0;
+  int x = -1;
+  int y = -1;
+};
+
+inline AreaMismatch CompareArea(const gdi::Bitmap& actual, const gdi::Bitmap& old, const gdi::Bitmap& picture,
+                                const gdi::Region& area) {
+  AreaMismatch m;
+  for (int y = 0; y < actual.Height(); ++y) {
+    for (int x = 0; x < actual.Width(); ++x) {
+      const gdi::Pixel want = area.Contains(x, y) ? picture.At(x, y) : old.At(x, y);
+      if (actual.At(x, y) != want) {
+        if (m.count++ == 0) m.x = x, m.y = y;
+      }
+    }
+  }
+  return m;
+}
+
+// At every message point, compares the image with the old picture showing
+// the new one inside that frame's expected area (frames without an entry
+// are not compared) and, with resetAfterFrame, puts the old picture back so
+// that the next comparison sees only what the next frame draws. Also notes
+// whether the image canvas was ever found clipped.
+class FrameCheckHost : public RecordingHost {
+ public:
+  explicit FrameCheckHost(Scene& scene) : scene_(scene) {}
+
+  const gdi::Canvas* canvas = nullptr;
+
+  std::vector<std::optional<gdi::Region>> expected;
+  bool resetAfterFrame = true;
+  bool clipSeen = false;
+  std::function<void(int)> onMessage;  // extra per-point check, 1-based point
+  std::vector<std::string> failures;
+
+  void ProcessMessages() override {
+    RecordingHost::ProcessMessages();
+    if (canvas && canvas->HasClip()) clipSeen = true;
+    const std::size_t k = static_cast<std::size_t>(messagePoints - 1);
+    if (k < expected.size() && expected[k]) {
+      const AreaMismatch m = CompareArea(scene_.image, old_, scene_.picture, *expected[k]);
+      if (m.count) {
+        failures.push_back("frame " + std::to_string(k) + ": " + std::to_string(m.count) +
+                           " pixels differ, first at (" + std::to_string(m.x) + ", " + std::to_string(m.y) + ")");
+      }
+    }
+    if (onMessage) onMessage(messagePoints);
+    if (resetAfterFrame) scene_.image = old_;
+  }
+
+ private:
+  Scene& scene_;
+  gdi::Bitmap old_{scene_.image};
+};
+
+template <typename Family>
+void RunFamily(Scene& scene, int n, Family&& family, FrameCheckHost* host) {
+  TransSteps = n;
+  TransAbort = false;
+  gdi::Canvas image(scene.image);
+  const gdi::Canvas source(scene.picture);
+  if (host) host->canvas = &image;
+  family(image, source);
+  if (host) host->canvas = nullptr;
+}
+
+}  // namespace slidesaver::testing
