@@ -12,6 +12,8 @@ struct RenderCommand {
 };
 
 int RenderGradient(const std::vector<std::string>& args);
+int RenderTransition(const std::vector<std::string>& args);
+int RenderSheet(const std::vector<std::string>& args);
 
 const std::vector<RenderCommand>& RenderCommands();
 

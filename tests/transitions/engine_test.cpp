@@ -1,0 +1,240 @@
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstdint>
+#include <vector>
+
+#include "platform/gdi/arith.h"
+#include "tests/transitions/fake_host.h"
+#include "tests/transitions/tagged_pictures.h"
+#include "transitions/trans.h"
+
+namespace slidesaver::testing {
+namespace {
+
+// Fixes the clock that seeds Random for one test.
+class FixedClock {
+ public:
+  explicit FixedClock(std::uint32_t value) {
+    gdi::Rng().SetClock([this, value] {
+      ++calls;
+      return value;
+    });
+  }
+  ~FixedClock() { gdi::Rng().SetClock(nullptr); }
+  int calls = 0;
+};
+
+// What a transition showed: the frame at every message point, then the image
+// when it returned.
+struct Trace {
+  std::vector<gdi::Bitmap> frames;
+  gdi::Bitmap last;
+  int sleeps = 0;
+  bool operator==(const Trace&) const = default;
+};
+
+constexpr int kW = 48, kH = 36, kN = 8;
+
+Trace Play(int effect, int steps = kN, std::uint32_t clock = 4242) {
+  const FixedClock fixed(clock);
+  gdi::Bitmap image = TaggedPicture(kW, kH, false);
+  const gdi::Bitmap picture = TaggedPicture(kW, kH, true);
+  gdi::Canvas canvas(image);
+  RecordingHost host(&image);
+  PlayTransition(canvas, picture, effect, 0, steps);
+  return {host.frames, image, static_cast<int>(host.sleeps.size())};
+}
+
+// The family routine of effect e called directly with the kind the
+// dispatcher must pass; failed reports whether it threw.
+Trace Direct(int e, bool* failed, std::uint32_t clock = 4242) {
+  const FixedClock fixed(clock);
+  gdi::Bitmap image = TaggedPicture(kW, kH, false);
+  gdi::Bitmap picture = TaggedPicture(kW, kH, true);
+  gdi::Canvas canvas(image);
+  const gdi::Canvas source(picture);
+  RecordingHost host(&image);
+  gdi::Randomize();
+  TransSteps = kN;
+  TransAbort = false;
+  *failed = false;
+  try {
+    if (e <= 22) SlideEffect(canvas, source, kW, kH, e, 0);
+    else if (e <= 64) UnfoldEffect(canvas, source, kW, kH, e - 22, 0);
+    else if (e <= 68) FallingLineEffect(canvas, source, kW, kH, e - 64, 0);
+    else if (e == 69) BoxOutEffect(canvas, source, kW, kH, 0);
+    else if (e == 70) BoxInEffect(canvas, source, kW, kH, 0);
+    else if (e <= 76) EllipseEffect(canvas, source, kW, kH, e - 70, 0);
+    else if (e <= 95) RegionEffect(canvas, source, kW, kH, e - 76, 0);
+    else if (e <= 100) RandomShapeEffect(canvas, source, kW, kH, e - 95, 0);
+    else SweepEffect(canvas, source, kW, kH, e - 100, 0);
+  } catch (...) {
+    *failed = true;
+  }
+  TransAbort = false;
+  return {host.frames, image, static_cast<int>(host.sleeps.size())};
+}
+
+TEST(PlayTransition, RoutesEveryEffectToItsFamilyAndKind) {
+  const gdi::Bitmap picture = TaggedPicture(kW, kH, true);
+  for (int e = 1; e <= 108; ++e) {
+    bool failed = false;
+    Trace want = Direct(e, &failed);
+    // The final full copy completes whatever the family drew, unless it failed.
+    if (!failed) want.last = picture;
+    EXPECT_EQ(Play(e), want) << "effect " << e;
+  }
+}
+
+TEST(PlayTransition, PlainCopyDrawsOnceWithoutPausing) {
+  const FixedClock fixed(7);
+  gdi::Bitmap image = TaggedPicture(kW, kH, false);
+  const gdi::Bitmap picture = TaggedPicture(kW, kH, true);
+  gdi::Canvas canvas(image);
+  RecordingHost host(&image);
+  TransSteps = 99;
+  PlayTransition(canvas, picture, 0, 50, 0);
+  EXPECT_EQ(image, picture);
+  EXPECT_EQ(host.messagePoints, 0);
+  EXPECT_TRUE(host.sleeps.empty());
+  EXPECT_EQ(TransSteps, 0);
+  EXPECT_EQ(fixed.calls, 1);  // reseeded even for a plain copy
+  EXPECT_EQ(gdi::Rng().State(), 7u);
+}
+
+TEST(PlayTransition, ReseedsOnEveryCall) {
+  const FixedClock fixed(123456);
+  gdi::Bitmap image(8, 8), picture(8, 8, 0xffffffffu);
+  gdi::Canvas canvas(image);
+  for (int i = 1; i <= 3; ++i) {
+    gdi::Rng().Seed(999);
+    PlayTransition(canvas, picture, 23, 0, 4);
+    EXPECT_EQ(fixed.calls, i);
+    EXPECT_EQ(gdi::Rng().State(), 123456u);  // effect 23 draws no random number
+  }
+}
+
+// The first Random(108) after seeding with the clock value picks the effect.
+int PickedEffect(std::uint32_t clock) {
+  gdi::RandomGenerator g;
+  g.Seed(clock);
+  return g.Next(108) + 1;
+}
+
+// The random shapes draw on from the generator, so a run that picked one
+// differs from a run of the same effect by number; keep to the others.
+std::uint32_t ClockPicking(std::uint32_t from, bool (*wanted)(int)) {
+  while (!wanted(PickedEffect(from))) ++from;
+  return from;
+}
+bool NotRandomShape(int e) { return e < 96 || e > 100; }
+
+TEST(PlayTransition, EffectsOutsideTheRangeRunARandomAnimatedEffect) {
+  // A seed whose pick is the lowest value must run effect 1, never 0.
+  const std::uint32_t lowest = ClockPicking(0, [](int e) { return e == 1; });
+  const std::uint32_t highest = ClockPicking(0, [](int e) { return e == 108; });
+  struct Case {
+    int effect;
+    std::uint32_t clock;
+  };
+  for (const Case c : {Case{-1, lowest}, Case{109, lowest}, Case{INT_MIN, ClockPicking(5000, NotRandomShape)}, Case{INT_MAX, highest},
+                       Case{-7, ClockPicking(86399000, NotRandomShape)}}) {
+    const int picked = PickedEffect(c.clock);
+    ASSERT_GE(picked, 1);
+    EXPECT_EQ(Play(c.effect, kN, c.clock), Play(picked, kN, c.clock)) << c.effect << " picked " << picked;
+  }
+  EXPECT_GT(Play(-1, kN, lowest).frames.size(), 0u);
+  // 108 and 0 are themselves.
+  EXPECT_EQ(Play(0).frames.size(), 0u);
+  EXPECT_EQ(Play(0).last, TaggedPicture(kW, kH, true));
+}
+
+TEST(PlayTransition, ClearsAStaleAbortAndKeepsANewOne) {
+  TransAbort = true;
+  const Trace full = Play(23);
+  EXPECT_EQ(full.frames.size(), static_cast<std::size_t>(kN - 1));
+  EXPECT_FALSE(TransAbort);
+
+  gdi::Bitmap image = TaggedPicture(kW, kH, false);
+  const gdi::Bitmap picture = TaggedPicture(kW, kH, true);
+  gdi::Canvas canvas(image);
+  RecordingHost host(&image);
+  host.abortAfter = 2;
+  PlayTransition(canvas, picture, 23, 0, kN);
+  EXPECT_EQ(host.messagePoints, 2);
+  EXPECT_EQ(host.sleeps.size(), 2u);
+  EXPECT_TRUE(TransAbort);  // the host reads it afterwards
+  EXPECT_EQ(image, picture);
+  TransAbort = false;
+}
+
+TEST(PlayTransition, BusyExactlyWhileItRuns) {
+  gdi::Bitmap image = TaggedPicture(kW, kH, false);
+  const gdi::Bitmap picture = TaggedPicture(kW, kH, true);
+  gdi::Canvas canvas(image);
+  RecordingHost host;
+  for (const int effect : {5, 10, 23, 47}) {
+    PlayTransition(canvas, picture, effect, 0, kN);
+    EXPECT_FALSE(TransBusy);
+  }
+  EXPECT_GT(host.messagePoints, 0);
+  EXPECT_TRUE(host.busyAlways);
+}
+
+// N = 0 fails at the first division; the failure stays inside, the old
+// picture stays on screen and the busy flag is cleared.
+TEST(PlayTransition, AFailedFamilyIsAbsorbedAndSkipsTheFinalCopy) {
+  for (const int effect : {1, 10, 14, 23, 33, 43, 63}) {
+    gdi::Bitmap image = TaggedPicture(kW, kH, false);
+    const gdi::Bitmap picture = TaggedPicture(kW, kH, true);
+    gdi::Canvas canvas(image);
+    RecordingHost host;
+    EXPECT_NO_THROW(PlayTransition(canvas, picture, effect, 0, 0)) << effect;
+    EXPECT_EQ(image, TaggedPicture(kW, kH, false)) << effect;
+    EXPECT_FALSE(TransBusy);
+    EXPECT_EQ(host.messagePoints, 0);
+  }
+  // Absurd step counts overflow the set-up arithmetic: a failure too.
+  gdi::Bitmap image = TaggedPicture(kW, kH, false);
+  gdi::Canvas canvas(image);
+  PlayTransition(canvas, TaggedPicture(kW, kH, true), 48, 0, INT_MAX);
+  EXPECT_EQ(image, TaggedPicture(kW, kH, false));
+  PlayTransition(canvas, TaggedPicture(kW, kH, true), 14, 0, INT_MAX);
+  EXPECT_EQ(image, TaggedPicture(kW, kH, false));
+}
+
+TEST(PlayTransition, RunsWithoutAHost) {
+  SetTransitionHost(nullptr);
+  gdi::Bitmap image = TaggedPicture(kW, kH, false);
+  const gdi::Bitmap picture = TaggedPicture(kW, kH, true);
+  gdi::Canvas canvas(image);
+  PlayTransition(canvas, picture, 36, 10, kN);
+  EXPECT_EQ(image, picture);
+}
+
+TEST(PlayTransition, EffectsSeeTheImageSizeAtTheStart) {
+  // A picture larger than the image: the effect works at the image's size
+  // and the final copy draws the picture at its own size, clipped.
+  gdi::Bitmap image = TaggedPicture(20, 10, false);
+  const gdi::Bitmap picture = TaggedPicture(30, 15, true);
+  gdi::Canvas canvas(image);
+  RecordingHost host(&image);
+  PlayTransition(canvas, picture, 23, 0, 4);
+  EXPECT_EQ(host.messagePoints, 3);
+  EXPECT_EQ(IsNew(host.frames[0].At(4, 0)), true);
+  EXPECT_EQ(IsNew(host.frames[0].At(5, 0)), false);
+  EXPECT_EQ(NotNewInPlace(image), 0);
+}
+
+TEST(Divisions, FailInsteadOfTrapping) {
+  EXPECT_THROW(FDiv(1, 0), TransitionFailure);
+  EXPECT_THROW(FDiv(0, 0), TransitionFailure);
+  EXPECT_THROW(IDiv(1, 0), TransitionFailure);
+  EXPECT_THROW(IDiv(INT_MIN, -1), TransitionFailure);
+  EXPECT_EQ(IDiv(-7, 2), -3);
+  EXPECT_EQ(FDiv(800, 64), 12.5);
+}
+
+}  // namespace
+}  // namespace slidesaver::testing

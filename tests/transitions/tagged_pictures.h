@@ -1,0 +1,45 @@
+// Pictures whose every pixel tells which picture it came from and where, so
+// a test can say of any pixel on the image whether it is old or new and from
+// which place it was copied.
+#pragma once
+
+#include <functional>
+
+#include "platform/gdi/gdi.h"
+
+namespace slidesaver::testing {
+
+constexpr gdi::Pixel kNewTag = 0x800000u;
+
+// x and y below 2048.
+inline gdi::Pixel Tagged(int x, int y, bool isNew) {
+  return 0xff000000u | (isNew ? kNewTag : 0u) | (static_cast<gdi::Pixel>(y) << 11) | static_cast<gdi::Pixel>(x);
+}
+inline bool IsNew(gdi::Pixel p) { return (p & kNewTag) != 0; }
+inline int TagX(gdi::Pixel p) { return static_cast<int>(p & 0x7ffu); }
+inline int TagY(gdi::Pixel p) { return static_cast<int>((p >> 11) & 0x7ffu); }
+
+inline gdi::Bitmap TaggedPicture(int w, int h, bool isNew) {
+  gdi::Bitmap b(w, h);
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) b.Set(x, y, Tagged(x, y, isNew));
+  }
+  return b;
+}
+
+// How many pixels of b satisfy pred(x, y, pixel).
+inline int CountWhere(const gdi::Bitmap& b, const std::function<bool(int, int, gdi::Pixel)>& pred) {
+  int n = 0;
+  for (int y = 0; y < b.Height(); ++y) {
+    const gdi::Pixel* row = b.Row(y);
+    for (int x = 0; x < b.Width(); ++x) n += pred(x, y, row[x]) ? 1 : 0;
+  }
+  return n;
+}
+
+// Pixels that are not the new picture's own pixel at their place.
+inline int NotNewInPlace(const gdi::Bitmap& b) {
+  return CountWhere(b, [](int x, int y, gdi::Pixel p) { return p != Tagged(x, y, true); });
+}
+
+}  // namespace slidesaver::testing

@@ -1,0 +1,187 @@
+// slidesaver-render transition: draws one effect off screen, counts its
+// frames and sleeps, and can write what a viewer sees at every frame.
+#include "tools/render_transition.h"
+
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+#include <iostream>
+#include <stdexcept>
+#include <string>
+
+#include <QImage>
+#include <QString>
+
+#include "platform/gdi/arith.h"
+#include "platform/pictures/imagefile.h"
+#include "tools/render_commands.h"
+#include "tools/samples.h"
+#include "transitions/trans.h"
+
+namespace tools {
+
+namespace {
+
+// The engine's host for the tool: nothing waits, every message point is a
+// frame, and the frame-limit box is reported instead of shown.
+class RenderHost final : public slidesaver::TransitionHost {
+ public:
+  RenderHost(const gdi::Bitmap& image, int abortAfter, const std::function<void(int, const gdi::Bitmap&)>& onFrame)
+      : image_(image), abortAfter_(abortAfter), onFrame_(onFrame) {
+    slidesaver::SetTransitionHost(this);
+  }
+  ~RenderHost() override { slidesaver::SetTransitionHost(nullptr); }
+  RenderHost(const RenderHost&) = delete;
+  RenderHost& operator=(const RenderHost&) = delete;
+
+  void Sleep(int) override { ++counts.sleeps; }
+  void ProcessMessages() override {
+    ++counts.frames;
+    // The engine absorbs every failure, so one of ours (a frame that cannot
+    // be written) is kept for after the transition and stops it.
+    if (onFrame_ && !failure) {
+      try {
+        onFrame_(counts.frames, image_);
+      } catch (...) {
+        failure = std::current_exception();
+      }
+    }
+    if (counts.frames == abortAfter_ || failure) slidesaver::TransAbort = true;
+  }
+  void MessageBox(const std::string& text, const std::string& caption) override {
+    std::cerr << "message box \"" << caption << "\": " << text << std::endl;
+  }
+
+  TransitionCounts counts;
+  std::exception_ptr failure;
+
+ private:
+  const gdi::Bitmap& image_;
+  int abortAfter_;
+  const std::function<void(int, const gdi::Bitmap&)>& onFrame_;
+};
+
+// Restores the system clock as the seed source however the run ends.
+struct FixedClock {
+  explicit FixedClock(std::uint32_t value) {
+    gdi::Rng().SetClock([value] { return value; });
+  }
+  ~FixedClock() { gdi::Rng().SetClock(nullptr); }
+  FixedClock(const FixedClock&) = delete;
+  FixedClock& operator=(const FixedClock&) = delete;
+};
+
+gdi::Bitmap FromQImage(const QImage& decoded) {
+  const QImage img = decoded.convertToFormat(QImage::Format_ARGB32);
+  gdi::Bitmap bmp(img.width(), img.height());
+  bool transparent = false;
+  for (int y = 0; y < img.height(); ++y) {
+    const auto* row = reinterpret_cast<const QRgb*>(img.constScanLine(y));
+    for (int x = 0; x < img.width(); ++x) {
+      bmp.Set(x, y, 0xff000000u | (row[x] & 0xffffffu));
+      transparent = transparent || qAlpha(row[x]) < 128;
+    }
+  }
+  if (transparent) {
+    bmp.EnableMask();
+    for (int y = 0; y < img.height(); ++y) {
+      const auto* row = reinterpret_cast<const QRgb*>(img.constScanLine(y));
+      for (int x = 0; x < img.width(); ++x) bmp.SetOpaque(x, y, qAlpha(row[x]) >= 128);
+    }
+  }
+  return bmp;
+}
+
+gdi::Bitmap Fitted(const gdi::Bitmap& picture, int w, int h) {
+  gdi::Bitmap out(w, h);  // transparent parts show black
+  gdi::Canvas(out).StretchDraw({0, 0, w, h}, picture);
+  return out;
+}
+
+}  // namespace
+
+gdi::Bitmap LoadInputPicture(const std::string& path) {
+  QImage img;
+  if (!img.load(QString::fromStdString(path))) throw std::runtime_error("cannot read picture " + path);
+  return FromQImage(img);
+}
+
+TransitionJob ParseTransitionJob(const Args& args, bool needEffect, int defaultWidth, int defaultHeight,
+                                 int defaultSteps) {
+  if (!args.Positional().empty()) throw UsageError("unexpected argument '" + args.Positional()[0] + "'");
+  TransitionJob job;
+  if (needEffect) job.effect = ParseInt(args.Require("effect"), "--effect", INT32_MIN, INT32_MAX);
+  if (const auto size = args.Get("size")) {
+    ParseSize(*size, &job.width, &job.height);
+  } else if (defaultWidth > 0) {
+    job.width = defaultWidth;
+    job.height = defaultHeight;
+  } else {
+    args.Require("size");
+  }
+  job.steps = defaultSteps > 0 && !args.Has("steps") ? defaultSteps
+                                                     : ParseInt(args.Require("steps"), "--steps", 0, 100000);
+  job.delay = args.Int("delay", 0, 0, 60000);
+  if (const auto seed = args.Get("seed")) {
+    job.seed = static_cast<std::uint32_t>(ParseInt(*seed, "--seed", 0, INT32_MAX));
+  }
+  job.from = args.Get("from").value_or("");
+  job.to = args.Get("to").value_or("");
+  job.abortAfter = args.Int("abort-after", 0, 1, INT32_MAX);
+  return job;
+}
+
+TransitionPictures LoadJobPictures(const TransitionJob& job) {
+  const auto picture = [&](const std::string& file, int sample) {
+    return file.empty() ? SamplePicture(sample, job.width, job.height)
+                        : Fitted(LoadInputPicture(file), job.width, job.height);
+  };
+  return {picture(job.from, 1), picture(job.to, 2)};
+}
+
+TransitionCounts RunJob(const TransitionJob& job, const TransitionPictures& pictures, std::uint32_t clock,
+                        const std::function<void(int, const gdi::Bitmap&)>& onFrame, gdi::Bitmap* last) {
+  gdi::Bitmap image = pictures.from;
+  gdi::Canvas canvas(image);
+  const FixedClock fixed(job.seed.value_or(clock));
+  RenderHost host(image, job.abortAfter, onFrame);
+  slidesaver::PlayTransition(canvas, pictures.to, job.effect, job.delay, job.steps);
+  slidesaver::TransAbort = false;
+  if (host.failure) std::rethrow_exception(host.failure);
+  if (last) *last = std::move(image);
+  return host.counts;
+}
+
+int RenderTransition(const std::vector<std::string>& argv) {
+  std::vector<std::string> options = kTransitionOptions;
+  options.insert(options.end(), {"frames", "format"});
+  const Args args(argv, options, {});
+  const TransitionJob job = ParseTransitionJob(args, true);
+  const std::string format = args.Get("format").value_or("png");
+  if (format != "png" && format != "bmp" && format != "ppm") {
+    throw UsageError("--format: '" + format + "' is not png, bmp or ppm");
+  }
+  const std::optional<std::string> dir = args.Get("frames");
+  if (dir) std::filesystem::create_directories(*dir);
+
+  const auto save = [&](const gdi::Bitmap& bmp, const std::string& name) {
+    std::string error;
+    const std::string path = (std::filesystem::path(*dir) / (name + "." + format)).string();
+    if (!pictures::SaveImageFile(bmp, path, &error)) throw std::runtime_error(error);
+  };
+  std::function<void(int, const gdi::Bitmap&)> onFrame;
+  if (dir) {
+    onFrame = [&](int k, const gdi::Bitmap& image) {
+      char name[32];
+      std::snprintf(name, sizeof name, "frame-%04d", k);
+      save(image, name);
+    };
+  }
+  gdi::Bitmap last;
+  const TransitionCounts counts = RunJob(job, LoadJobPictures(job), gdi::MillisecondsOfUtcDay(), onFrame, &last);
+  if (dir) save(last, "final");
+  std::printf("frames=%d sleeps=%d\n", counts.frames, counts.sleeps);
+  return 0;
+}
+
+}  // namespace tools
