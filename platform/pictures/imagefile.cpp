@@ -1,5 +1,7 @@
 #include "platform/pictures/imagefile.h"
 
+#include "platform/pictures/picture.h"
+
 #include <QImage>
 #include <QString>
 
@@ -111,7 +113,31 @@ bool SaveImageFile(const gdi::Bitmap& bmp, const std::string& path, std::string*
     }
     return true;
   }
-  *error = "unknown image format for " + path + " (use .png, .bmp or .ppm)";
+  if (ext == ".jpg" || ext == ".jpeg") {
+    try {
+      return WriteAll(path, EncodeJpeg(bmp, 90), error);
+    } catch (const PictureError& e) {
+      *error = e.what();
+      return false;
+    }
+  }
+  if (ext == ".ico") {
+    // Icons keep the mask as their transparency.
+    QImage img(bmp.Width(), bmp.Height(), QImage::Format_ARGB32);
+    for (int y = 0; y < bmp.Height(); ++y) {
+      auto* row = reinterpret_cast<QRgb*>(img.scanLine(y));
+      for (int x = 0; x < bmp.Width(); ++x) row[x] = bmp.Opaque(x, y) ? bmp.At(x, y) : (bmp.At(x, y) & 0x00ffffffu);
+    }
+    const std::string tmp = path + ".part";
+    if (bmp.Width() > 256 || bmp.Height() > 256 || !img.save(QString::fromStdString(tmp), "ICO") ||
+        std::rename(tmp.c_str(), path.c_str()) != 0) {
+      std::remove(tmp.c_str());
+      *error = "cannot write " + path + (bmp.Width() > 256 || bmp.Height() > 256 ? " (icons are at most 256x256)" : "");
+      return false;
+    }
+    return true;
+  }
+  *error = "unknown image format for " + path + " (use .png, .bmp, .ppm, .jpg or .ico)";
   return false;
 }
 

@@ -1,0 +1,52 @@
+#include "package/files.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <vector>
+
+#include "platform/shell/files.h"
+
+namespace slidesaver {
+
+void CopyFileRange(const std::string& SourcePath, const std::string& DestPath, std::int64_t Offset,
+                   std::int64_t Size) {
+  const shell::File source = shell::File::OpenRead(SourcePath);
+  shell::File dest = shell::File::CreateNoFollow(DestPath);
+  if (Size == 0) Size = source.Size();
+  if (Offset < 0 || Size < 0) throw shell::FileError(EINVAL, "cannot copy a negative range of " + SourcePath);
+  // A small member needs no more than its own size.
+  std::vector<unsigned char> buffer(static_cast<std::size_t>(std::min(Size, kCopyBlockSize)));
+  while (Size > 0) {
+    const std::size_t n = static_cast<std::size_t>(std::min(Size, kCopyBlockSize));
+    source.ReadAt(Offset, buffer.data(), n);
+    dest.Write(buffer.data(), n);
+    Offset += static_cast<std::int64_t>(n);
+    Size -= static_cast<std::int64_t>(n);
+  }
+  dest.Close();
+}
+
+bool LogStep(const std::string& Line) {
+  const std::string path = shell::LogFilePath();
+  try {
+    shell::MakeDirectories(path.substr(0, path.find_last_of('/')), 0700);
+    shell::File log = shell::File::OpenAppend(path);
+    const std::string line = Line + "\n";
+    log.Write(line.data(), line.size());
+    log.Close();
+    return true;
+  } catch (const shell::FileError&) {
+    return false;
+  }
+}
+
+void TileDraw(gdi::Canvas& Canvas, int Width, int Height, const gdi::Bitmap& Picture) {
+  if (Picture.Empty()) return;
+  for (int y = 0; y < Height; y += Picture.Height()) {
+    for (int x = 0; x < Width; x += Picture.Width()) Canvas.Draw(x, y, Picture);
+  }
+}
+
+TempFileGuard::~TempFileGuard() { shell::RemoveFile(path_); }
+
+}  // namespace slidesaver

@@ -1,0 +1,164 @@
+#include "package/readdata.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <exception>
+#include <limits>
+
+#include "gradient/gradient.h"
+#include "package/files.h"
+#include "package/reader.h"
+#include "platform/pictures/picture.h"
+#include "platform/shell/codepage.h"
+
+namespace slidesaver {
+
+namespace {
+
+// Everything between opening and closing the file; any exception fails the
+// read. The log lines are the ones our support people know by heart,
+// spelling included.
+void ReadGuarded(bool ConfigMode, PackageFile& file, LoadedPackage& loaded, ReaderHost& host) {
+  const std::int64_t S = file.Size();
+  const PackageTrailer trailer = ReadTrailer(file);
+  loaded.Header = trailer.Header;
+  loaded.Header.ExeSize = static_cast<std::int32_t>(std::min<std::int64_t>(S, std::numeric_limits<std::int32_t>::max()));
+  LogStep("Checking mark");
+  if (!trailer.HasMagic()) throw PackageError("the file does not end in \"Quonderift\"");
+  loaded.Layout = LocatePackage(loaded.Header, S);
+  LogStep("Success");
+
+  LogStep("Loading Extradata");
+  loaded.Texts = ReadTexts(file, loaded.Layout);
+  LogStep("Success");
+
+  LogStep("Reading registry data");
+  host.FoldStoredSettings(loaded.Header, loaded.Texts);
+  LogStep("Success");
+
+  LogStep("Changing controls to defualt values");
+  // Whatever the package or the stored settings say, the rest of the
+  // program sees only values it can use.
+  NormalizeSettings(loaded.Header);
+  host.SetTimerInterval(loaded.Header.Seconds * 1000);
+  host.FillPanel(loaded.Header, loaded.Texts);
+  host.SetTitle(shell::AnsiToUtf8(loaded.Texts.Title));
+  host.ShowWebsiteButton(!loaded.Texts.WebAddress.empty());
+  LogStep("Success");
+
+  if (ConfigMode) return;
+
+  const PackageHeader& h = loaded.Header;
+  host.SetWindowColor(h.GradientColor1);
+  const std::string temp = TempDirectory();
+
+  LogStep("Reading images");
+  loaded.PictureTable = ReadMemberTable(file, loaded.Layout.PictureBlock, h.PictureCount);
+  loaded.CurrentPicture = 0;
+  LogStep("Success");
+
+  LogStep("Reading background");
+  const gdi::Rect client = host.ClientRect();
+  const int width = std::max(0, client.Width());
+  const int height = std::max(0, client.Height());
+  // The window's colour shows through a background picture's transparent parts.
+  loaded.Background.SetSize(width, height, gdi::PixelFromColor(h.GradientColor1));
+  gdi::Canvas canvas(loaded.Background);
+  if (h.BackgroundSize != 0) {
+    const std::string ext = ExtString(h.BackgroundExt);
+    if (!IsSafeExtension(ext)) throw PackageError("BackgroundExt '" + ext + "' cannot name a file");
+    const TempFileGuard copy(temp + "SSBG" + ext);  // deleted even when loading fails
+    CopyFileRange(loaded.ExePath, copy.Path(), loaded.Layout.BackgroundStart, h.BackgroundSize);
+    const gdi::Bitmap picture = pictures::LoadPicture(copy.Path());
+    shell::RemoveFile(copy.Path());
+    TileDraw(canvas, width, height, picture);
+  } else {
+    GradientFill(canvas, GradientPainterStyle(h.GradientStyle), h.GradientColor1, h.GradientColor2,
+                 gdi::Rect{0, 0, width, height});
+  }
+  LogStep("Success");
+
+  LogStep("Reading music");
+  loaded.MusicTable = ReadMemberTable(file, loaded.Layout.MusicBlock, h.MusicCount);
+  loaded.CurrentMelody = 0;
+  LogStep("Success");
+}
+
+}  // namespace
+
+std::string ReaderHost::ExecutablePath() { return shell::ExecutablePath(); }
+
+void ReaderHost::ReadFailed(const std::string& reason) {
+  std::fprintf(stderr, "slidesaver: cannot read the package: %s\n", reason.c_str());
+}
+
+bool ReadData(bool ConfigMode, LoadedPackage& loaded, ReaderHost& host) {
+  loaded.ExePath = host.ExecutablePath();
+  std::string failure;
+  {
+    PackageFile file(loaded.ExePath);  // an open failure is the caller's
+    try {
+      ReadGuarded(ConfigMode, file, loaded, host);
+    } catch (const std::exception& e) {
+      failure = e.what();
+      if (failure.empty()) failure = "unknown error";
+    } catch (...) {
+      failure = "unknown error";
+    }
+  }  // the file is closed before anything is shown
+  if (failure.empty()) return true;
+  host.ReadFailed(failure);
+  host.ShowErrorBox(host.ApplicationTitle(), kReadErrorText);
+  host.Terminate();
+  return false;
+}
+
+std::optional<gdi::Bitmap> LoadPreviewImage(const std::string& exePath) {
+  PackageFile file(exePath);  // an open failure is the caller's
+  try {
+    const PackageTrailer trailer = ReadTrailer(file);
+    if (!trailer.HasMagic() || trailer.Header.PreviewSize <= 0) return std::nullopt;
+    const PackageLayout layout = LocatePackage(trailer.Header, file.Size());
+    // The next preview overwrites the file; it is never deleted.
+    const std::string path = TempDirectory() + "SSIMG.BMP";
+    CopyFileRange(exePath, path, layout.PackageStart, trailer.Header.PreviewSize);
+    return pictures::LoadBitmapFile(path);
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
+void CopyMember(const std::string& exePath, const PackageLayout& layout, const MemberEntry& entry,
+                MemberKind kind, const std::string& destPath) {
+  const std::string ext = ExtString(entry.Ext);
+  if (!IsSafeExtension(ext)) throw PackageError("extension '" + ext + "' cannot name a file");
+  const std::optional<FileRange> range = MemberRange(layout, entry, kind);
+  if (!range) {
+    throw PackageError("member at offset " + std::to_string(entry.Offset) + " of " + std::to_string(entry.Size) +
+                       " bytes leaves the package");
+  }
+  CopyFileRange(exePath, destPath, range->Offset, range->Size);
+}
+
+std::string ExtractMember(const LoadedPackage& loaded, const MemberEntry& entry, MemberKind kind,
+                          const std::string& stem) {
+  const std::string ext = ExtString(entry.Ext);
+  // Checked before the name is made, so nothing unchecked ever becomes a path.
+  if (!IsSafeExtension(ext)) throw PackageError("extension '" + ext + "' cannot name a file");
+  const std::string path = TempDirectory() + stem + ext;
+  try {
+    CopyMember(loaded.ExePath, loaded.Layout, entry, kind, path);
+  } catch (...) {
+    shell::RemoveFile(path);  // no half-copied member stays behind
+    throw;
+  }
+  return path;
+}
+
+gdi::Bitmap LoadMemberPicture(const LoadedPackage& loaded, const MemberEntry& entry, const std::string& stem,
+                              pictures::SizeHint hint) {
+  const TempFileGuard copy(ExtractMember(loaded, entry, MemberKind::Picture, stem));
+  return pictures::LoadPicture(copy.Path(), hint);
+}
+
+}  // namespace slidesaver

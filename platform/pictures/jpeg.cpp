@@ -1,0 +1,214 @@
+// JPEG through libjpeg. libjpeg reports errors by calling back into us; we
+// leave it with longjmp, so every libjpeg call runs inside a "stage"
+// function whose frame holds no C++ object with a destructor, and whose
+// setjmp catches the error. The bitmap is allocated between stages.
+#include "platform/pictures/jpeg.h"
+
+#include <bit>
+#include <csetjmp>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+extern "C" {
+#include <jpeglib.h>
+}
+
+namespace pictures {
+
+namespace {
+
+// A progressive JPEG may carry any number of scans, each a full pass over the
+// picture; a few hundred is already far more than any encoder writes.
+constexpr int kMaxScans = 500;
+// libjpeg's own working memory (coefficient buffers of progressive pictures).
+constexpr long kMaxLibjpegMemory = 512L * 1024 * 1024;
+
+// Pixels land in memory as the bytes of 0xFFRRGGBB.
+constexpr J_COLOR_SPACE kPixelSpace =
+    std::endian::native == std::endian::little ? JCS_EXT_BGRA : JCS_EXT_ARGB;
+
+struct ErrorTrap {
+  jpeg_error_mgr pub;
+  std::jmp_buf jump;
+  char message[JMSG_LENGTH_MAX];
+};
+
+[[noreturn]] void OnError(j_common_ptr cinfo) {
+  auto* trap = reinterpret_cast<ErrorTrap*>(cinfo->err);
+  (*cinfo->err->format_message)(cinfo, trap->message);
+  std::longjmp(trap->jump, 1);
+}
+
+// A warning means damaged data that libjpeg would paper over with grey; we
+// would rather skip the picture. Trace messages (level >= 0) are ignored.
+void OnMessage(j_common_ptr cinfo, int level) {
+  if (level < 0) OnError(cinfo);
+}
+
+void OnProgress(j_common_ptr cinfo) {
+  if (cinfo->is_decompressor &&
+      reinterpret_cast<j_decompress_ptr>(cinfo)->input_scan_number > kMaxScans) {
+    auto* trap = reinterpret_cast<ErrorTrap*>(cinfo->err);
+    std::snprintf(trap->message, sizeof trap->message, "more than %d scans", kMaxScans);
+    std::longjmp(trap->jump, 1);
+  }
+}
+
+void InstallTrap(ErrorTrap& trap, jpeg_common_struct* cinfo) {
+  cinfo->err = jpeg_std_error(&trap.pub);
+  trap.pub.error_exit = OnError;
+  trap.pub.emit_message = OnMessage;
+  trap.message[0] = '\0';
+}
+
+struct Decoder {
+  jpeg_decompress_struct cinfo;
+  ErrorTrap trap;
+  jpeg_progress_mgr progress;
+  std::FILE* file = nullptr;
+  bool created = false;
+  bool cmyk = false;
+};
+
+// Stage 1: header and output size. Returns false with trap.message set.
+bool ReadHeaderStage(Decoder* d, SizeHint hint) {
+  if (setjmp(d->trap.jump)) return false;
+  jpeg_create_decompress(&d->cinfo);
+  d->created = true;
+  d->cinfo.mem->max_memory_to_use = kMaxLibjpegMemory;
+  d->progress.progress_monitor = OnProgress;
+  d->cinfo.progress = &d->progress;
+  jpeg_stdio_src(&d->cinfo, d->file);
+  jpeg_read_header(&d->cinfo, TRUE);
+
+  const std::int64_t w = d->cinfo.image_width;
+  const std::int64_t h = d->cinfo.image_height;
+  if (w < 1 || h < 1 || w > kMaxSide || h > kMaxSide || w * h > kPixelBudget) {
+    std::snprintf(d->trap.message, sizeof d->trap.message,
+                  "%lldx%lld pixels is larger than the picture budget", static_cast<long long>(w),
+                  static_cast<long long>(h));
+    return false;
+  }
+  d->cmyk = d->cinfo.jpeg_color_space == JCS_CMYK || d->cinfo.jpeg_color_space == JCS_YCCK;
+  d->cinfo.out_color_space = d->cmyk ? JCS_CMYK : kPixelSpace;
+  unsigned denom = 1;
+  for (unsigned k : {8u, 4u, 2u}) {
+    const std::int64_t sw = (w + k - 1) / k;
+    const std::int64_t sh = (h + k - 1) / k;
+    if ((hint.width > 0 || hint.height > 0) && sw >= hint.width && sh >= hint.height) {
+      denom = k;
+      break;
+    }
+  }
+  d->cinfo.scale_num = 1;
+  d->cinfo.scale_denom = denom;
+  jpeg_calc_output_dimensions(&d->cinfo);
+  return true;
+}
+
+// Stage 2: the pixels, straight into the bitmap's rows.
+bool DecodeStage(Decoder* d, gdi::Pixel* pixels, std::size_t width) {
+  if (setjmp(d->trap.jump)) return false;
+  jpeg_start_decompress(&d->cinfo);
+  JSAMPARRAY scratch = nullptr;
+  if (d->cmyk) {
+    scratch = (*d->cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&d->cinfo), JPOOL_IMAGE,
+                                           d->cinfo.output_width * 4, 1);
+  }
+  // Adobe writes CMYK inverted; everyone else does not.
+  const bool inverted = d->cinfo.saw_Adobe_marker;
+  while (d->cinfo.output_scanline < d->cinfo.output_height) {
+    gdi::Pixel* row = pixels + static_cast<std::size_t>(d->cinfo.output_scanline) * width;
+    if (!d->cmyk) {
+      JSAMPROW target = reinterpret_cast<JSAMPROW>(row);
+      jpeg_read_scanlines(&d->cinfo, &target, 1);
+      continue;
+    }
+    jpeg_read_scanlines(&d->cinfo, scratch, 1);
+    const JSAMPLE* s = scratch[0];
+    for (std::size_t x = 0; x < width; ++x, s += 4) {
+      unsigned c = s[0], m = s[1], y = s[2], k = s[3];
+      if (!inverted) c = 255 - c, m = 255 - m, y = 255 - y, k = 255 - k;
+      row[x] = 0xff000000u | ((c * k / 255) << 16) | ((m * k / 255) << 8) | (y * k / 255);
+    }
+  }
+  jpeg_finish_decompress(&d->cinfo);
+  return true;
+}
+
+struct Encoder {
+  jpeg_compress_struct cinfo;
+  ErrorTrap trap;
+  unsigned char* out = nullptr;
+  unsigned long outSize = 0;
+  bool created = false;
+};
+
+bool EncodeStage(Encoder* e, const gdi::Bitmap* bmp, int quality) {
+  if (setjmp(e->trap.jump)) return false;
+  jpeg_create_compress(&e->cinfo);
+  e->created = true;
+  jpeg_mem_dest(&e->cinfo, &e->out, &e->outSize);
+  e->cinfo.image_width = static_cast<JDIMENSION>(bmp->Width());
+  e->cinfo.image_height = static_cast<JDIMENSION>(bmp->Height());
+  e->cinfo.input_components = 4;
+  e->cinfo.in_color_space = kPixelSpace;
+  jpeg_set_defaults(&e->cinfo);
+  jpeg_set_quality(&e->cinfo, quality, TRUE);
+  jpeg_start_compress(&e->cinfo, TRUE);
+  while (e->cinfo.next_scanline < e->cinfo.image_height) {
+    // libjpeg's row type is not const, but it only reads input rows.
+    JSAMPROW row = reinterpret_cast<JSAMPROW>(
+        const_cast<gdi::Pixel*>(bmp->Row(static_cast<int>(e->cinfo.next_scanline))));
+    jpeg_write_scanlines(&e->cinfo, &row, 1);
+  }
+  jpeg_finish_compress(&e->cinfo);
+  return true;
+}
+
+}  // namespace
+
+gdi::Bitmap DecodeJpegFile(const std::string& path, SizeHint hint) {
+  auto d = std::make_unique<Decoder>();
+  std::memset(&d->cinfo, 0, sizeof d->cinfo);
+  std::memset(&d->progress, 0, sizeof d->progress);
+  InstallTrap(d->trap, reinterpret_cast<jpeg_common_struct*>(&d->cinfo));
+  d->file = std::fopen(path.c_str(), "rbe");
+  if (!d->file) throw PictureError("cannot open " + path);
+  struct Cleanup {
+    Decoder* d;
+    ~Cleanup() {
+      if (d->created) jpeg_destroy_decompress(&d->cinfo);
+      std::fclose(d->file);
+    }
+  } cleanup{d.get()};
+
+  if (!ReadHeaderStage(d.get(), hint)) throw PictureError(std::string("not a readable JPEG picture (") + d->trap.message + ")");
+  const int w = static_cast<int>(d->cinfo.output_width);
+  const int h = static_cast<int>(d->cinfo.output_height);
+  gdi::Bitmap bmp(w, h);
+  if (!DecodeStage(d.get(), bmp.Pixels().data(), static_cast<std::size_t>(w))) {
+    throw PictureError(std::string("damaged JPEG picture (") + d->trap.message + ")");
+  }
+  return bmp;
+}
+
+std::vector<unsigned char> EncodeJpeg(const gdi::Bitmap& bmp, int quality) {
+  if (bmp.Empty()) throw PictureError("cannot encode an empty bitmap as JPEG");
+  auto e = std::make_unique<Encoder>();
+  std::memset(&e->cinfo, 0, sizeof e->cinfo);
+  InstallTrap(e->trap, reinterpret_cast<jpeg_common_struct*>(&e->cinfo));
+  struct Cleanup {
+    Encoder* e;
+    ~Cleanup() {
+      if (e->created) jpeg_destroy_compress(&e->cinfo);
+      std::free(e->out);
+    }
+  } cleanup{e.get()};
+  if (!EncodeStage(e.get(), &bmp, quality)) throw PictureError(std::string("JPEG encoding failed: ") + e->trap.message);
+  return std::vector<unsigned char>(e->out, e->out + e->outSize);
+}
+
+}  // namespace pictures

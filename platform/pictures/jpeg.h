@@ -1,0 +1,12 @@
+// The libjpeg decoder behind LoadPicture; internal to platform/pictures.
+#pragma once
+
+#include <string>
+
+#include "platform/pictures/picture.h"
+
+namespace pictures {
+
+gdi::Bitmap DecodeJpegFile(const std::string& path, SizeHint hint);
+
+}  // namespace pictures

@@ -1,0 +1,171 @@
+#include "platform/pictures/picture.h"
+
+#include <QImage>
+#include <QImageReader>
+#include <QString>
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <fstream>
+#include <utility>
+
+#include "platform/pictures/jpeg.h"
+
+namespace pictures {
+
+namespace {
+
+struct FormatName {
+  const char* ext;
+  PictureFormat format;
+};
+constexpr std::array<FormatName, 7> kFormats = {{
+    {"bmp", PictureFormat::Bmp},
+    {"ico", PictureFormat::Ico},
+    {"gif", PictureFormat::Gif},
+    {"jpg", PictureFormat::Jpeg},
+    {"jpeg", PictureFormat::Jpeg},
+    {"wmf", PictureFormat::Wmf},
+    {"emf", PictureFormat::Emf},
+}};
+
+void CheckBudget(std::int64_t w, std::int64_t h) {
+  if (w > kMaxSide || h > kMaxSide || w * h > kPixelBudget) {
+    throw PictureError(std::to_string(w) + "x" + std::to_string(h) + " pixels is larger than the picture budget");
+  }
+}
+
+// Qt's BMP reader leaves the rows of a short file, and the pixels that RLE
+// codes skip, as whatever the allocator handed it: stale heap memory that
+// would end up on screen or in the wallpaper. So an uncompressed BMP must
+// hold all of its rows, and an RLE one is decoded into an image we cleared
+// (the reader reuses an image of the right size and format).
+QImage PrepareBmp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  unsigned char h[54] = {};
+  in.read(reinterpret_cast<char*>(h), sizeof h);
+  const std::streamsize got = in.gcount();
+  in.clear();
+  in.seekg(0, std::ios::end);
+  const std::int64_t fileSize = static_cast<std::int64_t>(in.tellg());
+  auto u16 = [&](int at) { return static_cast<std::uint32_t>(h[at] | h[at + 1] << 8); };
+  auto u32 = [&](int at) { return u16(at) | u16(at + 2) << 16; };
+  if (got < 26 || h[0] != 'B' || h[1] != 'M') return QImage();  // Qt will say what is wrong
+
+  const std::uint32_t headerSize = u32(14);
+  std::int64_t w = 0, height = 0;
+  std::uint32_t bpp = 0, compression = 0, colours = 0;
+  if (headerSize == 12) {
+    w = u16(18);
+    height = u16(20);
+    bpp = u16(24);
+  } else if (headerSize >= 40 && got >= 54) {
+    w = static_cast<std::int32_t>(u32(18));
+    height = static_cast<std::int32_t>(u32(22));
+    bpp = u16(28);
+    compression = u32(30);
+    colours = u32(46);
+  } else {
+    return QImage();
+  }
+  height = height < 0 ? -height : height;
+  if (w < 1 || height < 1) return QImage();
+  CheckBudget(w, height);
+
+  enum : std::uint32_t { kRgb = 0, kRle8 = 1, kRle4 = 2, kBitfields = 3 };
+  if (compression == kRle8 || compression == kRle4) {
+    QImage cleared(static_cast<int>(w), static_cast<int>(height), QImage::Format_Indexed8);
+    if (cleared.isNull()) throw PictureError("out of memory for the picture");
+    cleared.fill(0);
+    return cleared;
+  }
+  if (compression == kRgb || compression == kBitfields) {
+    const std::int64_t paletteEntries = bpp <= 8 ? (colours != 0 ? colours : (1LL << bpp)) : 0;
+    const std::int64_t masks = headerSize == 40 && compression == kBitfields ? 12 : 0;
+    const std::int64_t dataStart = std::max<std::int64_t>(
+        u32(10), 14 + static_cast<std::int64_t>(headerSize) + masks + paletteEntries * (headerSize == 12 ? 3 : 4));
+    const std::int64_t stride = (w * bpp + 31) / 32 * 4;
+    if (fileSize < dataStart + stride * height) throw PictureError("the BMP picture is cut short");
+  }
+  return QImage();
+}
+
+// Qt's readers for BMP, ICO and GIF. The format is forced: a file that is not
+// of its extension's kind fails instead of being sniffed into something else.
+gdi::Bitmap LoadWithQt(const std::string& path, const char* format, bool keepTransparency) {
+  QImage image = std::string_view(format) == "bmp" ? PrepareBmp(path) : QImage();
+  QImageReader reader(QString::fromStdString(path), format);
+  reader.setAutoDetectImageFormat(false);
+  // Megabytes for a 32-bit image of the whole budget, and a little over.
+  reader.setAllocationLimit(static_cast<int>(kPixelBudget * 4 / (1024 * 1024)) + 1);
+  if (const QSize declared = reader.size(); declared.isValid()) {
+    CheckBudget(declared.width(), declared.height());
+  }
+  if (!reader.read(&image)) image = QImage();
+  if (image.isNull()) {
+    throw PictureError(std::string("not a readable ") + format + " picture (" +
+                       reader.errorString().toStdString() + ")");
+  }
+  CheckBudget(image.width(), image.height());
+  const bool masked = keepTransparency && image.hasAlphaChannel();
+  image.convertTo(QImage::Format_ARGB32);
+  gdi::Bitmap bmp(image.width(), image.height());
+  if (masked) bmp.EnableMask();
+  for (int y = 0; y < image.height(); ++y) {
+    const auto* src = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+    gdi::Pixel* dst = bmp.Row(y);
+    for (int x = 0; x < image.width(); ++x) {
+      dst[x] = 0xff000000u | (src[x] & 0x00ffffffu);
+      // The mask is all or nothing; half-transparent edges count as drawn
+      // from half opacity on.
+      if (masked && qAlpha(src[x]) < 128) bmp.SetOpaque(x, y, false);
+    }
+  }
+  return bmp;
+}
+
+}  // namespace
+
+PictureFormat FormatOfExtension(std::string_view ext) {
+  if (!ext.empty() && ext.front() == '.') ext.remove_prefix(1);
+  for (const FormatName& f : kFormats) {
+    const std::string_view name = f.ext;
+    if (name.size() == ext.size() &&
+        std::equal(name.begin(), name.end(), ext.begin(),
+                   [](char a, char b) { return a == std::tolower(static_cast<unsigned char>(b)); })) {
+      return f.format;
+    }
+  }
+  return PictureFormat::Unknown;
+}
+
+gdi::Bitmap LoadPictureAs(const std::string& path, PictureFormat format, SizeHint hint) {
+  switch (format) {
+    // A Windows bitmap draws opaque unless asked otherwise, so its alpha
+    // (if any) is not a mask; icons and GIFs draw transparently.
+    case PictureFormat::Bmp: return LoadWithQt(path, "bmp", false);
+    case PictureFormat::Ico: return LoadWithQt(path, "ico", true);
+    case PictureFormat::Gif: return LoadWithQt(path, "gif", true);
+    case PictureFormat::Jpeg: return DecodeJpegFile(path, hint);
+    case PictureFormat::Wmf:
+    case PictureFormat::Emf: throw PictureError("metafile pictures cannot be shown yet");
+    case PictureFormat::Unknown: break;
+  }
+  throw PictureError("no decoder for this kind of picture");
+}
+
+gdi::Bitmap LoadPicture(const std::string& path, SizeHint hint) {
+  const auto slash = path.find_last_of('/');
+  const auto dot = path.find_last_of('.');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) {
+    throw PictureError("no decoder for a file without an extension");
+  }
+  return LoadPictureAs(path, FormatOfExtension(std::string_view(path).substr(dot + 1)), hint);
+}
+
+gdi::Bitmap LoadBitmapFile(const std::string& path) {
+  return LoadPictureAs(path, PictureFormat::Bmp);
+}
+
+}  // namespace pictures

@@ -1,0 +1,58 @@
+// Loading pictures from files, the decoder chosen by the file's extension:
+// "bmp", "ico" and "gif" (first frame) through Qt's image readers, "jpg" and
+// "jpeg" through libjpeg. Every file may come from an untrusted package, so
+// sizes are checked before anything is allocated.
+#pragma once
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/gdi/gdi.h"
+
+namespace pictures {
+
+// The most pixels a picture may declare; larger ones are refused before
+// decoding (8192 x 8192, a quarter of a gigabyte as a bitmap). A side may
+// not exceed kMaxSide either, which keeps every later size computation far
+// from overflowing an int.
+inline constexpr std::int64_t kPixelBudget = 8192LL * 8192;
+inline constexpr int kMaxSide = 32767;
+
+// A picture that cannot be loaded: unreadable, damaged, too large, or of a
+// kind we do not decode. what() says which.
+struct PictureError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+enum class PictureFormat { Unknown, Bmp, Ico, Gif, Jpeg, Wmf, Emf };
+
+// The decoder an extension selects, with or without its leading dot, in any
+// case: "bmp", ".JPEG", ...
+PictureFormat FormatOfExtension(std::string_view ext);
+
+// The size the caller will show a picture at, at most. A JPEG is then decoded
+// at 1/2, 1/4 or 1/8 of its size as long as that still covers both sides;
+// the other formats ignore it. 0 means "no hint" for that side.
+struct SizeHint {
+  int width = 0;
+  int height = 0;
+};
+
+// Loads a picture by its file name's extension. Transparent pixels of ICO and
+// GIF pictures are kept as the bitmap's mask. Throws PictureError; "wmf" and
+// "emf" are refused for now.
+gdi::Bitmap LoadPicture(const std::string& path, SizeHint hint = {});
+
+// Loads a file as a Windows bitmap whatever its name (the preview picture).
+gdi::Bitmap LoadBitmapFile(const std::string& path);
+
+// Loads a file as the given format regardless of its name.
+gdi::Bitmap LoadPictureAs(const std::string& path, PictureFormat format, SizeHint hint = {});
+
+// A baseline JPEG file image of bmp (mask ignored); quality 1..100.
+std::vector<unsigned char> EncodeJpeg(const gdi::Bitmap& bmp, int quality);
+
+}  // namespace pictures

@@ -1,0 +1,34 @@
+// Where the program keeps its files. These stand in for the Windows calls the
+// player was made for (GetTempPathA, GetWindowsDirectoryA, the root of
+// drive C) with per-user places on a Linux desktop.
+#pragma once
+
+#include <string>
+
+namespace shell {
+
+// The private temporary directory, with a trailing '/': "slidesaver-<uid>"
+// under $XDG_RUNTIME_DIR, else $TMPDIR, else /tmp. It is created with mode
+// 0700; an existing one is used only when it is a real directory (not a
+// link) owned by us and closed to everyone else. When the fixed name is taken
+// by something we cannot trust, a fresh mkdtemp directory beside it serves
+// for the rest of the process. Throws shell::FileError when no base works.
+std::string TempDirectory();
+
+// The per-user data directory, without a trailing '/':
+// $XDG_DATA_HOME/slidesaver, else ~/.local/share/slidesaver. Created (0700)
+// when missing, as far as the system lets us.
+std::string WindowsDirectory();
+
+// The diagnostic log: $XDG_STATE_HOME/slidesaver/errors.log, else
+// ~/.local/state/slidesaver/errors.log.
+std::string LogFilePath();
+
+// The running program's own file.
+std::string ExecutablePath();
+
+// Creates dir and its missing parents; the new ones get `mode`. Returns false
+// when dir does not exist afterwards.
+bool MakeDirectories(const std::string& dir, unsigned mode);
+
+}  // namespace shell

@@ -1,0 +1,57 @@
+// Plain file access for the rest of the program: one owner per descriptor,
+// errors as exceptions that name the file.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <system_error>
+#include <utility>
+
+namespace shell {
+
+// An I/O failure; what() names the file and the system's reason.
+struct FileError : std::system_error {
+  FileError(int err, const std::string& what) : std::system_error(err, std::generic_category(), what) {}
+};
+
+class File {
+ public:
+  File() = default;
+  File(File&& other) noexcept : fd_(other.fd_), path_(std::move(other.path_)) { other.fd_ = -1; }
+  File& operator=(File&& other) noexcept;
+  File(const File&) = delete;
+  File& operator=(const File&) = delete;
+  ~File();
+
+  // A regular file for reading. Linux has no share modes, so writers cannot
+  // be denied; the file is only ever read through pread at given offsets.
+  static File OpenRead(const std::string& path);
+  // Creates or truncates a file for writing (mode 0600 when new). The last
+  // path component must not be a symbolic link, so a link planted where a
+  // temporary file is expected is refused instead of followed.
+  static File CreateNoFollow(const std::string& path);
+  // Opens for appending, creating it (0600) when missing; links refused too.
+  static File OpenAppend(const std::string& path);
+
+  bool IsOpen() const { return fd_ >= 0; }
+  const std::string& Path() const { return path_; }
+  std::int64_t Size() const;
+
+  // Reads exactly n bytes at offset; a short file is an error (EIO).
+  void ReadAt(std::int64_t offset, void* buffer, std::size_t n) const;
+  // Writes all n bytes at the current end of what was written.
+  void Write(const void* buffer, std::size_t n);
+  void Close();  // reports a failed close; the destructor only closes
+
+ private:
+  static File Open(const std::string& path, int flags, const char* action);
+  File(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+  int fd_ = -1;
+  std::string path_;
+};
+
+// Removes a file; a missing file is not an error. Returns false on failure.
+bool RemoveFile(const std::string& path);
+
+}  // namespace shell

@@ -1,0 +1,244 @@
+#include "tests/package/fixtures.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <sstream>
+#include <unistd.h>
+
+#include "platform/pictures/imagefile.h"
+#include "platform/pictures/picture.h"
+#include "platform/shell/codepage.h"
+
+namespace fs = std::filesystem;
+
+namespace slidesaver::testing {
+
+Bytes ReadBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteBytes(const std::string& path, const Bytes& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  ASSERT_TRUE(out.good()) << path;
+}
+
+void WriteBytes(const std::string& path, const std::string& bytes) { WriteBytes(path, Bytes(bytes.begin(), bytes.end())); }
+
+void PutI32(Bytes& b, std::size_t at, std::int32_t v) {
+  for (int i = 0; i < 4; ++i) b.at(at + i) = static_cast<std::uint8_t>(static_cast<std::uint32_t>(v) >> (8 * i));
+}
+
+std::int32_t GetI32(const Bytes& b, std::size_t at) {
+  std::uint32_t v = 0;
+  for (int i = 0; i < 4; ++i) v |= static_cast<std::uint32_t>(b.at(at + i)) << (8 * i);
+  return static_cast<std::int32_t>(v);
+}
+
+gdi::Bitmap TestPattern(int w, int h) {
+  gdi::Bitmap bmp(w, h);
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      gdi::Pixel p = x < w / 2 ? (y < h / 2 ? 0xffff0000u : 0xff00ff00u) : (y < h / 2 ? 0xff0000ffu : 0xffffffffu);
+      if (x == y) p = 0xff000000u;
+      bmp.Set(x, y, p);
+    }
+  }
+  return bmp;
+}
+
+Bytes BmpFile(const gdi::Bitmap& bmp) { return pictures::EncodeBmp(bmp); }
+
+Bytes JpegFile(const gdi::Bitmap& bmp) { return pictures::EncodeJpeg(bmp, 95); }
+
+Bytes IcoFile(const gdi::Bitmap& bmp) {
+  char name[] = "/tmp/slidesaver-ico-XXXXXX";
+  const int fd = ::mkstemp(name);
+  ::close(fd);
+  const std::string path = std::string(name) + ".ico";
+  std::string error;
+  EXPECT_TRUE(pictures::SaveImageFile(bmp, path, &error)) << error;
+  Bytes b = ReadBytes(path);
+  std::remove(path.c_str());
+  std::remove(name);
+  return b;
+}
+
+Bytes GifFile(const gdi::Bitmap& bmp) {
+  std::map<gdi::Pixel, int> palette;
+  std::vector<gdi::Pixel> colours;
+  const int transparent = 255;
+  std::vector<int> indices;
+  for (int y = 0; y < bmp.Height(); ++y) {
+    for (int x = 0; x < bmp.Width(); ++x) {
+      if (!bmp.Opaque(x, y)) {
+        indices.push_back(transparent);
+        continue;
+      }
+      const gdi::Pixel p = bmp.At(x, y);
+      auto [it, added] = palette.emplace(p, static_cast<int>(colours.size()));
+      if (added) colours.push_back(p);
+      indices.push_back(it->second);
+    }
+  }
+  EXPECT_LE(colours.size(), 255u);
+
+  Bytes out = {'G', 'I', 'F', '8', '9', 'a'};
+  auto put16 = [&](int v) {
+    out.push_back(static_cast<std::uint8_t>(v & 0xff));
+    out.push_back(static_cast<std::uint8_t>(v >> 8));
+  };
+  put16(bmp.Width());
+  put16(bmp.Height());
+  out.insert(out.end(), {0xf7, 0, 0});  // global table of 256 colours
+  for (int i = 0; i < 256; ++i) {
+    const gdi::Pixel p = i < static_cast<int>(colours.size()) ? colours[static_cast<std::size_t>(i)] : 0;
+    out.insert(out.end(), {static_cast<std::uint8_t>(p >> 16), static_cast<std::uint8_t>(p >> 8), static_cast<std::uint8_t>(p)});
+  }
+  if (bmp.HasMask()) out.insert(out.end(), {0x21, 0xf9, 4, 1, 0, 0, static_cast<std::uint8_t>(transparent), 0});
+  out.push_back(0x2c);
+  put16(0);
+  put16(0);
+  put16(bmp.Width());
+  put16(bmp.Height());
+  out.push_back(0);
+  out.push_back(8);  // LZW minimum code size
+
+  // Nine-bit codes only: a clear code before the table could grow to ten bits.
+  Bytes data;
+  std::uint32_t acc = 0;
+  int bits = 0;
+  auto code = [&](int c) {
+    acc |= static_cast<std::uint32_t>(c) << bits;
+    bits += 9;
+    while (bits >= 8) {
+      data.push_back(static_cast<std::uint8_t>(acc & 0xff));
+      acc >>= 8;
+      bits -= 8;
+    }
+  };
+  for (std::size_t i = 0; i < indices.size(); ++i) {
+    if (i % 200 == 0) code(256);
+    code(indices[i]);
+  }
+  code(257);
+  if (bits > 0) data.push_back(static_cast<std::uint8_t>(acc & 0xff));
+  for (std::size_t i = 0; i < data.size(); i += 255) {
+    const std::size_t n = std::min<std::size_t>(255, data.size() - i);
+    out.push_back(static_cast<std::uint8_t>(n));
+    out.insert(out.end(), data.begin() + static_cast<std::ptrdiff_t>(i), data.begin() + static_cast<std::ptrdiff_t>(i + n));
+  }
+  out.push_back(0);
+  out.push_back(0x3b);
+  return out;
+}
+
+Bytes JpegClaiming(int w, int h) {
+  Bytes b = JpegFile(TestPattern(16, 16));
+  for (std::size_t i = 0; i + 9 < b.size(); ++i) {
+    if (b[i] == 0xff && b[i + 1] == 0xc0) {
+      b[i + 5] = static_cast<std::uint8_t>(h >> 8);
+      b[i + 6] = static_cast<std::uint8_t>(h & 0xff);
+      b[i + 7] = static_cast<std::uint8_t>(w >> 8);
+      b[i + 8] = static_cast<std::uint8_t>(w & 0xff);
+      return b;
+    }
+  }
+  ADD_FAILURE() << "no SOF0 marker";
+  return b;
+}
+
+void SandboxTest::SetUp() {
+  char name[] = "/tmp/slidesaver-test-XXXXXX";
+  ASSERT_NE(::mkdtemp(name), nullptr);
+  root_ = name;
+  for (const char* d : {"run", "state", "data", "tmp", "in"}) fs::create_directory(Path(d));
+  fs::permissions(Path("run"), fs::perms::owner_all);
+  ::setenv("XDG_RUNTIME_DIR", Path("run").c_str(), 1);
+  ::setenv("TMPDIR", Path("tmp").c_str(), 1);
+  ::setenv("XDG_STATE_HOME", Path("state").c_str(), 1);
+  ::setenv("XDG_DATA_HOME", Path("data").c_str(), 1);
+}
+
+void SandboxTest::TearDown() {
+  std::error_code ec;
+  fs::permissions(root_, fs::perms::owner_all, ec);
+  fs::remove_all(root_, ec);
+}
+
+std::string SandboxTest::Write(const std::string& name, const Bytes& bytes) {
+  const std::string p = Path(name);
+  WriteBytes(p, bytes);
+  return p;
+}
+
+std::vector<std::string> SandboxTest::LogLines() const {
+  std::ifstream in(root_ + "/state/slidesaver/errors.log");
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+std::vector<std::string> SandboxTest::AllFiles() const {
+  std::vector<std::string> files;
+  for (const auto& e : fs::recursive_directory_iterator(root_)) {
+    if (!e.is_directory()) files.push_back(fs::relative(e.path(), root_).string());
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+std::vector<std::string> SandboxTest::TempFiles() const {
+  std::vector<std::string> files;
+  const std::string dir = root_ + "/run/slidesaver-" + std::to_string(::geteuid());
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(dir, ec)) files.push_back(e.path().filename().string());
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+SaverParts StandardParts(const std::string& dir) {
+  SaverParts parts;
+  PackageSpec& s = parts.spec;
+  s.Settings.Seconds = 7;
+  s.Settings.ImageOrder = 2;
+  s.Settings.EffectSpeed = 4;
+  s.Settings.GradientStyle = 3;
+  s.Settings.GradientColor1 = 0x00336699;
+  s.Settings.GradientColor2 = 0x00ccbbaa;
+  s.Settings.Stretch = true;
+  s.Settings.Loop = true;
+  s.Texts.Title = *shell::Utf8ToAnsi("春天的花");
+  s.Texts.AboutText = *shell::Utf8ToAnsi("关于\r\n第二行");
+  s.Texts.WebAddress = "http://example.com/";
+  s.Texts.F1Address = "http://example.com/f1";
+  s.Texts.EffectSet = std::string("\x01\x02\x03\x40", 4);
+
+  auto file = [&](const std::string& name, const Bytes& bytes) {
+    const std::string p = dir + "/" + name;
+    WriteBytes(p, bytes);
+    return p;
+  };
+  s.PreviewPath = file("preview.bmp", BmpFile(TestPattern(12, 9)));
+  s.Pictures = {{file("one.jpg", JpegFile(TestPattern(32, 24))), ".jpg"},
+                {file("two.bmp", BmpFile(TestPattern(20, 10))), ".bmp"},
+                {file("three.gif", GifFile(TestPattern(8, 8))), ".gif"}};
+  s.Music = {{file("tune.wav", Bytes(3000, 0x55)), ".wav"}};
+  return parts;
+}
+
+std::string BuildSaver(const std::string& path, const SaverParts& parts) {
+  const std::string player = path + ".player";
+  WriteBytes(player, parts.player);
+  shell::File out = shell::File::CreateNoFollow(path);
+  WriteSaver(out, player, parts.spec);
+  out.Close();
+  std::remove(player.c_str());
+  return path;
+}
+
+}  // namespace slidesaver::testing

@@ -1,0 +1,117 @@
+// Fixtures for the package tests: a private file-system corner per test,
+// pictures generated in code, and savers built with the package writer.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <utility>
+#include <string>
+#include <vector>
+
+#include "package/layout.h"
+#include "package/readdata.h"
+#include "package/writer.h"
+#include "platform/gdi/gdi.h"
+
+namespace slidesaver::testing {
+
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes ReadBytes(const std::string& path);
+void WriteBytes(const std::string& path, const Bytes& bytes);
+void WriteBytes(const std::string& path, const std::string& bytes);
+
+void PutI32(Bytes& b, std::size_t at, std::int32_t v);
+std::int32_t GetI32(const Bytes& b, std::size_t at);
+
+// A small picture with a few flat colours and a diagonal, so that a decoder
+// that swaps channels or flips rows is caught.
+gdi::Bitmap TestPattern(int w, int h);
+Bytes BmpFile(const gdi::Bitmap& bmp);
+Bytes JpegFile(const gdi::Bitmap& bmp);
+// An uncompressed-style GIF (LZW with frequent clear codes) of a bitmap with
+// at most 255 colours; masked-out pixels use a transparent index.
+Bytes GifFile(const gdi::Bitmap& bmp);
+Bytes IcoFile(const gdi::Bitmap& bmp);
+// A JPEG whose frame header claims w x h pixels.
+Bytes JpegClaiming(int w, int h);
+
+// Each test gets its own directory tree and points $XDG_RUNTIME_DIR,
+// $TMPDIR, $XDG_STATE_HOME and $XDG_DATA_HOME into it, so temporary files,
+// the log and the data directory can be inspected and never meet another
+// test's.
+class SandboxTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  std::string Path(const std::string& name) const { return root_ + "/" + name; }
+  std::string Write(const std::string& name, const Bytes& bytes);
+  // The diagnostic log's lines ([] when there is no log).
+  std::vector<std::string> LogLines() const;
+  // Every file under the sandbox, relative, sorted.
+  std::vector<std::string> AllFiles() const;
+  // Files now in the private temporary directory.
+  std::vector<std::string> TempFiles() const;
+
+  std::string root_;
+};
+
+// The parts of a saver for the tests; Build writes it with the writer.
+struct SaverParts {
+  PackageSpec spec;
+  std::string player = std::string(4000, 'P');
+};
+
+// A spec with settings, texts, a preview, a JPEG, a BMP and a GIF picture
+// and one melody, all written as files under dir.
+SaverParts StandardParts(const std::string& dir);
+std::string BuildSaver(const std::string& path, const SaverParts& parts);
+
+// The reader's window, recorded.
+class RecordingHost : public ReaderHost {
+ public:
+  explicit RecordingHost(std::string exe) : exe_(std::move(exe)) {}
+  std::string ExecutablePath() override { return exe_; }
+  void FoldStoredSettings(PackageHeader& header, TSCVarSizeInfo& texts) override {
+    calls.push_back("fold");
+    if (fold) fold(header, texts);
+  }
+  void SetTimerInterval(int ms) override { timerInterval = ms; }
+  void FillPanel(const PackageHeader& header, const TSCVarSizeInfo&) override {
+    calls.push_back("panel");
+    panelHeader = header;
+  }
+  void SetTitle(const std::string& t) override {
+    calls.push_back("title");
+    title = t;
+  }
+  std::string ApplicationTitle() override { return title; }
+  void ShowWebsiteButton(bool visible) override { websiteButton = visible; }
+  void SetWindowColor(gdi::COLORREF c) override { windowColor = c; }
+  gdi::Rect ClientRect() override { return client; }
+  void ShowErrorBox(const std::string& caption, const std::string& text) override {
+    boxes.emplace_back(caption, text);
+  }
+  void Terminate() override { ++terminations; }
+  void ReadFailed(const std::string& why) override { reason = why; }
+
+  std::function<void(PackageHeader&, TSCVarSizeInfo&)> fold;
+  gdi::Rect client{0, 0, 40, 30};
+  std::vector<std::string> calls;
+  std::string title = kStartupTitle;
+  int timerInterval = -1;
+  bool websiteButton = false;
+  gdi::COLORREF windowColor = 0x12345678;
+  PackageHeader panelHeader;
+  std::vector<std::pair<std::string, std::string>> boxes;
+  int terminations = 0;
+  std::string reason;
+
+ private:
+  std::string exe_;
+};
+
+}  // namespace slidesaver::testing

@@ -1,0 +1,234 @@
+// slidesaver-pack create: the player followed by a package made from the
+// command line. Every input is checked before the first byte is written, and
+// a failed run leaves no output behind.
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cstdio>
+#include <filesystem>
+#include <stdexcept>
+
+#include "package/layout.h"
+#include "package/reader.h"
+#include "package/writer.h"
+#include "platform/pictures/picture.h"
+#include "platform/shell/codepage.h"
+#include "platform/shell/dirs.h"
+#include "platform/shell/files.h"
+#include "tools/cli.h"
+#include "tools/pack.h"
+
+namespace tools {
+
+namespace {
+
+using slidesaver::MemberSource;
+using slidesaver::PackageSpec;
+
+// What the player plays through SDL_mixer; an author who packs anything else
+// would only find out when the saver stays silent.
+constexpr std::array<const char*, 12> kMusicExtensions = {"wav", "mid", "midi", "rmi", "mp3", "ogg",
+                                                          "flac", "opus", "mod", "xm", "s3m", "it"};
+
+std::string Lower(std::string s) {
+  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
+  return s;
+}
+
+std::string ExtensionOf(const std::string& path) { return std::filesystem::path(path).extension().string(); }
+
+// The length of the UTF-8 sequence that starts with lead, 0 if none does.
+std::size_t Utf8Length(unsigned char lead) {
+  if (lead < 0x80) return 1;
+  if ((lead & 0xe0) == 0xc0) return 2;
+  if ((lead & 0xf0) == 0xe0) return 3;
+  if ((lead & 0xf8) == 0xf0) return 4;
+  return 0;
+}
+
+// Command-line text (UTF-8) as package text (GBK); the error names the
+// option and the first character GBK cannot hold.
+std::string ToAnsi(const std::string& utf8, const std::string& option) {
+  if (std::optional<std::string> ansi = shell::Utf8ToAnsi(utf8)) {
+    if (ansi->size() > 0xffff) throw UsageError(option + ": the text is longer than 65535 bytes in GBK");
+    return *ansi;
+  }
+  for (std::size_t i = 0; i < utf8.size();) {
+    const std::size_t n = Utf8Length(static_cast<unsigned char>(utf8[i]));
+    const std::string ch = utf8.substr(i, n == 0 ? 1 : n);
+    if (n == 0 || !shell::Utf8ToAnsi(ch)) {
+      char code[16] = "";
+      if (n > 1) {
+        std::uint32_t cp = static_cast<unsigned char>(ch[0]) & (0x7f >> n);
+        for (std::size_t k = 1; k < ch.size(); ++k) cp = cp << 6 | (static_cast<unsigned char>(ch[k]) & 0x3f);
+        std::snprintf(code, sizeof code, " (U+%04X)", static_cast<unsigned>(cp));
+      }
+      throw UsageError(option + ": '" + ch + "'" + code + " cannot be written in GBK");
+    }
+    i += n;
+  }
+  throw UsageError(option + ": the text is not UTF-8");
+}
+
+// A picture file's extension, checked and its content decoded once, so a
+// broken picture is found now and not on somebody's screen.
+MemberSource CheckedPicture(const std::string& path, const std::string& what) {
+  const std::string ext = ExtensionOf(path);
+  const pictures::PictureFormat format = pictures::FormatOfExtension(ext);
+  if (format == pictures::PictureFormat::Unknown || !slidesaver::IsSafeExtension(ext)) {
+    throw UsageError(what + " " + path + ": unknown picture extension '" + ext +
+                     "' (use .bmp .ico .gif .jpg .jpeg .wmf .emf)");
+  }
+  if (format != pictures::PictureFormat::Wmf && format != pictures::PictureFormat::Emf) {
+    try {
+      pictures::LoadPictureAs(path, format);
+    } catch (const std::exception& e) {
+      throw std::runtime_error(what + " " + path + ": " + e.what());
+    }
+  }
+  return {path, ext};
+}
+
+MemberSource CheckedMelody(const std::string& path) {
+  const std::string ext = ExtensionOf(path);
+  const std::string name = Lower(ext.empty() ? ext : ext.substr(1));
+  if (!slidesaver::IsSafeExtension(ext) ||
+      std::find_if(kMusicExtensions.begin(), kMusicExtensions.end(), [&](const char* e) { return name == e; }) ==
+          kMusicExtensions.end()) {
+    throw UsageError("--music " + path + ": unknown music extension '" + ext +
+                     "' (use .wav .mid .midi .rmi .mp3 .ogg .flac .opus .mod .xm .s3m .it)");
+  }
+  return {path, ext};
+}
+
+std::int32_t ParseOrder(const std::string& text) {
+  static constexpr std::array<const char*, 3> kOrders = {"sequential", "random", "shuffle"};
+  for (std::size_t i = 0; i < kOrders.size(); ++i) {
+    if (text == kOrders[i]) return static_cast<std::int32_t>(i);
+  }
+  throw UsageError("--order: '" + text + "' is not sequential, random or shuffle");
+}
+
+std::string DefaultPlayer() {
+  const std::string self = shell::ExecutablePath();
+  return self.substr(0, self.find_last_of('/') + 1) + "slidesaver";
+}
+
+void CheckPlayer(const std::string& path) {
+  shell::File player = [&] {
+    try {
+      return shell::File::OpenRead(path);
+    } catch (const shell::FileError& e) {
+      throw std::runtime_error(std::string("player: ") + e.what() + " (give one with --player FILE)");
+    }
+  }();
+  const std::int64_t size = player.Size();
+  if (size == 0) throw std::runtime_error("player " + path + " is empty");
+  if (size >= slidesaver::kMagicSize) {
+    std::array<char, slidesaver::kMagicSize> tail{};
+    player.ReadAt(size - slidesaver::kMagicSize, tail.data(), tail.size());
+    if (std::string_view(tail.data(), tail.size()) == slidesaver::kMagic) {
+      throw std::runtime_error("player " + path + " already carries a package; give the bare player");
+    }
+  }
+}
+
+}  // namespace
+
+int PackCreate(const std::vector<std::string>& argv) {
+  const Args args(argv,
+                  {"o", "player", "title", "about", "web", "f1", "exit", "effects", "seconds", "order", "speed",
+                   "color1", "color2", "gradient", "preview", "background", "music"},
+                  {"stretch", "resize", "loop", "mute", "shuffle-music", "desktop-start"});
+  const std::string out = args.Require("o");
+
+  PackageSpec spec;
+  slidesaver::PackageHeader& s = spec.Settings;
+  s.Seconds = args.Int("seconds", 10, 1, slidesaver::kMaxSeconds);
+  s.ImageOrder = ParseOrder(args.Get("order").value_or("sequential"));
+  s.EffectSpeed = args.Int("speed", 5, 1, 10);
+  s.GradientStyle = args.Int("gradient", 1, 1, 8);
+  s.GradientColor1 = ParseColor(args.Get("color1").value_or("#000000"), "--color1");
+  s.GradientColor2 = ParseColor(args.Get("color2").value_or("#000080"), "--color2");
+  s.Stretch = args.Has("stretch");
+  s.Resize = args.Has("resize");
+  s.Loop = args.Has("loop");
+  s.Mute = args.Has("mute");
+  s.Shuffle = args.Has("shuffle-music");
+  s.DesktopStart = args.Has("desktop-start");
+
+  spec.Texts.Title = ToAnsi(args.Get("title").value_or(std::filesystem::path(out).stem().string()), "--title");
+  spec.Texts.AboutText = ToAnsi(args.Get("about").value_or(""), "--about");
+  spec.Texts.WebAddress = ToAnsi(args.Get("web").value_or(""), "--web");
+  spec.Texts.F1Address = ToAnsi(args.Get("f1").value_or(""), "--f1");
+  spec.Texts.ExitAddress = ToAnsi(args.Get("exit").value_or(""), "--exit");
+  spec.Texts.EffectSet = ParseEffectList(args.Get("effects").value_or("1-102"));
+
+  if (const auto preview = args.Get("preview")) {
+    if (Lower(ExtensionOf(*preview)) != ".bmp") throw UsageError("--preview " + *preview + ": the preview must be a .bmp file");
+    try {
+      pictures::LoadBitmapFile(*preview);
+    } catch (const std::exception& e) {
+      throw std::runtime_error("--preview " + *preview + ": " + e.what());
+    }
+    spec.PreviewPath = *preview;
+  }
+  if (const auto background = args.Get("background")) spec.Background = CheckedPicture(*background, "--background");
+  for (const std::string& m : args.All("music")) spec.Music.push_back(CheckedMelody(m));
+  for (const std::string& p : args.Positional()) spec.Pictures.push_back(CheckedPicture(p, "picture"));
+
+  const std::string player = args.Get("player").value_or(DefaultPlayer());
+  CheckPlayer(player);
+
+  // Written beside OUT and renamed over it only when complete.
+  const std::string part = out + ".part";
+  try {
+    shell::File file = shell::File::CreateNoFollow(part);
+    const slidesaver::PackageHeader header = slidesaver::WriteSaver(file, player, spec);
+    file.Close();
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    if (::chmod(part.c_str(), 0777 & ~mask) != 0) throw std::runtime_error("cannot make " + out + " executable");
+    if (std::rename(part.c_str(), out.c_str()) != 0) throw std::runtime_error("cannot write " + out);
+    std::printf("%s: %d pictures, %d melodies, %d bytes (package %d bytes)\n", out.c_str(), header.PictureCount,
+                header.MusicCount, header.ExeSize, header.PackageSize);
+  } catch (...) {
+    shell::RemoveFile(part);
+    throw;
+  }
+  return 0;
+}
+
+std::string ParseEffectList(const std::string& text) {
+  std::string set;
+  if (text.empty() || text == "none") return set;
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    const std::size_t comma = std::min(text.find(',', start), text.size());
+    const std::string item = text.substr(start, comma - start);
+    const std::size_t dash = item.find('-', 1);
+    const int lo = ParseInt(item.substr(0, dash), "--effects", 0, 108);
+    const int hi = dash == std::string::npos ? lo : ParseInt(item.substr(dash + 1), "--effects", lo, 108);
+    for (int e = lo; e <= hi; ++e) set.push_back(static_cast<char>(e));
+    start = comma + 1;
+  }
+  return set;
+}
+
+std::string FormatEffectList(const std::string& set) {
+  std::string out;
+  for (std::size_t i = 0; i < set.size();) {
+    const int first = static_cast<unsigned char>(set[i]);
+    std::size_t j = i;
+    while (j + 1 < set.size() && static_cast<unsigned char>(set[j + 1]) == static_cast<unsigned char>(set[j]) + 1) ++j;
+    if (!out.empty()) out += ',';
+    out += std::to_string(first);
+    if (j > i) out += "-" + std::to_string(static_cast<unsigned char>(set[j]));
+    i = j + 1;
+  }
+  return out.empty() ? "none" : out;
+}
+
+}  // namespace tools
