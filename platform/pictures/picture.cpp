@@ -108,10 +108,11 @@ gdi::Bitmap LoadWithQt(const std::string& path, const char* format, bool keepTra
                        reader.errorString().toStdString() + ")");
   }
   CheckBudget(image.width(), image.height());
-  const bool masked = keepTransparency && image.hasAlphaChannel();
+  const bool alpha = keepTransparency && image.hasAlphaChannel();
   image.convertTo(QImage::Format_ARGB32);
   gdi::Bitmap bmp(image.width(), image.height());
-  if (masked) bmp.EnableMask();
+  if (alpha) bmp.EnableMask();
+  bool holes = false;
   for (int y = 0; y < image.height(); ++y) {
     const auto* src = reinterpret_cast<const QRgb*>(image.constScanLine(y));
     gdi::Pixel* dst = bmp.Row(y);
@@ -119,9 +120,15 @@ gdi::Bitmap LoadWithQt(const std::string& path, const char* format, bool keepTra
       dst[x] = 0xff000000u | (src[x] & 0x00ffffffu);
       // The mask is all or nothing; half-transparent edges count as drawn
       // from half opacity on.
-      if (masked && qAlpha(src[x]) < 128) bmp.SetOpaque(x, y, false);
+      if (alpha && qAlpha(src[x]) < 128) {
+        bmp.SetOpaque(x, y, false);
+        holes = true;
+      }
     }
   }
+  // An alpha channel that hides nothing (icons are always written with one)
+  // is no reason to draw through a mask.
+  if (!holes) bmp.DropMask();
   return bmp;
 }
 

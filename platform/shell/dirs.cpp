@@ -55,7 +55,8 @@ bool MakeDirectories(const std::string& dir, unsigned mode) {
 
 std::string TempDirectory() {
   static std::mutex fallbackLock;
-  static std::string fallback;  // a mkdtemp directory once the fixed name failed us
+  // A mkdtemp directory, for the fixed name it stands in for.
+  static std::string fallbackFor, fallback;
 
   std::vector<std::string> bases;
   for (const char* var : {"XDG_RUNTIME_DIR", "TMPDIR"}) {
@@ -74,12 +75,13 @@ std::string TempDirectory() {
     if (IsPrivateDirectory(dir)) return dir + "/";
     // Someone else's directory, a link or a loose mode: do not use it.
     std::lock_guard<std::mutex> hold(fallbackLock);
-    if (fallback.empty() || !IsPrivateDirectory(fallback)) {
+    if (fallbackFor != dir || !IsPrivateDirectory(fallback)) {
       std::string pattern = dir + "-XXXXXX";
       if (::mkdtemp(pattern.data()) == nullptr) {
         lastError = errno;
         continue;
       }
+      fallbackFor = dir;
       fallback = pattern;
     }
     return fallback + "/";

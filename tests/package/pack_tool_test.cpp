@@ -1,0 +1,219 @@
+// slidesaver-pack from the outside: create, list, extract and verify.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "package/reader.h"
+#include "platform/shell/codepage.h"
+#include "tests/package/fixtures.h"
+
+namespace slidesaver::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Quote(const std::string& s) {
+  std::string q = "'";
+  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+struct ToolRun {
+  int status = -1;
+  std::string out, err;
+};
+
+class PackToolTest : public SandboxTest {
+ protected:
+  void SetUp() override {
+    SandboxTest::SetUp();
+    pattern = TestPattern(40, 30);
+    masked = TestPattern(16, 16);
+    masked.EnableMask();
+    masked.SetOpaque(0, 0, false);
+    jpg = Write("in/photo.jpg", JpegFile(pattern));
+    bmp = Write("in/plain.bmp", BmpFile(pattern));
+    gif = Write("in/anim.gif", GifFile(masked));
+    ico = Write("in/icon.ico", IcoFile(masked));
+    preview = Write("in/preview.bmp", BmpFile(TestPattern(16, 12)));
+    background = Write("in/tile.jpeg", JpegFile(TestPattern(8, 8)));
+    music1 = Write("in/song.mid", Bytes(5000, 0x4d));
+    music2 = Write("in/loop.wav", Bytes(777, 0x52));
+    player = Write("in/player", Bytes(3333, 0xcc));
+  }
+
+  ToolRun Pack(const std::vector<std::string>& args, const std::string& tool = "") {
+    std::string cmd = Quote(tool.empty() ? std::string(SLIDESAVER_BINARY_DIR) + "/tools/slidesaver-pack" : tool);
+    for (const std::string& a : args) cmd += " " + Quote(a);
+    cmd += " >" + Quote(Path("stdout")) + " 2>" + Quote(Path("stderr"));
+    ToolRun r;
+    const int raw = std::system(cmd.c_str());
+    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    const Bytes o = ReadBytes(Path("stdout")), e = ReadBytes(Path("stderr"));
+    r.out.assign(o.begin(), o.end());
+    r.err.assign(e.begin(), e.end());
+    return r;
+  }
+
+  std::vector<std::string> CreateArgs(const std::string& out) {
+    return {"create", "-o", out, "--player", player, "--title", "海边的风景", "--about", "第一行\n第二行",
+            "--web", "https://example.org/", "--f1", "http://example.org/help", "--exit", "mailto:a@example.org",
+            "--effects", "1-5,77,3", "--seconds", "9", "--order", "shuffle", "--resize", "--loop", "--shuffle-music",
+            "--speed", "8", "--color1", "#102030", "--color2", "#A0B0C0", "--gradient", "7", "--preview", preview,
+            "--background", background, "--music", music1, "--music", music2, jpg, bmp, gif, ico};
+  }
+
+  gdi::Bitmap pattern, masked;
+  std::string jpg, bmp, gif, ico, preview, background, music1, music2, player;
+};
+
+TEST_F(PackToolTest, ASaverRoundTripsThroughListAndExtract) {
+  const std::string saver = Path("sea.scr");
+  const ToolRun made = Pack(CreateArgs(saver));
+  ASSERT_EQ(made.status, 0) << made.err;
+  EXPECT_NE(fs::status(saver).permissions() & fs::perms::owner_exec, fs::perms::none);
+  const Bytes whole = ReadBytes(saver);
+  EXPECT_EQ(Bytes(whole.begin(), whole.begin() + 3333), Bytes(3333, 0xcc));
+
+  const PackageInfo info = ReadPackageInfo(saver);
+  const PackageHeader& h = info.Header;
+  EXPECT_EQ(h.Seconds, 9);
+  EXPECT_EQ(h.ImageOrder, 2);
+  EXPECT_EQ(h.EffectSpeed, 8);
+  EXPECT_EQ(h.GradientStyle, 7);
+  EXPECT_EQ(h.GradientColor1, 0x00302010u);
+  EXPECT_EQ(h.GradientColor2, 0x00c0b0a0u);
+  EXPECT_TRUE(h.Resize && h.Loop && h.Shuffle);
+  EXPECT_FALSE(h.Stretch || h.Mute || h.DesktopStart);
+  EXPECT_EQ(shell::AnsiToUtf8(info.Texts.Title), "海边的风景");
+  EXPECT_EQ(info.Texts.Title, *shell::Utf8ToAnsi("海边的风景"));  // stored as GBK
+  EXPECT_EQ(info.Texts.ExitAddress, "mailto:a@example.org");
+  EXPECT_EQ(info.Texts.EffectSet, std::string("\x01\x02\x03\x04\x05\x4d\x03", 7));
+
+  const ToolRun list = Pack({"list", saver});
+  ASSERT_EQ(list.status, 0) << list.err;
+  for (const std::string want :
+       {"PictureCount      4", "MusicCount        2", "Seconds           9", "ImageOrder        2",
+        "GradientColor1    #102030", "BackgroundExt     \".jpeg\"", "0 Title        \"海边的风景\"",
+        "1 AboutText    \"第一行\\n第二行\"", "11 EffectSet    1-5,77,3", "pictures (4)", "music (2)",
+        "\".jpg\"", "\".bmp\"", "\".gif\"", "\".ico\"", "\".mid\"", "\".wav\""}) {
+    EXPECT_NE(list.out.find(want), std::string::npos) << "missing " << want << " in\n" << list.out;
+  }
+
+  const ToolRun extracted = Pack({"extract", saver, Path("out")});
+  ASSERT_EQ(extracted.status, 0) << extracted.err;
+  const std::pair<std::string, std::string> same[] = {
+      {"out/picture-000.jpg", jpg}, {"out/picture-001.bmp", bmp},     {"out/picture-002.gif", gif},
+      {"out/picture-003.ico", ico}, {"out/preview.bmp", preview},     {"out/background.jpeg", background},
+      {"out/music-000.mid", music1}, {"out/music-001.wav", music2},
+  };
+  for (const auto& [got, original] : same) EXPECT_EQ(ReadBytes(Path(got)), ReadBytes(original)) << got;
+  EXPECT_EQ(std::distance(fs::directory_iterator(Path("out")), fs::directory_iterator()), 8);
+
+  const ToolRun verified = Pack({"verify", saver});
+  EXPECT_EQ(verified.status, 0) << verified.out;
+}
+
+TEST_F(PackToolTest, BadInputToCreateIsNamedAndLeavesNoOutput) {
+  Bytes cut = JpegFile(pattern);
+  cut.resize(cut.size() / 2);
+  const std::string broken = Write("in/broken.jpg", cut);
+  const std::string fakeBmp = Write("in/fake.bmp", JpegFile(pattern));
+  const std::string png = Write("in/pic.png", Bytes(10, 1));
+  const std::string text = Write("in/notes.txt", Bytes(10, 1));
+  const std::string empty = Write("in/empty.jpg", Bytes());
+  // A finished saver is not a player.
+  ASSERT_EQ(Pack({"create", "-o", Path("in/saver"), "--player", player, jpg}).status, 0);
+
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;  // after "create -o OUT"
+    const char* culprit;
+    int status;
+  } cases[] = {
+      {"unknown picture extension", {"--player", player, png}, "pic.png", 2},
+      {"unreadable picture", {"--player", player, Path("in/missing.jpg")}, "missing.jpg", 1},
+      {"empty picture", {"--player", player, empty}, "empty.jpg", 1},
+      {"corrupt picture", {"--player", player, broken}, "broken.jpg", 1},
+      {"title GBK cannot hold", {"--player", player, "--title", "smile \xf0\x9f\x98\x80", jpg}, "--title", 2},
+      {"about text GBK cannot hold", {"--player", player, "--about", "\xe2\x98\x83", jpg}, "U+2603", 2},
+      {"speed out of range", {"--player", player, "--speed", "11", jpg}, "--speed", 2},
+      {"seconds below one", {"--player", player, "--seconds", "0", jpg}, "--seconds", 2},
+      {"gradient out of range", {"--player", player, "--gradient", "9", jpg}, "--gradient", 2},
+      {"unknown order", {"--player", player, "--order", "zigzag", jpg}, "--order", 2},
+      {"colour not #RRGGBB", {"--player", player, "--color1", "red", jpg}, "--color1", 2},
+      {"effect out of range", {"--player", player, "--effects", "1-200", jpg}, "--effects", 2},
+      {"preview that is not .bmp", {"--player", player, "--preview", jpg, jpg}, "--preview", 2},
+      {"preview that is not a bitmap", {"--player", player, "--preview", fakeBmp, jpg}, "fake.bmp", 1},
+      {"background that is not a picture", {"--player", player, "--background", text, jpg}, "notes.txt", 2},
+      {"unknown music extension", {"--player", player, "--music", text, jpg}, "notes.txt", 2},
+      {"missing music", {"--player", player, "--music", Path("in/gone.wav"), jpg}, "gone.wav", 1},
+      {"missing player", {"--player", Path("in/noplayer"), jpg}, "noplayer", 1},
+      {"player that is already a saver", {"--player", Path("in/saver"), jpg}, "already carries a package", 1},
+      {"unknown option", {"--player", player, "--colour", "#000000", jpg}, "--colour", 2},
+  };
+  for (const Case& c : cases) {
+    const std::string out = Path("bad.scr");
+    std::vector<std::string> args = {"create", "-o", out};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const ToolRun r = Pack(args);
+    EXPECT_EQ(r.status, c.status) << c.name << ": " << r.err;
+    EXPECT_NE(r.err.find(c.culprit), std::string::npos) << c.name << ": " << r.err;
+    EXPECT_FALSE(fs::exists(out)) << c.name;
+    EXPECT_FALSE(fs::exists(out + ".part")) << c.name;
+  }
+}
+
+TEST_F(PackToolTest, ThePlayerDefaultsToTheOneBesideTheTool) {
+  fs::create_directory(Path("bin"));
+  fs::copy_file(std::string(SLIDESAVER_BINARY_DIR) + "/tools/slidesaver-pack", Path("bin/slidesaver-pack"));
+  fs::permissions(Path("bin/slidesaver-pack"), fs::perms::owner_all);
+  const ToolRun none = Pack({"create", "-o", Path("a.scr"), jpg}, Path("bin/slidesaver-pack"));
+  EXPECT_EQ(none.status, 1);
+  EXPECT_NE(none.err.find("--player"), std::string::npos) << none.err;
+
+  WriteBytes(Path("bin/slidesaver"), std::string("#!/bin/sh\n"));
+  const ToolRun made = Pack({"create", "-o", Path("a.scr"), jpg}, Path("bin/slidesaver-pack"));
+  ASSERT_EQ(made.status, 0) << made.err;
+  const Bytes saver = ReadBytes(Path("a.scr"));
+  EXPECT_EQ(std::string(saver.begin(), saver.begin() + 10), "#!/bin/sh\n");
+  EXPECT_EQ(ReadPackageInfo(Path("a.scr")).Texts.Title, "a");  // the output's name
+}
+
+TEST_F(PackToolTest, VerifyNamesEveryProblemOnItsOwnLine) {
+  const std::string saver = Path("s.scr");
+  ASSERT_EQ(Pack({"create", "-o", saver, "--player", player, "--preview", preview, "--music", music2, jpg, bmp, gif}).status, 0);
+  Bytes b = ReadBytes(saver);
+  const PackageInfo info = ReadPackageInfo(saver);
+  const std::size_t header = b.size() - kTrailerSize;
+  const std::size_t entry0 = static_cast<std::size_t>(info.Layout.PictureBlock);
+  std::copy_n("/../x", 5, b.begin() + static_cast<std::ptrdiff_t>(entry0 + 8));   // picture 0: bad Ext
+  PutI32(b, entry0 + 16, static_cast<std::int32_t>(b.size()));                  // picture 1: outside
+  PutI32(b, header + 52, 9);                                                      // GradientStyle
+  PutI32(b, header + 64, 0);                                                      // EffectSpeed
+  b[static_cast<std::size_t>(info.Layout.TextBlock) + 2] = 0xff;                  // Title not GBK
+  b[static_cast<std::size_t>(info.Layout.PackageStart)] = 'X';                   // preview no longer BMP
+  WriteBytes(saver, b);
+
+  const ToolRun r = Pack({"verify", saver});
+  EXPECT_EQ(r.status, 1);
+  for (const char* want : {"picture 0: extension '/../x' cannot name a file", "picture 1: ", "GradientStyle 9 is outside 1..8",
+                           "EffectSpeed 0 is outside 1..10", "Title is not GBK text", "preview: "}) {
+    EXPECT_NE(r.out.find(want), std::string::npos) << "missing " << want << " in\n" << r.out;
+  }
+  EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 6) << r.out;
+
+  b.back() = '!';
+  WriteBytes(saver, b);
+  const ToolRun gone = Pack({"verify", saver});
+  EXPECT_EQ(gone.status, 1);
+  EXPECT_NE(gone.out.find("Quonderift"), std::string::npos) << gone.out;
+  EXPECT_EQ(Pack({"list", saver}).status, 1);
+}
+
+}  // namespace
+}  // namespace slidesaver::testing

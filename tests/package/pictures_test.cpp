@@ -1,0 +1,191 @@
+// Picture decoders by extension, their transparency, scaling and limits.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+
+#include "platform/pictures/imagefile.h"
+#include "platform/pictures/picture.h"
+#include "tests/package/fixtures.h"
+
+namespace slidesaver::testing {
+namespace {
+
+using pictures::LoadPicture;
+using pictures::PictureError;
+
+class PicturesTest : public SandboxTest {};
+
+// Flat quadrants survive JPEG compression nearly unchanged away from edges.
+void ExpectNear(gdi::Pixel got, gdi::Pixel want, const std::string& where) {
+  for (int shift : {0, 8, 16}) {
+    const int a = static_cast<int>((got >> shift) & 0xff), b = static_cast<int>((want >> shift) & 0xff);
+    EXPECT_LE(std::abs(a - b), 12) << where << std::hex << " got " << got << " want " << want;
+  }
+}
+
+TEST_F(PicturesTest, EachExtensionFindsItsDecoder) {
+  gdi::Bitmap pattern = TestPattern(24, 16);
+  struct Case {
+    const char* name;
+    Bytes bytes;
+    bool exact;
+  } cases[] = {
+      {"a.bmp", BmpFile(pattern), true},  {"b.BMP", BmpFile(pattern), true}, {"c.gif", GifFile(pattern), true},
+      {"d.ico", IcoFile(pattern), true},  {"e.jpg", JpegFile(pattern), false}, {"f.JPEG", JpegFile(pattern), false},
+  };
+  for (const Case& c : cases) {
+    const gdi::Bitmap got = LoadPicture(Write(c.name, c.bytes));
+    ASSERT_EQ(got.Width(), 24) << c.name;
+    ASSERT_EQ(got.Height(), 16) << c.name;
+    EXPECT_FALSE(got.HasMask()) << c.name;
+    if (c.exact) {
+      EXPECT_TRUE(got == pattern) << c.name;
+    } else {
+      for (auto [x, y] : {std::pair{2, 12}, {20, 2}, {20, 13}, {5, 1}}) ExpectNear(got.At(x, y), pattern.At(x, y), c.name);
+    }
+  }
+}
+
+TEST_F(PicturesTest, IconsAndGifsKeepTheirTransparencyBitmapsDoNot) {
+  gdi::Bitmap pattern = TestPattern(10, 10);
+  pattern.EnableMask();
+  pattern.SetOpaque(3, 4, false);
+  pattern.SetOpaque(9, 0, false);
+  for (const char* name : {"t.gif", "t.ico"}) {
+    const gdi::Bitmap got = LoadPicture(Write(name, std::string(name) == "t.gif" ? GifFile(pattern) : IcoFile(pattern)));
+    ASSERT_TRUE(got.HasMask()) << name;
+    for (int y = 0; y < 10; ++y) {
+      for (int x = 0; x < 10; ++x) {
+        EXPECT_EQ(got.Opaque(x, y), pattern.Opaque(x, y)) << name << " " << x << "," << y;
+        if (pattern.Opaque(x, y)) {
+          EXPECT_EQ(got.At(x, y), pattern.At(x, y)) << name;
+        }
+      }
+    }
+  }
+  EXPECT_FALSE(LoadPicture(Write("t.bmp", BmpFile(pattern))).HasMask());
+}
+
+TEST_F(PicturesTest, JpegIsDecodedSmallerWhenTheCallerShowsItSmaller) {
+  const std::string path = Write("big.jpg", JpegFile(TestPattern(400, 300)));
+  struct Case {
+    pictures::SizeHint hint;
+    int w, h;
+  } cases[] = {
+      {{0, 0}, 400, 300},     {{100, 75}, 100, 75},  {{101, 75}, 200, 150}, {{50, 38}, 50, 38},
+      {{10, 10}, 50, 38},     {{400, 300}, 400, 300}, {{800, 600}, 400, 300}, {{0, 150}, 200, 150},
+  };
+  for (const Case& c : cases) {
+    const gdi::Bitmap got = LoadPicture(path, c.hint);
+    EXPECT_EQ(got.Width(), c.w) << c.hint.width << "x" << c.hint.height;
+    EXPECT_EQ(got.Height(), c.h) << c.hint.width << "x" << c.hint.height;
+  }
+  // The scaled picture is the same picture: its quadrants keep their colours.
+  const gdi::Bitmap quarter = LoadPicture(path, {100, 75});
+  ExpectNear(quarter.At(10, 60), 0xff00ff00u, "quarter");
+  ExpectNear(quarter.At(90, 10), 0xff0000ffu, "quarter");
+}
+
+// A JPEG, BMP and GIF whose headers claim more pixels than any screen needs.
+Bytes BmpClaiming(std::int32_t w, std::int32_t h) {
+  Bytes b = BmpFile(TestPattern(4, 4));
+  PutI32(b, 18, w);
+  PutI32(b, 22, h);
+  return b;
+}
+Bytes GifClaiming(int w, int h) {
+  Bytes b = GifFile(TestPattern(4, 4));
+  b[6] = static_cast<std::uint8_t>(w), b[7] = static_cast<std::uint8_t>(w >> 8);
+  b[8] = static_cast<std::uint8_t>(h), b[9] = static_cast<std::uint8_t>(h >> 8);
+  return b;
+}
+
+TEST_F(PicturesTest, PicturesBeyondThePixelBudgetAreRefusedBeforeDecoding) {
+  struct Case {
+    const char* name;
+    Bytes bytes;
+  } cases[] = {
+      {"huge.jpg", JpegClaiming(60000, 60000)},
+      {"wide.jpg", JpegClaiming(65000, 100)},
+      {"over.jpg", JpegClaiming(8193, 8192)},
+      {"huge.bmp", BmpClaiming(60000, 60000)},
+      {"tall.bmp", BmpClaiming(2, -40000)},
+      {"huge.gif", GifClaiming(65535, 65535)},
+  };
+  for (const Case& c : cases) {
+    const auto start = std::chrono::steady_clock::now();
+    try {
+      LoadPicture(Write(c.name, c.bytes));
+      ADD_FAILURE() << c.name << " was decoded";
+    } catch (const PictureError& e) {
+      SUCCEED() << e.what();
+    }
+    // Refused from the header, not after allocating gigabytes.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5)) << c.name;
+  }
+}
+
+TEST_F(PicturesTest, DamagedOrForeignFilesFailCleanly) {
+  Bytes shortJpeg = JpegFile(TestPattern(64, 64));
+  shortJpeg.resize(shortJpeg.size() / 2);
+  Bytes shortBmp = BmpFile(TestPattern(30, 30));
+  shortBmp.resize(60);  // Qt would fill the missing rows from stale memory
+  Bytes badGif = GifFile(TestPattern(8, 8));
+  badGif.resize(20);
+  struct Case {
+    const char* name;
+    Bytes bytes;
+  } cases[] = {
+      {"short.jpg", shortJpeg},          {"empty.jpg", {}},
+      {"text.jpg", {'h', 'e', 'l', 'l', 'o'}}, {"short.bmp", shortBmp},
+      {"png.bmp", {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'}}, {"jpeg.gif", JpegFile(TestPattern(8, 8))},
+      {"short.gif", badGif},             {"bmp.ico", BmpFile(TestPattern(8, 8))},
+      {"picture.wmf", Bytes(100, 1)},    {"picture.EMF", Bytes(100, 1)},
+      {"picture.png", Bytes(100, 1)},    {"noextension", BmpFile(TestPattern(8, 8))},
+  };
+  for (const Case& c : cases) EXPECT_THROW(LoadPicture(Write(c.name, c.bytes)), PictureError) << c.name;
+  EXPECT_THROW(LoadPicture(Path("missing.bmp")), PictureError);
+}
+
+TEST_F(PicturesTest, RunLengthBitmapsStartFromAClearedImage) {
+  // 4x2, 8 bits, RLE8, two palette colours; the codes draw row 0 only and
+  // end the bitmap, leaving row 1 to the cleared image (index 0).
+  Bytes b = {'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 62, 0, 0, 0, 40, 0, 0, 0};
+  Bytes info(36, 0);
+  PutI32(info, 0, 4);
+  PutI32(info, 4, 2);
+  info[8] = 1;   // planes
+  info[10] = 8;  // bits
+  PutI32(info, 12, 1);  // RLE8
+  PutI32(info, 28, 2);  // colours used
+  b.insert(b.end(), info.begin(), info.end());
+  b.insert(b.end(), {0x10, 0x20, 0x30, 0, 0x40, 0x50, 0x60, 0});  // palette: 0 and 1
+  b.insert(b.end(), {4, 1, 0, 1});  // four pixels of index 1 on the bottom row, then end
+  const gdi::Bitmap got = LoadPicture(Write("rle.bmp", b));
+  ASSERT_EQ(got.Width(), 4);
+  for (int x = 0; x < 4; ++x) {
+    EXPECT_EQ(got.At(x, 1), 0xff605040u) << x;
+    EXPECT_EQ(got.At(x, 0), 0xff302010u) << x;
+  }
+}
+
+TEST_F(PicturesTest, ThePreviewIsReadAsABitmapWhateverItsName) {
+  const gdi::Bitmap pattern = TestPattern(9, 7);
+  EXPECT_TRUE(pictures::LoadBitmapFile(Write("SSIMG.jpg", BmpFile(pattern))) == pattern);
+  EXPECT_THROW(pictures::LoadBitmapFile(Write("SSIMG.BMP", JpegFile(pattern))), PictureError);
+}
+
+TEST_F(PicturesTest, WrittenJpegAndIconFilesReadBack) {
+  gdi::Bitmap pattern = TestPattern(16, 16);
+  std::string error;
+  ASSERT_TRUE(pictures::SaveImageFile(pattern, Path("w.jpg"), &error)) << error;
+  ExpectNear(LoadPicture(Path("w.jpg")).At(2, 12), pattern.At(2, 12), "jpg");
+  ASSERT_TRUE(pictures::SaveImageFile(pattern, Path("w.ico"), &error)) << error;
+  EXPECT_TRUE(LoadPicture(Path("w.ico")) == pattern);
+  EXPECT_FALSE(pictures::SaveImageFile(TestPattern(300, 10), Path("big.ico"), &error));
+}
+
+}  // namespace
+}  // namespace slidesaver::testing
