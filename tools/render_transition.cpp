@@ -14,6 +14,7 @@
 
 #include "platform/gdi/arith.h"
 #include "platform/pictures/imagefile.h"
+#include "platform/pictures/picture.h"
 #include "tools/render_commands.h"
 #include "tools/samples.h"
 #include "transitions/trans.h"
@@ -101,6 +102,16 @@ gdi::Bitmap Fitted(const gdi::Bitmap& picture, int w, int h) {
 }  // namespace
 
 gdi::Bitmap LoadInputPicture(const std::string& path) {
+  // The player's own decoders where it has one, so the tool shows what the
+  // player would; Qt's readers for the rest (png, ppm).
+  const std::string ext = std::filesystem::path(path).extension().string();
+  if (pictures::FormatOfExtension(ext) != pictures::PictureFormat::Unknown) {
+    try {
+      return pictures::LoadPicture(path);
+    } catch (const pictures::PictureError& e) {
+      throw std::runtime_error(path + ": " + e.what());
+    }
+  }
   QImage img;
   if (!img.load(QString::fromStdString(path))) throw std::runtime_error("cannot read picture " + path);
   return FromQImage(img);

@@ -52,8 +52,9 @@ struct TransitionCounts {
 TransitionCounts RunJob(const TransitionJob& job, const TransitionPictures& pictures, std::uint32_t clock,
                         const std::function<void(int, const gdi::Bitmap&)>& onFrame, gdi::Bitmap* last);
 
-// A picture file as a bitmap, through Qt's image readers (bmp, png, ppm and
-// whatever else they know); transparency becomes the bitmap's mask.
+// A picture file as a bitmap: the player's decoders for the extensions it
+// knows (bmp, ico, gif, jpg, jpeg; "wmf" and "emf" are refused), Qt's image
+// readers for the others (png, ppm); transparency becomes the bitmap's mask.
 gdi::Bitmap LoadInputPicture(const std::string& path);
 
 }  // namespace tools
