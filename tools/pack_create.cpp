@@ -225,7 +225,10 @@ std::string FormatEffectList(const std::string& set) {
     while (j + 1 < set.size() && static_cast<unsigned char>(set[j + 1]) == static_cast<unsigned char>(set[j]) + 1) ++j;
     if (!out.empty()) out += ',';
     out += std::to_string(first);
-    if (j > i) out += "-" + std::to_string(static_cast<unsigned char>(set[j]));
+    if (j > i) {
+      out += '-';
+      out += std::to_string(static_cast<unsigned char>(set[j]));
+    }
     i = j + 1;
   }
   return out.empty() ? "none" : out;

@@ -144,7 +144,7 @@ int PackExtract(const std::vector<std::string>& argv) {
   };
   auto members = [&](const char* stem, const std::vector<MemberEntry>& table, MemberKind kind) {
     for (std::size_t i = 0; i < table.size(); ++i) {
-      char index[16];
+      char index[24];
       std::snprintf(index, sizeof index, "%03zu", i);
       const std::string ext = slidesaver::ExtString(table[i].Ext);
       // An extension that cannot name a file is left out of the name; the

@@ -1,0 +1,95 @@
+// Fuzz target for the package reader: the input is a whole saver file. It
+// is read in saver and configuration mode, every picture is loaded the way
+// the slideshow loads it, melodies are extracted, the preview is fetched
+// and the checker of the authoring tool runs over it. Any crash, sanitizer
+// report, leak or hang is a finding; failures to read are expected.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <filesystem>
+#include <string>
+
+#include "package/inspect.h"
+#include "package/readdata.h"
+#include "platform/shell/files.h"
+
+namespace {
+
+class FuzzHost : public slidesaver::ReaderHost {
+ public:
+  explicit FuzzHost(std::string exe) : exe_(std::move(exe)) {}
+  std::string ExecutablePath() override { return exe_; }
+  void SetTitle(const std::string& title) override { title_ = title; }
+  std::string ApplicationTitle() override { return title_; }
+  gdi::Rect ClientRect() override { return {0, 0, 64, 48}; }
+  void ShowErrorBox(const std::string&, const std::string&) override {}
+  void Terminate() override {}
+  void ReadFailed(const std::string&) override {}
+
+ private:
+  std::string exe_;
+  std::string title_ = slidesaver::kStartupTitle;
+};
+
+std::string g_saver;
+
+// Our own corner of the file system: temporary files, the log and the data
+// directory of every run land in one private directory.
+void Setup() {
+  char dir[] = "/tmp/slidesaver-fuzz-XXXXXX";
+  if (!::mkdtemp(dir)) std::abort();
+  const std::string root = dir;
+  ::setenv("XDG_RUNTIME_DIR", root.c_str(), 1);
+  ::setenv("TMPDIR", root.c_str(), 1);
+  ::setenv("XDG_DATA_HOME", root.c_str(), 1);
+  // A log that cannot be written: every line takes the tolerated failure
+  // path, and the log does not grow for as long as the fuzzer runs.
+  ::setenv("XDG_STATE_HOME", "/dev/null/state", 1);
+  g_saver = root + "/saver.scr";
+  static std::string s_root = root;
+  std::atexit([] {
+    std::error_code ec;
+    std::filesystem::remove_all(s_root, ec);
+  });
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (g_saver.empty()) Setup();
+  {
+    shell::File f = shell::File::CreateNoFollow(g_saver);
+    f.Write(data, size);
+    f.Close();
+  }
+  FuzzHost host(g_saver);
+  slidesaver::LoadedPackage loaded;
+  if (slidesaver::ReadData(false, loaded, host)) {
+    // A handful is enough to reach every decoder; a crafted table can list
+    // the same huge member thousands of times.
+    const std::size_t pictures = std::min<std::size_t>(loaded.PictureTable.size(), 6);
+    for (std::size_t i = 0; i < pictures; ++i) {
+      try {
+        slidesaver::LoadMemberPicture(loaded, loaded.PictureTable[i], "SSIMG", {32, 24});
+      } catch (const std::exception&) {
+      }
+    }
+    const std::size_t melodies = std::min<std::size_t>(loaded.MusicTable.size(), 4);
+    for (std::size_t i = 0; i < melodies; ++i) {
+      try {
+        shell::RemoveFile(slidesaver::ExtractMember(loaded, loaded.MusicTable[i], slidesaver::MemberKind::Melody, "SSSND"));
+      } catch (const std::exception&) {
+      }
+    }
+  }
+  slidesaver::LoadedPackage config;
+  slidesaver::ReadData(true, config, host);
+  slidesaver::LoadPreviewImage(g_saver);
+  slidesaver::VerifyPackage(g_saver);
+  return 0;
+}
