@@ -74,20 +74,25 @@ struct Frame {
 };
 
 // The grid of growing triangles (kind 11): an extra triangle at the origin,
-// then one at every lattice point of a 7 x 7 lattice including both edges.
+// then one at every point of a 7 x 7 lattice including both edges. All are
+// the same triangle moved by whole pixels, and the union is the same in any
+// order, so one lattice row is united first and the rows then pairwise: 50
+// unions each over the whole picture's height would cost several times the
+// frame's copy.
 Region TriangleGrid(const Frame& f, std::int64_t count) {
   const double wf = static_cast<double>(f.w), hf = static_cast<double>(f.h);
   const double c = static_cast<double>(count), i = static_cast<double>(f.i);
   const int u = gdi::Ceil(FDiv(FDiv(i * wf, c), 3.0));
   const int v = gdi::Ceil(FDiv(FDiv(i * hf, c), 3.0));
-  Region region = Triangle(0, 0, 0, v, u, 0);
-  for (std::int64_t j = 0; j <= 6; ++j) {
-    for (std::int64_t m = 0; m <= 6; ++m) {
-      const int x = static_cast<int>(f.w * j / 6), y = static_cast<int>(f.h * m / 6);
-      AddRegion(region, Triangle(x, y, x, y + v, x + u, y));
-    }
+  const Region corner = Triangle(0, 0, 0, v, u, 0);
+  Region row = corner;
+  for (std::int64_t j = 1; j <= 6; ++j) AddRegion(row, corner.Translated(static_cast<int>(f.w * j / 6), 0));
+  std::array<Region, 7> rows;
+  for (std::size_t m = 0; m < rows.size(); ++m) rows[m] = row.Translated(0, static_cast<int>(f.h * static_cast<std::int64_t>(m) / 6));
+  for (std::size_t step = 1; step < rows.size(); step *= 2) {
+    for (std::size_t m = 0; m + step < rows.size(); m += 2 * step) AddRegion(rows[m], std::move(rows[m + step]));
   }
-  return region;
+  return std::move(rows[0]);
 }
 
 // One clock hand (kinds 7 and 8): the wedge of the quarter that frame i is in.
