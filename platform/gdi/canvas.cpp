@@ -221,6 +221,12 @@ void Canvas::CopyRect(const Rect& dest, const Bitmap& src, const Rect& sourceRec
       return;
     }
     const int* map = xmap_.data();
+    if (asw == 1) {
+      // One source column stretched across: a fill, far quicker than a
+      // pixel-by-pixel gather.
+      if (map[0] >= 0) std::fill(row + x0, row + x1, srow[map[0]]);
+      return;
+    }
     for (int x = x0; x < x1; ++x) {
       const int sx = map[x - v.left];
       if (sx >= 0) row[x] = srow[sx];
