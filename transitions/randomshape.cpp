@@ -45,8 +45,11 @@ Region CellShape(int kind, int w, int h, int c, Cell cell) {
 void RandomShapeEffect(gdi::Canvas& image, const gdi::Canvas& source, int w, int h, int kind, int delay) {
   const int n = TransSteps;
   // The limit is meant as N cubed; a 32-bit product would wrap from N = 1291
-  // on and end wide-screen transitions at once with the error box.
-  const std::int64_t limit = static_cast<std::int64_t>(n) * n * n;
+  // on and end wide-screen transitions at once with the error box. From
+  // 2^21 steps on the cube would pass any frame count; it is held below.
+  constexpr std::int64_t kCubeRoot = (1 << 21) - 1;
+  const std::int64_t m = std::clamp<std::int64_t>(n, -kCubeRoot, kCubeRoot);
+  const std::int64_t limit = m * m * m;
   const bool strips = kind <= 2;
   int c = 0, perFrame = 1;
   switch (kind) {

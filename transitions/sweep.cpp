@@ -2,6 +2,8 @@
 // along a rectangular spiral and copies the new picture wherever it passes.
 // Effect 101 winds inward from the top-left corner; 102 to 108 are one effect
 // that winds outward from the centre.
+#include <cstdint>
+
 #include "platform/gdi/arith.h"
 #include "transitions/trans.h"
 
@@ -25,7 +27,7 @@ void SweepEffect(gdi::Canvas& image, const gdi::Canvas& source, int w, int h, in
   const int grow = inward ? 1 : -1;
   int f = 0;
   bool done = false;
-  while (!TransAbort && !done && f <= 4 * n) {
+  while (!TransAbort && !done && f <= 4 * static_cast<std::int64_t>(n)) {
     const gdi::Rect block{x, y, x + bw, y + bh};
     image.CopyRect(block, source, block);
     FramePause(delay);

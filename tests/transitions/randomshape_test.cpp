@@ -2,6 +2,7 @@
 // frame copies, frame counts and the frame limit with its message box.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <functional>
 #include <string>
 #include <utility>
@@ -144,7 +145,8 @@ INSTANTIATE_TEST_SUITE_P(
         // N = 3 gives 16 within 27.
         LimitCase{3, 100, 80, 2, 8, true}, LimitCase{3, 100, 80, 3, 16, false},
         // Steps whose cube passes 2^31 still end by their pieces, not the limit.
-        LimitCase{1, 20, 10, 1300, 10, false}));
+        LimitCase{1, 20, 10, 1300, 10, false}, LimitCase{1, 20, 10, INT_MAX, 10, false},
+        LimitCase{1, 20, 10, -3, 0, true}));
 
 TEST(RandomShape, OneStepStripIsTheWholePicture) {
   Scene scene(100, 80);

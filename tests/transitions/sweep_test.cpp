@@ -2,6 +2,7 @@
 // frame counts and the frame limit.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -72,6 +73,15 @@ TEST(Sweep, AbortEndsBeforeTheNextBlock) {
   host.abortAfter = 4;
   RunFamily(scene, 16, [&](auto& image, const auto& source) { SweepEffect(image, source, 800, 600, 1, 0); });
   EXPECT_EQ(host.messagePoints, 4);
+}
+
+TEST(Sweep, HugeStepCountEndsWithTheSpiral) {
+  // Speed 1, and a frame limit beyond the 32-bit range: the spiral ends it.
+  Scene scene(16, 8);
+  testing::RecordingHost host;
+  RunFamily(scene, INT_MAX, [&](auto& image, const auto& source) { SweepEffect(image, source, 16, 8, 1, 0); });
+  EXPECT_GT(host.messagePoints, 0);
+  EXPECT_LT(host.messagePoints, 200);
 }
 
 TEST(Sweep, ZeroStepsFailTheTransition) {
