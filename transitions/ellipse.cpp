@@ -15,10 +15,17 @@ namespace {
 
 using gdi::Region;
 
-Region RoundRectRegion(std::int64_t x1, std::int64_t y1, std::int64_t x2, std::int64_t y2, std::int64_t ew,
-                       std::int64_t eh) {
-  return Region::FromRoundRect({static_cast<int>(x1), static_cast<int>(y1), static_cast<int>(x2), static_cast<int>(y2)},
-                               static_cast<int>(ew), static_cast<int>(eh));
+// The system's rounded-rectangle region, for an image of w x h. With a great
+// many steps the centred shapes grow far beyond the image; an edge more than
+// the image's size outside it is drawn in to that distance, which leaves every
+// pixel of the image as it was (the rounded corners reach at most half the
+// image's size in from the edges) and keeps the region's size bounded.
+Region RoundRectRegion(std::int64_t w, std::int64_t h, std::int64_t x1, std::int64_t y1, std::int64_t x2,
+                       std::int64_t y2, std::int64_t ew, std::int64_t eh) {
+  const std::int64_t far = 2 * (w + h) + 2;
+  auto inX = [&](std::int64_t x) { return static_cast<int>(std::clamp(x, -far, w + far)); };
+  auto inY = [&](std::int64_t y) { return static_cast<int>(std::clamp(y, -far, h + far)); };
+  return Region::FromRoundRect({inX(x1), inY(y1), inX(x2), inY(y2)}, static_cast<int>(ew), static_cast<int>(eh));
 }
 
 // Size of the corner ellipse along an axis of length len in the second phase:
@@ -35,14 +42,14 @@ std::optional<Region> FrameRegion(int kind, std::int64_t w, std::int64_t h, std:
   const std::int64_t sx = CeilDiv(w, n), sy = CeilDiv(h, n);
   switch (kind) {
     case 1:
-      return RoundRectRegion(cx - i * sx, cy - i * sy, cx + i * sx, cy + i * sy, w, h);
+      return RoundRectRegion(w, h, cx - i * sx, cy - i * sy, cx + i * sx, cy + i * sy, w, h);
     case 2: {
       // J = Round(N / 1.5 - i), exactly: the nearest integer to (2N - 3i) / 3,
       // which is never a half.
       const std::int64_t num = 2 * n - 3 * i;
       const std::int64_t j = num >= 0 ? (num + 1) / 3 : -((-num + 1) / 3);
-      return Region::Combine(RoundRectRegion(cx - j * sx, cy - j * sy, cx + j * sx, cy + j * sy, w, h),
-                             RoundRectRegion(0, 0, w, h, 0, 0), gdi::CombineMode::Xor);
+      return Region::Combine(RoundRectRegion(w, h, cx - j * sx, cy - j * sy, cx + j * sx, cy + j * sy, w, h),
+                             RoundRectRegion(w, h, 0, 0, w, h, 0, 0), gdi::CombineMode::Xor);
     }
     default:
       break;
@@ -50,20 +57,20 @@ std::optional<Region> FrameRegion(int kind, std::int64_t w, std::int64_t h, std:
   if (i == 0) return std::nullopt;
   switch (kind) {
     case 3:
-      if (i * sx <= w) return RoundRectRegion(-i * sx, 0, i * sx, h + 1, w, h);
-      return RoundRectRegion(-w, 0, w, h + 1, ShrinkingCorner(w, i, n), ShrinkingCorner(h, i, n));
+      if (i * sx <= w) return RoundRectRegion(w, h, -i * sx, 0, i * sx, h + 1, w, h);
+      return RoundRectRegion(w, h, -w, 0, w, h + 1, ShrinkingCorner(w, i, n), ShrinkingCorner(h, i, n));
     case 4:
-      if (i * sx <= w) return RoundRectRegion(w - i * sx, 0, w + i * sx, h + 1, w, h);
-      return RoundRectRegion(0, 0, 2 * w, h + 1, ShrinkingCorner(w, i, n), ShrinkingCorner(h, i, n));
+      if (i * sx <= w) return RoundRectRegion(w, h, w - i * sx, 0, w + i * sx, h + 1, w, h);
+      return RoundRectRegion(w, h, 0, 0, 2 * w, h + 1, ShrinkingCorner(w, i, n), ShrinkingCorner(h, i, n));
     case 5: {
       // Counted with one row more, so the last row is inside the shape.
       const std::int64_t h1 = h + 1, sy1 = CeilDiv(h1, n);
-      if (i * sy1 <= h1) return RoundRectRegion(0, -i * sy1, w + 1, i * sy1, w, h1);
-      return RoundRectRegion(0, -h1, w + 1, h1, ShrinkingCorner(w, i, n), ShrinkingCorner(h1, i, n));
+      if (i * sy1 <= h1) return RoundRectRegion(w, h, 0, -i * sy1, w + 1, i * sy1, w, h1);
+      return RoundRectRegion(w, h, 0, -h1, w + 1, h1, ShrinkingCorner(w, i, n), ShrinkingCorner(h1, i, n));
     }
     case 6:
-      if (i * sy <= h) return RoundRectRegion(0, h - i * sy, w + 1, h + i * sy, w, h);
-      return RoundRectRegion(0, 0, w + 1, 2 * h, ShrinkingCorner(w, i, n), ShrinkingCorner(h, i, n));
+      if (i * sy <= h) return RoundRectRegion(w, h, 0, h - i * sy, w + 1, h + i * sy, w, h);
+      return RoundRectRegion(w, h, 0, 0, w + 1, 2 * h, ShrinkingCorner(w, i, n), ShrinkingCorner(h, i, n));
     default:
       return std::nullopt;
   }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <string>
 
 #include "tests/transitions/effect_frames.h"
@@ -74,6 +75,20 @@ INSTANTIATE_TEST_SUITE_P(All, Effects65To108,
                            return "Effect" + std::to_string(std::get<0>(info.param)) + "_" + std::to_string(s.w) + "x" +
                                   std::to_string(s.h);
                          });
+
+// The largest step count: the first frames' arithmetic stays defined (the
+// sanitizers watch), and a stop request still ends every effect.
+TEST(Effects65To108, LargestStepCountThenAbort) {
+  for (int effect = 65; effect <= 108; ++effect) {
+    testing::Scene scene(40, 30);
+    testing::RecordingHost host;
+    host.abortAfter = 3;
+    gdi::Canvas image(scene.image);
+    PlayTransition(image, scene.picture, effect, 0, INT_MAX);
+    EXPECT_LE(host.messagePoints, 3) << effect;
+    EXPECT_TRUE(scene.image == scene.picture) << effect;
+  }
+}
 
 }  // namespace
 }  // namespace slidesaver

@@ -115,6 +115,27 @@ TEST(Ellipse, BottomEdgeSecondPhaseStartsAfterSixtyFramesAtSixtyFourSteps) {
   EXPECT_EQ(host.failures, std::vector<std::string>{});
 }
 
+TEST(Ellipse, ShapesFarBeyondTheImageKeepTheirPixels) {
+  // 40 x 30 with N = 600: steps of one pixel, and the centred shapes grow to
+  // several times the image before the effect ends.
+  Scene grow(40, 30);
+  FrameCheckHost growHost(grow);
+  growHost.expected.resize(301);
+  growHost.expected[150] = RR(-130, -135, 170, 165, 40, 30);
+  growHost.expected[300] = RR(-280, -285, 320, 315, 40, 30);
+  RunFamily(grow, 600, [&](auto& image, const auto& source) { EllipseEffect(image, source, 40, 30, 1, 0); });
+  EXPECT_EQ(growHost.failures, std::vector<std::string>{});
+  EXPECT_EQ(growHost.messagePoints, 402);
+
+  Scene close(40, 30);
+  FrameCheckHost closeHost(close);
+  // J = 400 first: the shape holds the whole image and nothing changes.
+  closeHost.expected.emplace_back(
+      Region::Combine(RR(-380, -385, 420, 415, 40, 30), Region::FromRect({0, 0, 40, 30}), gdi::CombineMode::Xor));
+  RunFamily(close, 600, [&](auto& image, const auto& source) { EllipseEffect(image, source, 40, 30, 2, 0); });
+  EXPECT_EQ(closeHost.failures, std::vector<std::string>{});
+}
+
 TEST(Ellipse, AbortEndsBeforeTheNextFrame) {
   Scene scene(80, 60);
   testing::RecordingHost host;
