@@ -76,6 +76,25 @@ void TFold::Init(int x0, int y0, int sizeX, int sizeY, int steps, double dx, dou
   Target = &image;
 }
 
+void TFold::CopyNotPainted(const gdi::Rect& r) {
+  const gdi::Rect old = gdi::Intersect(painted_, r);
+  painted_ = r;
+  if (old.Empty()) {
+    Target->CopyRect(r, *Source, r);
+    return;
+  }
+  // r minus old: the bands above and below it, then the pieces beside it.
+  const gdi::Rect parts[] = {
+      {r.left, r.top, r.right, old.top},
+      {r.left, old.bottom, r.right, r.bottom},
+      {r.left, old.top, old.left, old.bottom},
+      {old.right, old.top, r.right, old.bottom},
+  };
+  for (const gdi::Rect& p : parts) {
+    if (!p.Empty()) Target->CopyRect(p, *Source, p);
+  }
+}
+
 bool TFold::Step() {
   if (StepsLeft <= 0) return false;
   --StepsLeft;
@@ -88,7 +107,13 @@ bool TFold::Step() {
   const auto within = [](double v, int size) { return 0 <= v && v <= size; };
   const bool visible = (within(X, ImageWidth) || within(x1, ImageWidth)) &&
                        (within(Y, ImageHeight) || within(y1, ImageHeight));
-  if (visible) Target->CopyRect(r, *Source, r);
+  if (visible) {
+    if (SkipPainted) {
+      CopyNotPainted(r);
+    } else {
+      Target->CopyRect(r, *Source, r);
+    }
+  }
   X += DX;
   Y += DY;
   return more;

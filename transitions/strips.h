@@ -59,6 +59,15 @@ class TFold {
   double DY = 0;
   const gdi::Canvas* Source = nullptr;
   gdi::Canvas* Target = nullptr;
+  // Set where nothing but folds of the new picture in place draws during the
+  // transition (the unfold family): what this fold painted in its previous
+  // frame still holds the new picture, so only the rest of its rectangle is
+  // copied. The image comes out the same, for a fraction of the copying.
+  bool SkipPainted = false;
+
+ private:
+  void CopyNotPainted(const gdi::Rect& r);
+  gdi::Rect painted_;  // rectangle drawn in the previous visible frame
 };
 
 // The families' strip lists: used slots first, then empty ones; stepping

@@ -220,8 +220,9 @@ void UnfoldEffect(gdi::Canvas& image, const gdi::Canvas& source, int w, int h, i
   FoldList folds;
   for (int i = 0; i < setup.count; ++i) {
     const FoldSetup& f = setup.folds[static_cast<std::size_t>(i)];
-    folds[static_cast<std::size_t>(i)].emplace().Init(f.x0, f.y0, f.sizeX, f.sizeY, f.steps, f.dx, f.dy, image,
-                                                      source);
+    TFold& fold = folds[static_cast<std::size_t>(i)].emplace();
+    fold.Init(f.x0, f.y0, f.sizeX, f.sizeY, f.steps, f.dx, f.dy, image, source);
+    fold.SkipPainted = true;  // only folds of the new picture in place draw here
   }
   StripFrameLoop([&] { return StepFolds(folds); }, delay);
 }

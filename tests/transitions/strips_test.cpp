@@ -199,3 +199,41 @@ TEST(StripFrames, OpeningDoorsLeavesTheLastColumnToTheFinalCopy) {
 
 }  // namespace
 }  // namespace slidesaver::testing
+
+namespace slidesaver::testing {
+namespace {
+
+// Skipping what a fold painted in its previous frame must not change a
+// single frame of any unfold or line effect.
+TEST(SkipPainted, EveryUnfoldFrameIsTheSameAsWithFullCopies) {
+  struct Size {
+    int w, h, n;
+  } sizes[] = {{61, 47, 9}, {40, 30, 32}, {119, 95, 7}};
+  for (const Size& sz : sizes) {
+    const gdi::Bitmap picture = TaggedPicture(sz.w, sz.h, true);
+    const gdi::Canvas source(const_cast<gdi::Bitmap&>(picture));
+    for (int kind = 1; kind <= 42; ++kind) {
+      const UnfoldEffectSetup setup = UnfoldSetups(kind, sz.w, sz.h, sz.n);
+      gdi::Bitmap full = TaggedPicture(sz.w, sz.h, false), skip = full;
+      gdi::Canvas cFull(full), cSkip(skip);
+      FoldList fFull, fSkip;
+      for (int i = 0; i < setup.count; ++i) {
+        const FoldSetup& f = setup.folds[static_cast<std::size_t>(i)];
+        fFull[static_cast<std::size_t>(i)].emplace().Init(f.x0, f.y0, f.sizeX, f.sizeY, f.steps, f.dx, f.dy, cFull,
+                                                          source);
+        TFold& s = fSkip[static_cast<std::size_t>(i)].emplace();
+        s.Init(f.x0, f.y0, f.sizeX, f.sizeY, f.steps, f.dx, f.dy, cSkip, source);
+        s.SkipPainted = true;
+      }
+      for (int frame = 1;; ++frame) {
+        const bool moreFull = StepFolds(fFull), moreSkip = StepFolds(fSkip);
+        ASSERT_EQ(moreFull, moreSkip);
+        ASSERT_EQ(full, skip) << "effect " << kind + 22 << " frame " << frame << " at " << sz.w << "x" << sz.h;
+        if (!moreFull) break;
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace slidesaver::testing
