@@ -1,13 +1,13 @@
-// Effects of the slide (1-22) and unfold (23-64) families at 1920 x 1080,
-// whole transitions drawn with a host that neither sleeps nor shows
-// anything, without PlayTransition's final full copy. The yardstick of each
-// is memcpy of the pixels its frames change (found by comparing consecutive
-// frames between two pictures that differ under any shift), row by row:
-// drawing should stay within 2x of it. A fold repaints its whole rectangle
-// every frame, also where the frame before already put the same pixels, so
-// a second yardstick copies the pixels the frames write (found by clearing
-// the image after every frame; not for the doors, which read the image).
-// per_frame is the time per frame.
+// Effects of every family at 1920 x 1080, whole transitions drawn with a host
+// that neither sleeps nor shows anything, without PlayTransition's final full
+// copy. The yardstick of each is memcpy of the pixels its frames change, row
+// by row (found by comparing consecutive frames between two pictures that
+// differ under any shift); for the effects that draw through a region, of
+// the rows of each frame's bounding box. Drawing should stay within 2x of it.
+// Where an effect repaints pixels that already hold the new picture, a second
+// yardstick, shown without a goal, copies the pixels the frames write (found
+// by clearing the image after every frame; not for effects that read the
+// image). per_frame is the time per frame.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -15,15 +15,17 @@
 #include <vector>
 
 #include "bench/ratio_reporter.h"
+#include "platform/gdi/arith.h"
 #include "platform/gdi/gdi.h"
 #include "transitions/trans.h"
 
 namespace {
 
 using gdi::Bitmap;
+using gdi::Rect;
 
 constexpr int kW = 1920, kH = 1080;
-// The same step count as the other families' benchmark.
+// The slideshow's step count for a 1920-pixel screen at effect speed 10.
 constexpr int kSteps = 192;
 
 Bitmap Pattern(unsigned salt) {
@@ -36,95 +38,89 @@ Bitmap Pattern(unsigned salt) {
   return b;
 }
 
+enum class Yardstick { Changed, RegionBox };
+
 struct Effect {
   const char* name;
   int number;
+  Yardstick yardstick;
+  bool written;  // also show memcpy of the pixels written
 };
 
 const Effect kEffects[] = {
-    {"Slide05", 5},       {"Doors10", 10},    {"FallingColumns14", 14}, {"Blinds21", 21},
-    {"Wipe23", 23},       {"Windows33", 33},  {"Bands47", 47},          {"CrossingLines57", 57},
-    {"Sweep61", 61},      {"Load63", 63},
+    {"Slide05", 5, Yardstick::Changed, true},
+    {"Doors10", 10, Yardstick::Changed, false},  // reads the old picture off the image
+    {"FallingColumns14", 14, Yardstick::Changed, true},
+    {"Blinds21", 21, Yardstick::Changed, true},
+    {"Wipe23", 23, Yardstick::Changed, true},
+    {"Windows33", 33, Yardstick::Changed, true},
+    {"Bands47", 47, Yardstick::Changed, true},
+    {"CrossingLines57", 57, Yardstick::Changed, true},
+    {"Sweep61", 61, Yardstick::Changed, true},
+    {"Load63", 63, Yardstick::Changed, true},
+    {"FallingLines65", 65, Yardstick::Changed, true},
+    {"BoxOut69", 69, Yardstick::Changed, true},
+    {"BoxIn70", 70, Yardstick::Changed, true},
+    {"Ellipse71", 71, Yardstick::RegionBox, false},
+    {"Wedges81", 81, Yardstick::RegionBox, false},
+    {"TriangleGrid87", 87, Yardstick::RegionBox, false},
+    {"RandomEllipses99", 99, Yardstick::RegionBox, false},
+    {"Spiral101", 101, Yardstick::Changed, true},
 };
 
-void RunEffect(gdi::Canvas& image, const gdi::Canvas& source, int e) {
+void RunEffect(gdi::Canvas& image, const gdi::Canvas& source, int effect) {
   slidesaver::TransSteps = kSteps;
   slidesaver::TransAbort = false;
-  if (e <= 22) {
-    slidesaver::SlideEffect(image, source, kW, kH, e, 0);
-  } else {
-    slidesaver::UnfoldEffect(image, source, kW, kH, e - 22, 0);
-  }
+  gdi::Rng().Seed(12345);  // the same random shapes every run
+  slidesaver::RunEffectFamily(image, source, effect, 0);
 }
 
 struct Span {
   int y, x0, x1;
 };
 
-// Collects, after every frame, the runs of pixels that differ from the frame
-// before.
-class ChangeHost : public slidesaver::TransitionHost {
+enum class Measure { Changed, Written, RegionBox };
+
+// Collects, at every frame boundary, the runs of pixels the frame changed,
+// wrote, or the rows of its dirty rectangle.
+class MeasureHost : public slidesaver::TransitionHost {
  public:
-  explicit ChangeHost(const Bitmap& image) : image_(image), before_(image) {}
-  void Sleep(int) override {}
-  void ProcessMessages() override { EndFrame(); }
-  void MessageBox(const std::string&, const std::string&) override {}
-
-  void EndFrame() {
-    ++frames;
-    for (int y = 0; y < kH; ++y) {
-      const gdi::Pixel* now = image_.Row(y);
-      gdi::Pixel* was = before_.Row(y);
-      for (int x = 0; x < kW;) {
-        if (now[x] == was[x]) {
-          ++x;
-          continue;
-        }
-        const int x0 = x;
-        while (x < kW && now[x] != was[x]) {
-          was[x] = now[x];
-          ++x;
-        }
-        spans.push_back({y, x0, x});
-        pixels += x - x0;
-      }
-    }
-  }
-
-  int frames = 0;
-  long long pixels = 0;
-  std::vector<Span> spans;
-
- private:
-  const Bitmap& image_;
-  Bitmap before_;
-};
-
-// Collects, after every frame, the runs of pixels the frame wrote, and
-// clears them again.
-class WriteHost : public slidesaver::TransitionHost {
- public:
-  explicit WriteHost(gdi::Canvas& canvas) : canvas_(canvas) {}
-  void Sleep(int) override {}
-  void ProcessMessages() override { EndFrame(); }
-  void MessageBox(const std::string&, const std::string&) override {}
-
   static constexpr gdi::Pixel kCleared = 0;  // the pictures are opaque everywhere
 
+  MeasureHost(gdi::Canvas& canvas, Measure measure)
+      : canvas_(canvas), measure_(measure), before_(canvas.Target()) {}
+  void Sleep(int) override {}
+  void ProcessMessages() override { EndFrame(); }
+  void MessageBox(const std::string&, const std::string&) override {}
+
   void EndFrame() {
+    const Rect d = canvas_.TakeDirty();
+    if (d.Empty()) return;
     ++frames;
-    const gdi::Rect d = canvas_.TakeDirty();
     for (int y = d.top; y < d.bottom; ++y) {
-      gdi::Pixel* row = canvas_.Target().Row(y);
+      if (measure_ == Measure::RegionBox) {
+        Add(y, d.left, d.right);
+        continue;
+      }
+      gdi::Pixel* now = canvas_.Target().Row(y);
+      gdi::Pixel* was = before_.Row(y);
+      // A pixel counts when it differs from the frame before (Changed) or
+      // from the clear colour put back after every frame (Written).
+      auto counts = [&](int x) { return measure_ == Measure::Changed ? now[x] != was[x] : now[x] != kCleared; };
       for (int x = d.left; x < d.right;) {
-        if (row[x] == kCleared) {
+        if (!counts(x)) {
           ++x;
           continue;
         }
         const int x0 = x;
-        while (x < d.right && row[x] != kCleared) row[x++] = kCleared;
-        spans.push_back({y, x0, x});
-        pixels += x - x0;
+        for (; x < d.right && counts(x); ++x) {
+          if (measure_ == Measure::Changed) {
+            was[x] = now[x];
+          } else {
+            now[x] = kCleared;
+          }
+        }
+        Add(y, x0, x);
       }
     }
   }
@@ -134,7 +130,14 @@ class WriteHost : public slidesaver::TransitionHost {
   std::vector<Span> spans;
 
  private:
+  void Add(int y, int x0, int x1) {
+    spans.push_back({y, x0, x1});
+    pixels += x1 - x0;
+  }
+
   gdi::Canvas& canvas_;
+  Measure measure_;
+  Bitmap before_;
 };
 
 struct Changes {
@@ -143,30 +146,16 @@ struct Changes {
   std::vector<Span> spans;
 };
 
-Changes MeasureWrites(int e) {
-  Bitmap image(kW, kH, WriteHost::kCleared);
+Changes MeasureRun(const Effect& e, Measure m) {
+  Bitmap image = m == Measure::Written ? Bitmap(kW, kH, MeasureHost::kCleared) : Pattern(0x55);
   Bitmap picture = Pattern(0xaa);
   gdi::Canvas canvas(image);
   const gdi::Canvas source(picture);
-  WriteHost host(canvas);
+  MeasureHost host(canvas, m);
   slidesaver::SetTransitionHost(&host);
-  canvas.TakeDirty();
-  RunEffect(canvas, source, e);
+  RunEffect(canvas, source, e.number);
   slidesaver::SetTransitionHost(nullptr);
-  host.EndFrame();
-  return {host.frames, host.pixels, std::move(host.spans)};
-}
-
-Changes MeasureChanges(int e) {
-  Bitmap image = Pattern(0x55);
-  Bitmap picture = Pattern(0xaa);
-  gdi::Canvas canvas(image);
-  const gdi::Canvas source(picture);
-  ChangeHost host(image);
-  slidesaver::SetTransitionHost(&host);
-  RunEffect(canvas, source, e);
-  slidesaver::SetTransitionHost(nullptr);
-  host.EndFrame();  // the last frame has no message point after it
+  host.EndFrame();  // a strip effect's last frame has no message point after it
   return {host.frames, host.pixels, std::move(host.spans)};
 }
 
@@ -177,8 +166,12 @@ void SetCounters(benchmark::State& state, const Changes& c) {
   state.SetBytesProcessed(state.iterations() * c.pixels * static_cast<long long>(sizeof(gdi::Pixel)));
 }
 
+Measure Primary(const Effect& e) {
+  return e.yardstick == Yardstick::RegionBox ? Measure::RegionBox : Measure::Changed;
+}
+
 void BM_Effect(benchmark::State& state, Effect e) {
-  const Changes changes = MeasureChanges(e.number);
+  const Changes changes = MeasureRun(e, Primary(e));
   const Bitmap old = Pattern(0x55);
   Bitmap image = old;
   Bitmap picture = Pattern(0xaa);
@@ -197,8 +190,8 @@ void BM_Effect(benchmark::State& state, Effect e) {
   SetCounters(state, changes);
 }
 
-void BM_EffectMemcpy(benchmark::State& state, Effect e, bool written) {
-  const Changes changes = written ? MeasureWrites(e.number) : MeasureChanges(e.number);
+void BM_EffectMemcpy(benchmark::State& state, Effect e, Measure m) {
+  const Changes changes = MeasureRun(e, m);
   Bitmap dst = Pattern(0x55);
   const Bitmap src = Pattern(0xaa);
   for (auto _ : state) {
@@ -218,11 +211,12 @@ int main(int argc, char** argv) {
   for (const Effect& e : kEffects) {
     const std::string name = std::string("BM_") + e.name, yard = name + "_Memcpy";
     benchmark::RegisterBenchmark(name.c_str(), BM_Effect, e)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark(yard.c_str(), BM_EffectMemcpy, e, false)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(yard.c_str(), BM_EffectMemcpy, e, Primary(e))->Unit(benchmark::kMillisecond);
     ratios.push_back({name, yard, 2.0});
-    if (e.number != 10) {
+    if (e.written) {
       const std::string written = name + "_MemcpyWritten";
-      benchmark::RegisterBenchmark(written.c_str(), BM_EffectMemcpy, e, true)->Unit(benchmark::kMillisecond);
+      benchmark::RegisterBenchmark(written.c_str(), BM_EffectMemcpy, e, Measure::Written)
+          ->Unit(benchmark::kMillisecond);
       ratios.push_back({name, written, 0});
     }
   }

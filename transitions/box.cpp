@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/gdi/arith.h"
+#include "transitions/strips.h"
 #include "transitions/trans.h"
 
 namespace slidesaver {
@@ -32,10 +33,12 @@ BoxGeometry BoxSetup(int w, int h) {
 void BoxOutEffect(gdi::Canvas& image, const gdi::Canvas& source, int w, int h, int delay) {
   const BoxGeometry g = BoxSetup(w, h);
   int e = g.d;
+  gdi::Rect previous;  // nothing but the box draws, so it still shows the new picture
   while (e < g.cx + g.d && !TransAbort) {
     const int f = gdi::Round(e * g.ratio);
     const gdi::Rect box{g.cx - e, g.cy - f, g.cx + e, g.cy + f};
-    image.CopyRect(box, source, box);
+    CopyInPlaceExcept(image, source, box, previous);
+    previous = box;
     Host().Sleep(delay);
     e += g.d;
     Host().ProcessMessages();

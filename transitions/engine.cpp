@@ -29,7 +29,9 @@ struct BusyScope {
   BusyScope& operator=(const BusyScope&) = delete;
 };
 
-void RunFamily(gdi::Canvas& image, const gdi::Canvas& source, int effect, int delay) {
+}  // namespace
+
+void RunEffectFamily(gdi::Canvas& image, const gdi::Canvas& source, int effect, int delay) {
   const int w = image.Width(), h = image.Height();
   if (effect == 0) {
     PlainCopy(image, source, w, h);
@@ -53,8 +55,6 @@ void RunFamily(gdi::Canvas& image, const gdi::Canvas& source, int effect, int de
     SweepEffect(image, source, w, h, effect - 100, delay);
   }
 }
-
-}  // namespace
 
 void SetTransitionHost(TransitionHost* host) { currentHost = host ? host : &noHost; }
 
@@ -89,7 +89,7 @@ void PlayTransition(gdi::Canvas& image, const gdi::Bitmap& picture, int effect, 
     if (effect < 0 || effect > 108) effect = gdi::Random(108) + 1;
     // The families only read through the source canvas; it never draws.
     const gdi::Canvas source(const_cast<gdi::Bitmap&>(picture));
-    RunFamily(image, source, effect, delay);
+    RunEffectFamily(image, source, effect, delay);
     image.Draw(0, 0, picture);
   } catch (...) {
     // A failed transition leaves what it drew on screen and the show goes

@@ -76,11 +76,11 @@ void TFold::Init(int x0, int y0, int sizeX, int sizeY, int steps, double dx, dou
   Target = &image;
 }
 
-void TFold::CopyNotPainted(const gdi::Rect& r) {
-  const gdi::Rect old = gdi::Intersect(painted_, r);
-  painted_ = r;
+void CopyInPlaceExcept(gdi::Canvas& image, const gdi::Canvas& source, const gdi::Rect& r,
+                       const gdi::Rect& painted) {
+  const gdi::Rect old = gdi::Intersect(painted, r);
   if (old.Empty()) {
-    Target->CopyRect(r, *Source, r);
+    image.CopyRect(r, source, r);
     return;
   }
   // r minus old: the bands above and below it, then the pieces beside it.
@@ -91,7 +91,7 @@ void TFold::CopyNotPainted(const gdi::Rect& r) {
       {old.right, old.top, r.right, old.bottom},
   };
   for (const gdi::Rect& p : parts) {
-    if (!p.Empty()) Target->CopyRect(p, *Source, p);
+    if (!p.Empty()) image.CopyRect(p, source, p);
   }
 }
 
@@ -109,7 +109,8 @@ bool TFold::Step() {
                        (within(Y, ImageHeight) || within(y1, ImageHeight));
   if (visible) {
     if (SkipPainted) {
-      CopyNotPainted(r);
+      CopyInPlaceExcept(*Target, *Source, r, painted_);
+      painted_ = r;
     } else {
       Target->CopyRect(r, *Source, r);
     }

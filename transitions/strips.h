@@ -66,9 +66,15 @@ class TFold {
   bool SkipPainted = false;
 
  private:
-  void CopyNotPainted(const gdi::Rect& r);
   gdi::Rect painted_;  // rectangle drawn in the previous visible frame
 };
+
+// Copies rectangle r of the new picture to the same place of the image,
+// leaving out the part of `painted` that r covers: an effect passes what it
+// copied the frame before, which still holds the new picture, so only what
+// changes is copied. r is taken as it stands (edges in order).
+void CopyInPlaceExcept(gdi::Canvas& image, const gdi::Canvas& source, const gdi::Rect& r,
+                       const gdi::Rect& painted);
 
 // The families' strip lists: used slots first, then empty ones; stepping
 // stops at the first empty slot.

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "platform/gdi/arith.h"
+#include "transitions/strips.h"
 #include "transitions/trans.h"
 
 namespace slidesaver {
@@ -27,9 +28,11 @@ void SweepEffect(gdi::Canvas& image, const gdi::Canvas& source, int w, int h, in
   const int grow = inward ? 1 : -1;
   int f = 0;
   bool done = false;
+  gdi::Rect previous;  // the block before still shows the new picture
   while (!TransAbort && !done && f <= 4 * static_cast<std::int64_t>(n)) {
     const gdi::Rect block{x, y, x + bw, y + bh};
-    image.CopyRect(block, source, block);
+    CopyInPlaceExcept(image, source, block, previous);
+    previous = block;
     FramePause(delay);
     x += dx;
     y += dy;

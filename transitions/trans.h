@@ -47,6 +47,11 @@ int IDiv(int a, int b);           // truncating; throws when b == 0
 // effect below 0 or above 108 picks one of 1..108 at random. Never throws.
 void PlayTransition(gdi::Canvas& image, const gdi::Bitmap& picture, int effect, int delay, int steps);
 
+// The family of an effect number 0..108 alone, with the kind it is given:
+// no reseeding, no flags, no guard and no final full copy. PlayTransition
+// wraps it; benchmarks time it.
+void RunEffectFamily(gdi::Canvas& image, const gdi::Canvas& source, int effect, int delay);
+
 // The configuration panel's caption of an effect, UTF-8; "" for effects
 // without one (0 and 103..108).
 const char* EffectCaption(int effect);

@@ -26,6 +26,8 @@ TEST_P(BoxOutFrames, EachFrameCopiesItsBoxAndSleeps) {
   const BoxOutCase& c = GetParam();
   Scene scene(c.w, c.h);
   FrameCheckHost host(scene);
+  // Each box holds the ones before it, so the image shows exactly the last box.
+  host.resetAfterFrame = false;
   for (const Rect& box : c.boxes) host.expected.emplace_back(gdi::Region::FromRect(box));
   RunFamily(scene, c.n, [&](auto& image, const auto& source) { BoxOutEffect(image, source, c.w, c.h, 7); });
   EXPECT_EQ(host.failures, std::vector<std::string>{});

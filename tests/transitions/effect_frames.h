@@ -96,6 +96,11 @@ class FrameCheckHost : public RecordingHost {
 
   std::vector<std::optional<gdi::Region>> expected;
   bool resetAfterFrame = true;
+  // Instead of the exact comparison, leave the image as drawn and check that
+  // the frame's expected area shows the new picture and that whatever changed
+  // since the previous message point lies inside it: for effects that skip
+  // pixels they already painted the frame before.
+  bool cumulative = false;
   bool clipSeen = false;
   std::function<void(int)> onMessage;  // extra per-point check, 1-based point
   std::vector<std::string> failures;
@@ -104,6 +109,12 @@ class FrameCheckHost : public RecordingHost {
     RecordingHost::ProcessMessages();
     if (canvas && canvas->HasClip()) clipSeen = true;
     const std::size_t k = static_cast<std::size_t>(messagePoints - 1);
+    if (cumulative) {
+      if (k < expected.size() && expected[k]) CheckCumulative(k, *expected[k]);
+      prev_ = scene_.image;
+      if (onMessage) onMessage(messagePoints);
+      return;
+    }
     if (k < expected.size() && expected[k]) {
       const AreaMismatch m = CompareArea(scene_.image, old_, scene_.picture, *expected[k]);
       if (m.count) {
@@ -116,8 +127,21 @@ class FrameCheckHost : public RecordingHost {
   }
 
  private:
+  void CheckCumulative(std::size_t k, const gdi::Region& area) {
+    long wrong = 0;
+    for (int y = 0; y < scene_.image.Height(); ++y) {
+      for (int x = 0; x < scene_.image.Width(); ++x) {
+        const gdi::Pixel now = scene_.image.At(x, y);
+        const bool inside = area.Contains(x, y);
+        if ((inside && now != scene_.picture.At(x, y)) || (!inside && now != prev_.At(x, y))) ++wrong;
+      }
+    }
+    if (wrong) failures.push_back("frame " + std::to_string(k) + ": " + std::to_string(wrong) + " pixels wrong");
+  }
+
   Scene& scene_;
   gdi::Bitmap old_{scene_.image};
+  gdi::Bitmap prev_{scene_.image};
 };
 
 template <typename Family>

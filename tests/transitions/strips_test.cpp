@@ -237,3 +237,38 @@ TEST(SkipPainted, EveryUnfoldFrameIsTheSameAsWithFullCopies) {
 
 }  // namespace
 }  // namespace slidesaver::testing
+
+namespace slidesaver::testing {
+namespace {
+
+TEST(CopyInPlaceExcept, CopiesExactlyTheRectangleMinusWhatWasPainted) {
+  struct Case {
+    gdi::Rect r, painted;
+  } cases[] = {
+      {{2, 2, 10, 8}, {}},               // nothing painted yet
+      {{2, 2, 10, 8}, {20, 20, 30, 30}},  // disjoint
+      {{2, 2, 10, 8}, {0, 0, 12, 12}},    // covered: nothing to copy
+      {{2, 2, 10, 8}, {4, 3, 7, 6}},      // a box grown around the last one
+      {{2, 2, 10, 8}, {0, 0, 5, 12}},     // overlapping on the left
+      {{2, 2, 10, 8}, {6, -3, 15, 4}},    // overlapping top right
+      {{-3, 5, 4, 14}, {-6, 2, 1, 9}},    // off the image's edges
+  };
+  const gdi::Bitmap picture = TaggedPicture(16, 12, true);
+  const gdi::Canvas source(const_cast<gdi::Bitmap&>(picture));
+  constexpr gdi::Pixel kMark = 0xff123456u;
+  for (const Case& c : cases) {
+    gdi::Bitmap image(16, 12, kMark);
+    gdi::Canvas canvas(image);
+    CopyInPlaceExcept(canvas, source, c.r, c.painted);
+    for (int y = 0; y < 12; ++y) {
+      for (int x = 0; x < 16; ++x) {
+        auto in = [&](const gdi::Rect& q) { return x >= q.left && x < q.right && y >= q.top && y < q.bottom; };
+        const bool copied = in(c.r) && !in(c.painted);
+        ASSERT_EQ(image.At(x, y), copied ? Tagged(x, y, true) : kMark) << x << "," << y;
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace slidesaver::testing

@@ -45,6 +45,7 @@ TEST_P(SweepFrames, BlockPositionsAndFrameCount) {
   const SweepCase& c = GetParam();
   Scene scene(c.w, c.h);
   FrameCheckHost host(scene);
+  host.cumulative = true;  // a block leaves out what the block before painted
   const int bw = (c.w + 7) / 8, bh = (c.h + 7) / 8;
   auto block = [&](Point p) { return gdi::Region::FromRect({p.x, p.y, p.x + bw, p.y + bh}); };
   host.expected.resize(static_cast<std::size_t>(c.frames));
