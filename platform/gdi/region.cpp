@@ -179,6 +179,40 @@ Region Region::Combine(const Region& a, const Region& c, CombineMode mode) {
   for (int y = top; y < bottom; ++y) {
     auto sa = a.RowSpans(y);
     auto sc = c.RowSpans(y);
+    // Most rows of a union or an intersection need no edge walk: one side
+    // empty, or a plain merge of two sorted lists.
+    if (sa.empty() || sc.empty()) {
+      if (mode != CombineMode::And) {
+        for (const Span& s : sa) b.Add(s.x0, s.x1);
+        if (mode != CombineMode::Diff) {
+          for (const Span& s : sc) b.Add(s.x0, s.x1);
+        }
+      }
+      b.EndRow();
+      continue;
+    }
+    if (mode == CombineMode::Or) {
+      std::size_t i = 0, j = 0;
+      while (i < sa.size() || j < sc.size()) {
+        const Span& s = (j == sc.size() || (i < sa.size() && sa[i].x0 <= sc[j].x0)) ? sa[i++] : sc[j++];
+        b.Add(s.x0, s.x1);  // joins spans that overlap or touch the last one
+      }
+      b.EndRow();
+      continue;
+    }
+    if (mode == CombineMode::And) {
+      std::size_t i = 0, j = 0;
+      while (i < sa.size() && j < sc.size()) {
+        b.Add(std::max(sa[i].x0, sc[j].x0), std::min(sa[i].x1, sc[j].x1));
+        if (sa[i].x1 < sc[j].x1) {
+          ++i;
+        } else {
+          ++j;
+        }
+      }
+      b.EndRow();
+      continue;
+    }
     // Walk both edge lists: even edges open a span, odd ones close it.
     const std::size_t na = sa.size() * 2, nc = sc.size() * 2;
     auto edgeA = [&](std::size_t k) { return k % 2 ? sa[k / 2].x1 : sa[k / 2].x0; };
