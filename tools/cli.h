@@ -3,6 +3,7 @@
 
 #include <map>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -43,5 +44,17 @@ int ParseInt(const std::string& text, const std::string& what, int min, int max)
 void ParseSize(const std::string& text, int* w, int* h);
 // "#RRGGBB" to a COLORREF.
 gdi::COLORREF ParseColor(const std::string& text, const std::string& what);
+
+// One COMMAND of a tool; run gets the arguments after it.
+struct Subcommand {
+  const char* name;
+  int (*run)(const std::vector<std::string>& args);
+};
+
+// The tools' main: picks the subcommand named by argv[1] and runs it. Usage
+// errors print the message and the usage text and give 2, other failures
+// the message and 1; --help prints the usage.
+int RunSubcommands(const char* program, const char* usage, std::span<const Subcommand> commands, int argc,
+                   char** argv);
 
 }  // namespace tools

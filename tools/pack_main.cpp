@@ -1,11 +1,5 @@
 // slidesaver-pack: makes a saver from a player and pictures, music and
 // texts, and lists, extracts or verifies an existing saver's package.
-#include <cstdio>
-#include <cstring>
-#include <exception>
-#include <string>
-#include <vector>
-
 #include "tools/cli.h"
 #include "tools/pack.h"
 
@@ -27,12 +21,7 @@ const char kUsage[] =
     "  extract FILE DIR   every member into DIR\n"
     "  verify FILE        exit 0 when the package is sound, else 1 and one problem a line\n";
 
-struct Command {
-  const char* name;
-  int (*run)(const std::vector<std::string>&);
-};
-
-const Command kCommands[] = {
+const tools::Subcommand kCommands[] = {
     {"create", tools::PackCreate},
     {"list", tools::PackList},
     {"extract", tools::PackExtract},
@@ -42,22 +31,5 @@ const Command kCommands[] = {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2 || std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) {
-    std::fputs(kUsage, argc < 2 ? stderr : stdout);
-    return argc < 2 ? 2 : 0;
-  }
-  const std::string command = argv[1];
-  const std::vector<std::string> args(argv + 2, argv + argc);
-  try {
-    for (const Command& c : kCommands) {
-      if (command == c.name) return c.run(args);
-    }
-    throw tools::UsageError("unknown command '" + command + "'");
-  } catch (const tools::UsageError& e) {
-    std::fprintf(stderr, "slidesaver-pack: %s\n%s", e.what(), kUsage);
-    return 2;
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "slidesaver-pack: %s\n", e.what());
-    return 1;
-  }
+  return tools::RunSubcommands("slidesaver-pack", kUsage, kCommands, argc, argv);
 }

@@ -2,8 +2,8 @@
 
 namespace tools {
 
-const std::vector<RenderCommand>& RenderCommands() {
-  static const std::vector<RenderCommand> commands = {
+std::span<const Subcommand> RenderCommands() {
+  static const Subcommand commands[] = {
       {"gradient", RenderGradient},
       {"transition", RenderTransition},
       {"sheet", RenderSheet},

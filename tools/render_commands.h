@@ -1,20 +1,18 @@
 // The subcommands of slidesaver-render, one source each.
 #pragma once
 
+#include <span>
 #include <string>
 #include <vector>
 
-namespace tools {
+#include "tools/cli.h"
 
-struct RenderCommand {
-  const char* name;
-  int (*run)(const std::vector<std::string>& args);
-};
+namespace tools {
 
 int RenderGradient(const std::vector<std::string>& args);
 int RenderTransition(const std::vector<std::string>& args);
 int RenderSheet(const std::vector<std::string>& args);
 
-const std::vector<RenderCommand>& RenderCommands();
+std::span<const Subcommand> RenderCommands();
 
 }  // namespace tools
