@@ -9,9 +9,6 @@
 #include <stdexcept>
 #include <string>
 
-#include <QImage>
-#include <QString>
-
 #include "platform/gdi/arith.h"
 #include "platform/pictures/imagefile.h"
 #include "platform/pictures/picture.h"
@@ -72,27 +69,6 @@ struct FixedClock {
   FixedClock& operator=(const FixedClock&) = delete;
 };
 
-gdi::Bitmap FromQImage(const QImage& decoded) {
-  const QImage img = decoded.convertToFormat(QImage::Format_ARGB32);
-  gdi::Bitmap bmp(img.width(), img.height());
-  bool transparent = false;
-  for (int y = 0; y < img.height(); ++y) {
-    const auto* row = reinterpret_cast<const QRgb*>(img.constScanLine(y));
-    for (int x = 0; x < img.width(); ++x) {
-      bmp.Set(x, y, 0xff000000u | (row[x] & 0xffffffu));
-      transparent = transparent || qAlpha(row[x]) < 128;
-    }
-  }
-  if (transparent) {
-    bmp.EnableMask();
-    for (int y = 0; y < img.height(); ++y) {
-      const auto* row = reinterpret_cast<const QRgb*>(img.constScanLine(y));
-      for (int x = 0; x < img.width(); ++x) bmp.SetOpaque(x, y, qAlpha(row[x]) >= 128);
-    }
-  }
-  return bmp;
-}
-
 gdi::Bitmap Fitted(const gdi::Bitmap& picture, int w, int h) {
   gdi::Bitmap out(w, h);  // transparent parts show black
   gdi::Canvas(out).StretchDraw({0, 0, w, h}, picture);
@@ -103,18 +79,12 @@ gdi::Bitmap Fitted(const gdi::Bitmap& picture, int w, int h) {
 
 gdi::Bitmap LoadInputPicture(const std::string& path) {
   // The player's own decoders where it has one, so the tool shows what the
-  // player would; Qt's readers for the rest (png, ppm).
-  const std::string ext = std::filesystem::path(path).extension().string();
-  if (pictures::FormatOfExtension(ext) != pictures::PictureFormat::Unknown) {
-    try {
-      return pictures::LoadPicture(path);
-    } catch (const pictures::PictureError& e) {
-      throw std::runtime_error(path + ": " + e.what());
-    }
+  // player would.
+  try {
+    return pictures::LoadAnyImage(path);
+  } catch (const pictures::PictureError& e) {
+    throw std::runtime_error(path + ": " + e.what());
   }
-  QImage img;
-  if (!img.load(QString::fromStdString(path))) throw std::runtime_error("cannot read picture " + path);
-  return FromQImage(img);
 }
 
 TransitionJob ParseTransitionJob(const Args& args, bool needEffect, int defaultWidth, int defaultHeight,

@@ -93,10 +93,11 @@ QImage PrepareBmp(const std::string& path) {
 
 // Qt's readers for BMP, ICO and GIF. The format is forced: a file that is not
 // of its extension's kind fails instead of being sniffed into something else.
+// Only the tools' own inputs come with no format ("") and are sniffed.
 gdi::Bitmap LoadWithQt(const std::string& path, const char* format, bool keepTransparency) {
   QImage image = std::string_view(format) == "bmp" ? PrepareBmp(path) : QImage();
   QImageReader reader(QString::fromStdString(path), format);
-  reader.setAutoDetectImageFormat(false);
+  reader.setAutoDetectImageFormat(*format == '\0');
   // Megabytes for a 32-bit image of the whole budget, and a little over.
   reader.setAllocationLimit(static_cast<int>(kPixelBudget * 4 / (1024 * 1024)) + 1);
   if (const QSize declared = reader.size(); declared.isValid()) {
@@ -173,6 +174,16 @@ gdi::Bitmap LoadPicture(const std::string& path, SizeHint hint) {
 
 gdi::Bitmap LoadBitmapFile(const std::string& path) {
   return LoadPictureAs(path, PictureFormat::Bmp);
+}
+
+gdi::Bitmap LoadAnyImage(const std::string& path) {
+  const auto slash = path.find_last_of('/');
+  const auto dot = path.find_last_of('.');
+  const bool hasExt = dot != std::string::npos && (slash == std::string::npos || dot > slash);
+  if (hasExt && FormatOfExtension(std::string_view(path).substr(dot + 1)) != PictureFormat::Unknown) {
+    return LoadPicture(path);
+  }
+  return LoadWithQt(path, "", true);
 }
 
 }  // namespace pictures

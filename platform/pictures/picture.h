@@ -52,6 +52,10 @@ gdi::Bitmap LoadBitmapFile(const std::string& path);
 // Loads a file as the given format regardless of its name.
 gdi::Bitmap LoadPictureAs(const std::string& path, PictureFormat format, SizeHint hint = {});
 
+// The tools' inputs: the player's decoders where the extension names one,
+// otherwise any picture Qt reads (PNG, PPM, ...), within the same budget.
+gdi::Bitmap LoadAnyImage(const std::string& path);
+
 // A baseline JPEG file image of bmp (mask ignored); quality 1..100.
 std::vector<unsigned char> EncodeJpeg(const gdi::Bitmap& bmp, int quality);
 
