@@ -197,7 +197,6 @@ class Canvas {
   std::unique_ptr<Region> clip_;
   Rect dirty_;
   std::vector<int> xmap_;  // reused by stretched copies
-  std::vector<Pixel> scratch_;  // reused when source and target overlap
 };
 
 }  // namespace gdi
