@@ -26,10 +26,9 @@ constexpr int kThumbWidth = 300;  // widest panel
 // The effect a number outside 0..108 stands for with this clock: the
 // engine's first draw after reseeding.
 int PickedEffect(int effect, std::uint32_t clock) {
-  if (effect >= 0 && effect <= 108) return effect;
   gdi::RandomGenerator g;
   g.Seed(clock);
-  return g.Next(108) + 1;
+  return slidesaver::ResolveEffect(effect, g);
 }
 
 void WriteSheet(const TransitionJob& job, const TransitionPictures& pictures, std::uint32_t clock,

@@ -56,6 +56,10 @@ void RunEffectFamily(gdi::Canvas& image, const gdi::Canvas& source, int effect, 
   }
 }
 
+int ResolveEffect(int effect, gdi::RandomGenerator& g) {
+  return effect >= 0 && effect <= 108 ? effect : g.Next(108) + 1;
+}
+
 void SetTransitionHost(TransitionHost* host) { currentHost = host ? host : &noHost; }
 
 TransitionHost& Host() { return *currentHost; }
@@ -86,7 +90,7 @@ void PlayTransition(gdi::Canvas& image, const gdi::Bitmap& picture, int effect, 
   const BusyScope busy;
   TransSteps = steps;
   try {
-    if (effect < 0 || effect > 108) effect = gdi::Random(108) + 1;
+    effect = ResolveEffect(effect, gdi::Rng());
     // The families only read through the source canvas; it never draws.
     const gdi::Canvas source(const_cast<gdi::Bitmap&>(picture));
     RunEffectFamily(image, source, effect, delay);

@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "platform/gdi/arith.h"
 #include "platform/gdi/gdi.h"
 
 namespace slidesaver {
@@ -46,6 +47,10 @@ int IDiv(int a, int b);           // truncating; throws when b == 0
 // Draws picture onto image (at the image's size) with the given effect. An
 // effect below 0 or above 108 picks one of 1..108 at random. Never throws.
 void PlayTransition(gdi::Canvas& image, const gdi::Bitmap& picture, int effect, int delay, int steps);
+
+// The effect PlayTransition runs for a number: the number itself within
+// 0..108, otherwise one of 1..108 drawn from g (0 is never drawn).
+int ResolveEffect(int effect, gdi::RandomGenerator& g);
 
 // The family of an effect number 0..108 alone, with the kind it is given:
 // no reseeding, no flags, no guard and no final full copy. PlayTransition

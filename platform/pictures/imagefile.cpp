@@ -2,6 +2,8 @@
 
 #include "platform/pictures/picture.h"
 
+#include <QBuffer>
+#include <QByteArray>
 #include <QImage>
 #include <QString>
 
@@ -10,6 +12,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 namespace pictures {
 
@@ -47,6 +50,14 @@ bool WriteAll(const std::string& path, const std::vector<unsigned char>& data, s
     return false;
   }
   return true;
+}
+
+// Qt's writers into memory, so every format leaves through WriteAll.
+std::optional<std::vector<unsigned char>> EncodeWithQt(const QImage& img, const char* format) {
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  if (!buffer.open(QIODevice::WriteOnly) || !img.save(&buffer, format)) return std::nullopt;
+  return std::vector<unsigned char>(bytes.begin(), bytes.end());
 }
 
 }  // namespace
@@ -104,14 +115,12 @@ bool SaveImageFile(const gdi::Bitmap& bmp, const std::string& path, std::string*
   if (ext == ".png") {
     const QImage img(reinterpret_cast<const uchar*>(bmp.Pixels().data()), bmp.Width(), bmp.Height(),
                      static_cast<qsizetype>(bmp.Width()) * 4, QImage::Format_RGB32);
-    const std::string tmp = path + ".part";
-    if (!img.save(QString::fromStdString(tmp), "PNG") ||
-        std::rename(tmp.c_str(), path.c_str()) != 0) {
-      std::remove(tmp.c_str());
+    const auto png = EncodeWithQt(img, "PNG");
+    if (!png) {
       *error = "cannot write " + path;
       return false;
     }
-    return true;
+    return WriteAll(path, *png, error);
   }
   if (ext == ".jpg" || ext == ".jpeg") {
     try {
@@ -122,20 +131,22 @@ bool SaveImageFile(const gdi::Bitmap& bmp, const std::string& path, std::string*
     }
   }
   if (ext == ".ico") {
+    if (bmp.Width() > 256 || bmp.Height() > 256) {
+      *error = "cannot write " + path + " (icons are at most 256x256)";
+      return false;
+    }
     // Icons keep the mask as their transparency.
     QImage img(bmp.Width(), bmp.Height(), QImage::Format_ARGB32);
     for (int y = 0; y < bmp.Height(); ++y) {
       auto* row = reinterpret_cast<QRgb*>(img.scanLine(y));
       for (int x = 0; x < bmp.Width(); ++x) row[x] = bmp.Opaque(x, y) ? bmp.At(x, y) : (bmp.At(x, y) & 0x00ffffffu);
     }
-    const std::string tmp = path + ".part";
-    if (bmp.Width() > 256 || bmp.Height() > 256 || !img.save(QString::fromStdString(tmp), "ICO") ||
-        std::rename(tmp.c_str(), path.c_str()) != 0) {
-      std::remove(tmp.c_str());
-      *error = "cannot write " + path + (bmp.Width() > 256 || bmp.Height() > 256 ? " (icons are at most 256x256)" : "");
+    const auto ico = EncodeWithQt(img, "ICO");
+    if (!ico) {
+      *error = "cannot write " + path;
       return false;
     }
-    return true;
+    return WriteAll(path, *ico, error);
   }
   *error = "unknown image format for " + path + " (use .png, .bmp, .ppm, .jpg or .ico)";
   return false;

@@ -8,6 +8,7 @@
 #include <array>
 #include <cctype>
 #include <fstream>
+#include <optional>
 #include <utility>
 
 #include "platform/pictures/jpeg.h"
@@ -163,13 +164,22 @@ gdi::Bitmap LoadPictureAs(const std::string& path, PictureFormat format, SizeHin
   throw PictureError("no decoder for this kind of picture");
 }
 
-gdi::Bitmap LoadPicture(const std::string& path, SizeHint hint) {
+namespace {
+
+// The part of the file name after its last dot; nullopt without one.
+std::optional<std::string_view> ExtensionOf(const std::string& path) {
   const auto slash = path.find_last_of('/');
   const auto dot = path.find_last_of('.');
-  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) {
-    throw PictureError("no decoder for a file without an extension");
-  }
-  return LoadPictureAs(path, FormatOfExtension(std::string_view(path).substr(dot + 1)), hint);
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return std::nullopt;
+  return std::string_view(path).substr(dot + 1);
+}
+
+}  // namespace
+
+gdi::Bitmap LoadPicture(const std::string& path, SizeHint hint) {
+  const auto ext = ExtensionOf(path);
+  if (!ext) throw PictureError("no decoder for a file without an extension");
+  return LoadPictureAs(path, FormatOfExtension(*ext), hint);
 }
 
 gdi::Bitmap LoadBitmapFile(const std::string& path) {
@@ -177,12 +187,8 @@ gdi::Bitmap LoadBitmapFile(const std::string& path) {
 }
 
 gdi::Bitmap LoadAnyImage(const std::string& path) {
-  const auto slash = path.find_last_of('/');
-  const auto dot = path.find_last_of('.');
-  const bool hasExt = dot != std::string::npos && (slash == std::string::npos || dot > slash);
-  if (hasExt && FormatOfExtension(std::string_view(path).substr(dot + 1)) != PictureFormat::Unknown) {
-    return LoadPicture(path);
-  }
+  const auto ext = ExtensionOf(path);
+  if (ext && FormatOfExtension(*ext) != PictureFormat::Unknown) return LoadPicture(path);
   return LoadWithQt(path, "", true);
 }
 
