@@ -1,4 +1,4 @@
-// Helpers for checking what each frame of an effect draws: a picture whose
+// Helpers for checking what each frame of an effect draws: a new picture whose
 // every pixel differs from every other and from the old picture, and a host
 // that compares the image with the expected area at every message point.
 #pragma once
@@ -14,29 +14,16 @@
 
 #include "platform/gdi/gdi.h"
 #include "tests/transitions/fake_host.h"
+#include "tests/transitions/tagged_pictures.h"
 #include "transitions/trans.h"
 
 namespace slidesaver::testing {
 
 inline constexpr gdi::Pixel kOld = 0xff000000u;
 
-// Pixel (x, y) carries its own coordinates, so a pixel copied to the wrong
-// place or from the wrong place shows.
-inline gdi::Pixel CoordPixel(int x, int y) {
-  return 0xff000000u | (((static_cast<std::uint32_t>(x) << 12) | static_cast<std::uint32_t>(y)) + 1);
-}
-
-inline gdi::Bitmap CoordPicture(int w, int h) {
-  gdi::Bitmap b(w, h);
-  for (int y = 0; y < h; ++y) {
-    for (int x = 0; x < w; ++x) b.Set(x, y, CoordPixel(x, y));
-  }
-  return b;
-}
-
 // Old picture (all kOld) and new picture of one test run.
 struct Scene {
-  Scene(int w, int h) : picture(CoordPicture(w, h)), image(w, h, kOld) {}
+  Scene(int w, int h) : picture(TaggedPicture(w, h, true)), image(w, h, kOld) {}
   int W() const { return image.Width(); }
   int H() const { return image.Height(); }
   gdi::Bitmap picture;

@@ -184,7 +184,7 @@ TEST(RandomShape, FixedSeedReproducesTheOrderThroughPlayTransition) {
   auto run = [](std::uint32_t clock) {
     gdi::Rng().SetClock([clock] { return clock; });
     gdi::Bitmap image(60, 40, testing::kOld);
-    const gdi::Bitmap picture = testing::CoordPicture(60, 40);
+    const gdi::Bitmap picture = testing::TaggedPicture(60, 40, true);
     testing::RecordingHost host(&image);
     gdi::Canvas canvas(image);
     PlayTransition(canvas, picture, 96, 0, 16);
@@ -199,7 +199,7 @@ TEST(RandomShape, FixedSeedReproducesTheOrderThroughPlayTransition) {
 
 TEST(RandomShape, FailureIsAbsorbedByPlayTransition) {
   gdi::Bitmap image(100, 3, testing::kOld);
-  const gdi::Bitmap picture = testing::CoordPicture(100, 3);
+  const gdi::Bitmap picture = testing::TaggedPicture(100, 3, true);
   testing::RecordingHost host;
   gdi::Canvas canvas(image);
   PlayTransition(canvas, picture, 98, 0, 8);
