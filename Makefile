@@ -15,7 +15,7 @@ deps:
 # Tests and the demo share one build with AddressSanitizer and UBSan.
 $(BUILD)/build.ninja: CMakeLists.txt
 	cmake -S . -B $(BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug \
-	  -DCMAKE_CXX_FLAGS="-O1 -g" -DSLIDESAVER_SANITIZE=ON
+	  -DCMAKE_CXX_FLAGS="-O1 -g" -DSLIDESAVER_SANITIZE=ON -DSLIDESAVER_WERROR=ON
 
 build: deps $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS)

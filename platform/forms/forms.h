@@ -1,0 +1,159 @@
+// The forms layer: the application object, the saver's one window with its
+// image control, message-based timers, the application-wide message filter
+// and the modal message box. Everything above platform/ reaches the screen
+// and the keyboard only through this header; a backend (qt/ on Linux, null/
+// for tests, later win32/) implements it.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/gdi/gdi.h"
+
+namespace forms {
+
+// The message numbers and key codes the input filter speaks. A backend
+// translates its toolkit's events into these, so the filter reads the same
+// on every system.
+inline constexpr unsigned WM_ACTIVATE = 6;
+inline constexpr unsigned WM_ACTIVATEAPP = 28;
+inline constexpr unsigned WM_NCACTIVATE = 134;
+inline constexpr unsigned WM_KEYDOWN = 256;
+inline constexpr unsigned WM_KEYUP = 257;
+inline constexpr unsigned WM_SYSKEYDOWN = 260;
+inline constexpr unsigned WM_SYSKEYUP = 261;
+inline constexpr unsigned WM_MOUSEMOVE = 512;
+inline constexpr unsigned WM_LBUTTONDOWN = 513;
+inline constexpr unsigned WM_RBUTTONDOWN = 516;
+inline constexpr unsigned WM_MBUTTONDOWN = 519;
+
+inline constexpr int VK_RETURN = 13;
+inline constexpr int VK_ESCAPE = 27;
+inline constexpr int VK_F1 = 112;
+inline constexpr int VK_F2 = 113;
+
+// One message as the filter sees it. For key messages wParam is the virtual
+// key code; for mouse messages lParam holds the pointer's screen position,
+// x in the low and y in the high 16 bits, each unsigned.
+struct Message {
+  unsigned message = 0;
+  std::uint64_t wParam = 0;
+  std::int64_t lParam = 0;
+};
+
+constexpr std::int64_t MakeLParam(int x, int y) {
+  return static_cast<std::int64_t>((static_cast<std::uint32_t>(x) & 0xffffu) |
+                                   ((static_cast<std::uint32_t>(y) & 0xffffu) << 16));
+}
+
+using MessageFilter = std::function<void(const Message&)>;
+
+// A message-based timer: OnTimer runs from the message loop (also from the
+// nested pumping inside ProcessMessages), never from another thread.
+// Setting the interval of an enabled timer starts its period anew.
+class Timer {
+ public:
+  virtual ~Timer() = default;
+  virtual void SetInterval(int milliseconds) = 0;
+  virtual int Interval() const = 0;
+  virtual void SetEnabled(bool enabled) = 0;
+  virtual bool Enabled() const = 0;
+
+  std::function<void()> OnTimer;
+};
+
+enum class MessageBoxIcon { None, Information, Error };
+
+// The saver's window, with one image control aligned to its whole client
+// area. Its look is arranged once by the screen-saver host (embedded,
+// full screen or dialog) before the window is shown.
+class Form {
+ public:
+  virtual ~Form() = default;
+
+  virtual void SetCaption(const std::string& utf8) = 0;
+  // What shows where the image control has no picture.
+  virtual void SetColor(gdi::COLORREF color) = 0;
+  // The client area, (0, 0)-(width, height). Valid as soon as the host has
+  // arranged the window, before it is shown.
+  virtual gdi::Rect ClientRect() const = 0;
+  // The window's outer width (in saver mode the screen's width).
+  virtual int Width() const = 0;
+
+  // The image control's canvas, a bitmap of the client size. What is drawn
+  // on it reaches the screen at the next ProcessMessages or when the message
+  // loop next goes idle; only the area the canvas marked dirty is presented.
+  virtual gdi::Canvas& ImageCanvas() = 0;
+  // Gives the image control a picture that it shows stretched to its own
+  // size (the preview).
+  virtual void SetStretchedPicture(const gdi::Bitmap& picture) = 0;
+
+  // Arrangements, made by the screen-saver host:
+  // a child of a foreign native window at rect, with input or without;
+  virtual void EmbedInto(std::uint64_t nativeParent, const gdi::Rect& rect, bool inputEnabled) = 0;
+  // maximized, borderless and on top of everything;
+  virtual void MakeFullScreen() = 0;
+  // a dialog with a fixed client size, centred on the screen.
+  virtual void MakeDialog(int clientWidth, int clientHeight) = 0;
+  // No taskbar button for this program (the tool-window style).
+  virtual void SetToolWindowStyle() = 0;
+
+  virtual void Show() = 0;
+  virtual void Hide() = 0;
+  // Runs OnClose, hides the window and ends the application: closing the
+  // main window ends the program.
+  virtual void Close() = 0;
+
+  std::function<void()> OnShow;
+  std::function<void()> OnHide;
+  std::function<void()> OnClose;
+  // Key presses that reach the window itself (the dialog's Esc and Enter).
+  std::function<void(int virtualKey)> OnKeyDown;
+};
+
+// The application object.
+class Application {
+ public:
+  virtual ~Application() = default;
+
+  virtual void SetTitle(const std::string& utf8) = 0;
+  virtual std::string Title() const = 0;
+
+  // The main window; the application owns it.
+  virtual Form& MainForm() = 0;
+  virtual std::unique_ptr<Timer> CreateTimer() = 0;
+
+  // Presents what the image control's canvas changed, then handles every
+  // pending message (input, timers, posted calls) and returns.
+  virtual void ProcessMessages() = 0;
+  virtual void Sleep(int milliseconds) = 0;
+  // The message loop; returns when the application terminates.
+  virtual int Run() = 0;
+  // Ends the application once control returns to the message loop.
+  virtual void Terminate() = 0;
+  virtual bool Terminated() const = 0;
+
+  // The application-wide message filter: sees every input message before
+  // its normal processing and never swallows it. An empty one removes it.
+  virtual void SetMessageFilter(MessageFilter filter) = 0;
+
+  // A modal box with one OK button; returns when it is closed.
+  virtual void MessageBox(const std::string& text, const std::string& caption, MessageBoxIcon icon) = 0;
+
+  virtual gdi::Point CursorPos() const = 0;
+  virtual void ShowCursor(bool visible) = 0;
+  // Copies the whole screen, from (0, 0), onto the canvas at (0, 0).
+  virtual void GrabDesktop(gdi::Canvas& canvas) = 0;
+
+  // Runs fn on the user-interface thread from the message loop; may be
+  // called from any thread (media completion reports arrive this way).
+  virtual void Post(std::function<void()> fn) = 0;
+
+  // Raised on the user-interface thread when the system asks the program to
+  // end (SIGTERM or SIGINT here, the end of the session on Windows).
+  std::function<void()> OnEndSession;
+};
+
+}  // namespace forms
