@@ -147,6 +147,13 @@ class Application {
   // Copies the whole screen, from (0, 0), onto the canvas at (0, 0).
   virtual void GrabDesktop(gdi::Canvas& canvas) = 0;
 
+  // Foreign native windows, for an X11 screen-saver host that hands us its
+  // window to draw in. The geometry of window (position within its parent,
+  // and size); an empty rectangle when there is no such window.
+  virtual gdi::Rect NativeWindowRect(std::uint64_t window) const = 0;
+  // The screen's root window ("-root" draws there).
+  virtual std::uint64_t RootWindow() const = 0;
+
   // Runs fn on the user-interface thread from the message loop; may be
   // called from any thread (media completion reports arrive this way).
   virtual void Post(std::function<void()> fn) = 0;
