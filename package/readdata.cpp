@@ -156,9 +156,9 @@ std::string ExtractMember(const LoadedPackage& loaded, const MemberEntry& entry,
 }
 
 gdi::Bitmap LoadMemberPicture(const LoadedPackage& loaded, const MemberEntry& entry, const std::string& stem,
-                              pictures::SizeHint hint) {
+                              pictures::SizeHint hint, pictures::PictureSize* natural) {
   const TempFileGuard copy(ExtractMember(loaded, entry, MemberKind::Picture, stem));
-  return pictures::LoadPicture(copy.Path(), hint);
+  return pictures::LoadPicture(copy.Path(), hint, natural);
 }
 
 }  // namespace slidesaver

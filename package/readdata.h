@@ -98,6 +98,6 @@ std::string ExtractMember(const LoadedPackage& loaded, const MemberEntry& entry,
 // whether or not it decoded. Throws PackageError, shell::FileError or
 // pictures::PictureError; the caller skips the member.
 gdi::Bitmap LoadMemberPicture(const LoadedPackage& loaded, const MemberEntry& entry, const std::string& stem,
-                              pictures::SizeHint hint = {});
+                              pictures::SizeHint hint = {}, pictures::PictureSize* natural = nullptr);
 
 }  // namespace slidesaver

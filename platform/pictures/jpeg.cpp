@@ -170,7 +170,7 @@ bool EncodeStage(Encoder* e, const gdi::Bitmap* bmp, int quality) {
 
 }  // namespace
 
-gdi::Bitmap DecodeJpegFile(const std::string& path, SizeHint hint) {
+gdi::Bitmap DecodeJpegFile(const std::string& path, SizeHint hint, PictureSize* natural) {
   auto d = std::make_unique<Decoder>();
   std::memset(&d->cinfo, 0, sizeof d->cinfo);
   std::memset(&d->progress, 0, sizeof d->progress);
@@ -186,6 +186,7 @@ gdi::Bitmap DecodeJpegFile(const std::string& path, SizeHint hint) {
   } cleanup{d.get()};
 
   if (!ReadHeaderStage(d.get(), hint)) throw PictureError(std::string("not a readable JPEG picture (") + d->trap.message + ")");
+  if (natural) *natural = {static_cast<int>(d->cinfo.image_width), static_cast<int>(d->cinfo.image_height)};
   const int w = static_cast<int>(d->cinfo.output_width);
   const int h = static_cast<int>(d->cinfo.output_height);
   gdi::Bitmap bmp(w, h);

@@ -7,6 +7,6 @@
 
 namespace pictures {
 
-gdi::Bitmap DecodeJpegFile(const std::string& path, SizeHint hint);
+gdi::Bitmap DecodeJpegFile(const std::string& path, SizeHint hint, PictureSize* natural);
 
 }  // namespace pictures

@@ -134,6 +134,21 @@ gdi::Bitmap LoadWithQt(const std::string& path, const char* format, bool keepTra
   return bmp;
 }
 
+gdi::Bitmap LoadOtherFormat(const std::string& path, PictureFormat format) {
+  switch (format) {
+    // A Windows bitmap draws opaque unless asked otherwise, so its alpha
+    // (if any) is not a mask; icons and GIFs draw transparently.
+    case PictureFormat::Bmp: return LoadWithQt(path, "bmp", false);
+    case PictureFormat::Ico: return LoadWithQt(path, "ico", true);
+    case PictureFormat::Gif: return LoadWithQt(path, "gif", true);
+    case PictureFormat::Jpeg: break;
+    case PictureFormat::Wmf:
+    case PictureFormat::Emf: throw PictureError("metafile pictures cannot be shown yet");
+    case PictureFormat::Unknown: break;
+  }
+  throw PictureError("no decoder for this kind of picture");
+}
+
 }  // namespace
 
 PictureFormat FormatOfExtension(std::string_view ext) {
@@ -149,19 +164,11 @@ PictureFormat FormatOfExtension(std::string_view ext) {
   return PictureFormat::Unknown;
 }
 
-gdi::Bitmap LoadPictureAs(const std::string& path, PictureFormat format, SizeHint hint) {
-  switch (format) {
-    // A Windows bitmap draws opaque unless asked otherwise, so its alpha
-    // (if any) is not a mask; icons and GIFs draw transparently.
-    case PictureFormat::Bmp: return LoadWithQt(path, "bmp", false);
-    case PictureFormat::Ico: return LoadWithQt(path, "ico", true);
-    case PictureFormat::Gif: return LoadWithQt(path, "gif", true);
-    case PictureFormat::Jpeg: return DecodeJpegFile(path, hint);
-    case PictureFormat::Wmf:
-    case PictureFormat::Emf: throw PictureError("metafile pictures cannot be shown yet");
-    case PictureFormat::Unknown: break;
-  }
-  throw PictureError("no decoder for this kind of picture");
+gdi::Bitmap LoadPictureAs(const std::string& path, PictureFormat format, SizeHint hint, PictureSize* natural) {
+  if (format == PictureFormat::Jpeg) return DecodeJpegFile(path, hint, natural);
+  gdi::Bitmap bmp = LoadOtherFormat(path, format);
+  if (natural) *natural = {bmp.Width(), bmp.Height()};
+  return bmp;
 }
 
 namespace {
@@ -176,10 +183,10 @@ std::optional<std::string_view> ExtensionOf(const std::string& path) {
 
 }  // namespace
 
-gdi::Bitmap LoadPicture(const std::string& path, SizeHint hint) {
+gdi::Bitmap LoadPicture(const std::string& path, SizeHint hint, PictureSize* natural) {
   const auto ext = ExtensionOf(path);
   if (!ext) throw PictureError("no decoder for a file without an extension");
-  return LoadPictureAs(path, FormatOfExtension(*ext), hint);
+  return LoadPictureAs(path, FormatOfExtension(*ext), hint, natural);
 }
 
 gdi::Bitmap LoadBitmapFile(const std::string& path) {

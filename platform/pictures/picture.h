@@ -41,16 +41,25 @@ struct SizeHint {
   int height = 0;
 };
 
+// The size a picture has in its file; a JPEG decoded at a reduced scale
+// gives a smaller bitmap, and whoever fits it to the screen needs both.
+struct PictureSize {
+  int width = 0;
+  int height = 0;
+};
+
 // Loads a picture by its file name's extension. Transparent pixels of ICO and
 // GIF pictures are kept as the bitmap's mask. Throws PictureError; "wmf" and
-// "emf" are refused for now.
-gdi::Bitmap LoadPicture(const std::string& path, SizeHint hint = {});
+// "emf" are refused for now. natural, when given, receives the file's own
+// picture size.
+gdi::Bitmap LoadPicture(const std::string& path, SizeHint hint = {}, PictureSize* natural = nullptr);
 
 // Loads a file as a Windows bitmap whatever its name (the preview picture).
 gdi::Bitmap LoadBitmapFile(const std::string& path);
 
 // Loads a file as the given format regardless of its name.
-gdi::Bitmap LoadPictureAs(const std::string& path, PictureFormat format, SizeHint hint = {});
+gdi::Bitmap LoadPictureAs(const std::string& path, PictureFormat format, SizeHint hint = {},
+                          PictureSize* natural = nullptr);
 
 // The tools' inputs: the player's decoders where the extension names one,
 // otherwise any picture Qt reads (PNG, PPM, ...), within the same budget.

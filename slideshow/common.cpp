@@ -1,0 +1,81 @@
+#include "slideshow/common.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace slidesaver {
+
+std::string EncodeEffectSet(std::span<const bool> checks) {
+  std::string set;
+  for (std::size_t i = 0; i < checks.size(); ++i) {
+    if (checks[i]) set.push_back(static_cast<char>(static_cast<unsigned char>(i + 1)));
+  }
+  return set;
+}
+
+void DecodeEffectSet(std::string_view effectSet, std::span<bool> checks) {
+  std::fill(checks.begin(), checks.end(), false);
+  for (const char c : effectSet) {
+    const std::size_t b = static_cast<unsigned char>(c);
+    if (b >= 1 && b <= checks.size()) checks[b - 1] = true;
+  }
+}
+
+PanelSettings PanelFromSettings(const PackageHeader& header, const TSCVarSizeInfo& texts) {
+  PanelSettings p;
+  p.Seconds = std::clamp(header.Seconds, 1, 60);
+  p.ImageOrder = header.ImageOrder;
+  p.Stretch = header.Stretch;
+  p.Resize = header.Resize;
+  p.DesktopStart = header.DesktopStart;
+  p.Loop = header.Loop;
+  p.Shuffle = header.Shuffle;
+  p.Mute = header.Mute;
+  p.EffectSpeed = std::clamp(header.EffectSpeed, 1, 10);
+  DecodeEffectSet(texts.EffectSet, p.Effects);
+  return p;
+}
+
+registry::KeyPath SettingsKeyPath(const std::string& title) { return {"Software", "Vistaloom", title}; }
+
+void ReadStoredSettings(registry::Registry* store, PackageHeader& header, TSCVarSizeInfo& texts) {
+  if (!store) return;
+  std::unique_ptr<registry::RegistryKey> key;
+  try {
+    key = store->OpenKey(SettingsKeyPath(texts.Title), false);
+  } catch (const registry::StoreError& e) {
+    std::fprintf(stderr, "slidesaver: %s; the saver's own settings stand\n", e.what());
+    return;
+  }
+  if (!key) return;
+  const auto readInteger = [&](const char* name, std::int32_t& field) {
+    if (key->ValueExists(name)) field = key->ReadInteger(name);
+  };
+  const auto readFlag = [&](const char* name, bool& field) {
+    if (key->ValueExists(name)) field = key->ReadInteger(name) != 0;
+  };
+  readInteger("Seconds", header.Seconds);
+  readFlag("Stretch", header.Stretch);
+  readFlag("Resize", header.Resize);
+  readFlag("Loop", header.Loop);
+  readFlag("Mute", header.Mute);
+  if (key->ValueExists("Effect")) texts.EffectSet = key->ReadString("Effect");
+  readInteger("EffectSpeed", header.EffectSpeed);
+  readFlag("DesktopStart", header.DesktopStart);
+}
+
+void WriteStoredSettings(registry::Registry& store, const std::string& title, const PanelSettings& panel) {
+  std::unique_ptr<registry::RegistryKey> key = store.OpenKey(SettingsKeyPath(title), true);
+  if (!key) throw registry::RegistryError("cannot create the settings key");
+  key->WriteInteger("Seconds", panel.Seconds);
+  key->WriteInteger("Stretch", panel.Stretch ? 1 : 0);
+  key->WriteInteger("Resize", panel.Resize ? 1 : 0);
+  key->WriteInteger("Loop", panel.Loop ? 1 : 0);
+  key->WriteInteger("Mute", panel.Mute ? 1 : 0);
+  key->WriteString("Effect", EncodeEffectSet(panel.Effects));
+  key->WriteInteger("EffectSpeed", panel.EffectSpeed);
+  key->WriteInteger("DesktopStart", panel.DesktopStart ? 1 : 0);
+  key->CloseKey();
+}
+
+}  // namespace slidesaver

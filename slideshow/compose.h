@@ -1,0 +1,43 @@
+// How a picture becomes a full-screen frame and reaches the screen: the fit
+// of the picture onto the frame, the transition's step count, and the pick
+// of an effect from the user's set.
+#pragma once
+
+#include <array>
+#include <string_view>
+
+#include "platform/gdi/arith.h"
+#include "platform/gdi/gdi.h"
+
+namespace slidesaver {
+
+// Step counts by EffectSpeed 1 (smoothest) to 10 (fastest) for the two
+// screen widths the saver was tuned on. Speed 3 at 1024 is 400, not 512.
+inline constexpr std::array<int, 10> StepsAt800 = {800, 600, 400, 200, 100, 60, 40, 20, 8, 4};
+inline constexpr std::array<int, 10> StepsAt1024 = {1024, 768, 400, 256, 128, 64, 32, 16, 8, 4};
+
+// The step count for a window windowWidth pixels wide: the tables at 800
+// and 1024, otherwise (width div speed) rounded down to a multiple of 4.
+// effectSpeed must be 1..10 (the loaded header is normalised).
+int TransitionSteps(int windowWidth, int effectSpeed);
+
+enum class FitMode { Natural, Stretch, Resize };
+
+// Stretch wins over Resize.
+constexpr FitMode FitModeOf(bool stretch, bool resize) {
+  return stretch ? FitMode::Stretch : resize ? FitMode::Resize : FitMode::Natural;
+}
+
+// Where a PW x PH picture goes on an FW x FH frame. Natural: the picture's
+// own size, centred (negative edges for a picture larger than the frame).
+// Stretch: the whole frame. Resize: the largest centred rectangle with the
+// picture's proportions, computed in integers the way the saver always has
+// (an odd height or width loses one pixel). A picture without pixels gets
+// an empty rectangle.
+gdi::Rect FitRect(FitMode mode, int FW, int FH, int PW, int PH);
+
+// One byte of effectSet at a uniformly random position, as an effect
+// number 0..255; 0 (a plain copy) for an empty set.
+int RandomEffect(std::string_view effectSet, gdi::RandomGenerator& rng);
+
+}  // namespace slidesaver

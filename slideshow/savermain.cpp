@@ -1,0 +1,376 @@
+#include "slideshow/savermain.h"
+
+#include <cstdio>
+#include <exception>
+
+#include "package/files.h"
+#include "platform/pictures/picture.h"
+#include "platform/shell/codepage.h"
+#include "platform/shell/files.h"
+#include "slideshow/compose.h"
+#include "slideshow/input.h"
+#include "transitions/trans.h"
+
+namespace slidesaver {
+
+// The window as the package reader sees it.
+class TSSWindow::ReaderWindow final : public ReaderHost {
+ public:
+  explicit ReaderWindow(TSSWindow& w) : w_(w) {}
+
+  std::string ExecutablePath() override { return w_.packagePath_; }
+  void FoldStoredSettings(PackageHeader& header, TSCVarSizeInfo& texts) override {
+    ReadStoredSettings(w_.settings_, header, texts);
+  }
+  void SetTimerInterval(int milliseconds) override { w_.Timer().SetInterval(milliseconds); }
+  void FillPanel(const PackageHeader& header, const TSCVarSizeInfo& texts) override { w_.FillPanel(header, texts); }
+  void SetTitle(const std::string& title) override {
+    w_.app_.SetTitle(title);
+    w_.Form().SetCaption(title);
+  }
+  std::string ApplicationTitle() override { return w_.app_.Title(); }
+  void ShowWebsiteButton(bool visible) override { w_.WebsiteVisible = visible; }
+  void SetWindowColor(gdi::COLORREF color) override { w_.Form().SetColor(color); }
+  gdi::Rect ClientRect() override { return w_.Form().ClientRect(); }
+  void ShowErrorBox(const std::string& caption, const std::string& text) override {
+    w_.app_.MessageBox(text, caption, forms::MessageBoxIcon::Error);
+  }
+  void Terminate() override { w_.app_.Terminate(); }
+
+ private:
+  TSSWindow& w_;
+};
+
+// The window as the transition engine sees it: frames are presented and
+// input is handled between them.
+class TSSWindow::EngineHost final : public TransitionHost {
+ public:
+  explicit EngineHost(forms::Application& app) : app_(app) { SetTransitionHost(this); }
+  ~EngineHost() override { SetTransitionHost(nullptr); }
+  void Sleep(int milliseconds) override { app_.Sleep(milliseconds); }
+  void ProcessMessages() override { app_.ProcessMessages(); }
+  void MessageBox(const std::string& text, const std::string& caption) override {
+    app_.MessageBox(text, caption, forms::MessageBoxIcon::None);
+  }
+
+ private:
+  forms::Application& app_;
+};
+
+TSSWindow::TSSWindow(const SaverServices& s)
+    : app_(s.App),
+      player_(s.MPlay),
+      screenSaver_(s.ScreenSaver),
+      settings_(s.Settings),
+      openAddress_(s.OpenAddress),
+      packagePath_(s.PackagePath),
+      timer_(app_.CreateTimer()),
+      previewTimer_(app_.CreateTimer()),
+      engineHost_(std::make_unique<EngineHost>(app_)) {
+  Form().SetCaption("屏幕保护");
+  Form().SetColor(gdi::RGB(0, 0, 0));
+  timer_->SetEnabled(false);
+  timer_->SetInterval(5000);
+  timer_->OnTimer = [this] { TimerTimer(); };
+  previewTimer_->SetEnabled(false);
+  previewTimer_->SetInterval(200);
+  Form().OnShow = [this] { FormShow(); };
+  Form().OnHide = [this] { FormHide(); };
+  Form().OnClose = [this] { FormClose(); };
+  player_.OnNotify = [this] { MPlayNotify(); };
+  app_.OnEndSession = [this] { EndSession(); };
+}
+
+TSSWindow::~TSSWindow() {
+  // The platform objects outlive the window; none may call back into it.
+  timer_->OnTimer = nullptr;
+  previewTimer_->OnTimer = nullptr;
+  Form().OnShow = Form().OnHide = Form().OnClose = nullptr;
+  Form().OnKeyDown = nullptr;
+  player_.OnNotify = nullptr;
+  app_.OnEndSession = nullptr;
+  app_.SetMessageFilter(nullptr);
+}
+
+void TSSWindow::ScreenSaverMainSaverActive() { MainSaverActive = true; }
+
+void TSSWindow::ScreenSaverPreviewActive() {
+  PreviewMode = true;
+  ScreenSaverMainSaverActive();
+}
+
+void TSSWindow::ScreenSaverConfigBoxActive() { ReadData(true); }
+
+bool TSSWindow::ReadData(bool ConfigMode) {
+  ReaderWindow reader(*this);
+  return slidesaver::ReadData(ConfigMode, Package, reader);
+}
+
+void TSSWindow::LoadPreviewImage() {
+  if (std::optional<gdi::Bitmap> preview = slidesaver::LoadPreviewImage(packagePath_)) {
+    Form().SetStretchedPicture(*preview);
+  }
+}
+
+void TSSWindow::FormCreate() {
+  Form().SetToolWindowStyle();
+  if (!MainSaverActive) {
+    StartPanel();
+    return;
+  }
+  FirstPicture = true;
+  if (PreviewMode) {
+    Form().SetColor(gdi::RGB(0, 0, 0));
+    LoadPreviewImage();
+    return;
+  }
+  gdi::Randomize();
+  Package.Background = gdi::Bitmap();
+  if (!ReadData(false)) return;
+  const PackageHeader& h = Package.Header;
+  if (!h.Mute) {
+    if (h.Shuffle) {
+      MPlayNotify();
+    } else {
+      LoadMelody(Package.CurrentMelody);
+    }
+  }
+  if (screenSaver_.HandlesInput()) {
+    app_.SetMessageFilter([this](const forms::Message& m) { DeactivateScrSaver(m); });
+  }
+  Package.CurrentPicture = -1;
+  ChooseNextCounter();
+  if (h.DesktopStart) {
+    FirstPicture = false;
+    LoadImage(-1);
+  } else {
+    LoadImage(Package.CurrentPicture);
+    ChooseNextCounter();
+  }
+  if (h.PictureCount > 1) {
+    Timer().SetInterval(h.DesktopStart ? 1 : h.Seconds * 1000);
+    Timer().SetEnabled(true);
+  } else {
+    Timer().SetEnabled(false);
+  }
+}
+
+void TSSWindow::FormShow() { StartPos = app_.CursorPos(); }
+
+void TSSWindow::FormHide() { app_.SetMessageFilter(nullptr); }
+
+void TSSWindow::TimerTimer() {
+  Timer().SetEnabled(false);
+  LoadImage(Package.CurrentPicture);
+  if (closed_) return;
+  ChooseNextCounter();
+  if (Package.Header.PictureCount > 1 && !PreviewMode) {
+    Timer().SetInterval(Package.Header.Seconds * 1000);
+    Timer().SetEnabled(true);
+  }
+}
+
+void TSSWindow::ChooseNextCounter() {
+  Package.CurrentPicture = NextPicture(Package.CurrentPicture, Package.Header.PictureCount,
+                                       Package.Header.ImageOrder, PictureDeck, gdi::Rng());
+}
+
+void TSSWindow::GrabDesktop(gdi::Canvas& canvas) { app_.GrabDesktop(canvas); }
+
+void TSSWindow::LoadImage(int Index) {
+  const gdi::Rect client = Form().ClientRect();
+  gdi::Bitmap frame(client.Width(), client.Height());
+  gdi::Canvas frameCanvas(frame);
+  frameCanvas.Draw(0, 0, Package.Background);
+  gdi::Canvas& image = Form().ImageCanvas();
+  try {
+    if (Index == -1) {
+      GrabDesktop(frameCanvas);
+      image.Draw(0, 0, frame);
+      return;
+    }
+    // Nothing from the package reaches the tables' indexes unchecked.
+    if (Index < 0 || static_cast<std::size_t>(Index) >= Package.PictureTable.size()) return;
+    const PackageHeader& h = Package.Header;
+    const FitMode fit = FitModeOf(h.Stretch, h.Resize);
+    // A picture shown smaller than its size may be decoded smaller.
+    const pictures::SizeHint hint =
+        fit == FitMode::Natural ? pictures::SizeHint{} : pictures::SizeHint{frame.Width(), frame.Height()};
+    pictures::PictureSize natural;
+    const gdi::Bitmap picture =
+        LoadMemberPicture(Package, Package.PictureTable[static_cast<std::size_t>(Index)], "SSIMG", hint, &natural);
+    const gdi::Rect place = FitRect(fit, frame.Width(), frame.Height(), natural.width, natural.height);
+    if (fit == FitMode::Natural) {
+      frameCanvas.Draw(place.left, place.top, picture);
+    } else {
+      frameCanvas.StretchDraw(place, picture);
+    }
+    ShownPicture = Index;
+    if (FirstPicture) {
+      image.Draw(0, 0, frame);
+    } else {
+      const int effect = RandomEffect(Package.Texts.EffectSet, gdi::Rng());
+      PlayTransition(image, frame, effect, 0, TransitionSteps(Form().Width(), h.EffectSpeed));
+      if (TransAbort) FinishSceenSaver(true);
+    }
+    FirstPicture = false;
+  } catch (const std::exception& e) {
+    // The slideshow goes on with the next picture; the reason is for whoever
+    // looks at the terminal.
+    std::fprintf(stderr, "slidesaver: picture %d skipped: %s\n", Index, e.what());
+  } catch (...) {
+  }
+}
+
+std::string TSSWindow::MelodyFile(int index) const {
+  const MemberEntry& e = Package.MusicTable[static_cast<std::size_t>(index)];
+  const std::string ext = ExtString(e.Ext);
+  return IsSafeExtension(ext) ? TempDirectory() + "SSSND" + ext : std::string();
+}
+
+void TSSWindow::LoadMelody(int Index) {
+  if (Index < 0 || static_cast<std::size_t>(Index) >= Package.MusicTable.size()) return;
+  try {
+    const std::string path =
+        ExtractMember(Package, Package.MusicTable[static_cast<std::size_t>(Index)], MemberKind::Melody, "SSSND");
+    player_.SetFileName(path);
+    player_.Open();
+    player_.SetNotify(true);
+    player_.Play();
+  } catch (const std::exception& e) {
+    // Silence from here on: no report will come to start the next melody.
+    std::fprintf(stderr, "slidesaver: melody %d not played: %s\n", Index, e.what());
+  } catch (...) {
+  }
+}
+
+void TSSWindow::MPlayNotify() {
+  if (player_.GetNotifyValue() != media::NotifyValue::Successful) return;
+  try {
+    player_.SetNotify(false);
+    player_.Close();
+    const int n = static_cast<int>(Package.MusicTable.size());
+    if (Package.CurrentMelody >= 0 && Package.CurrentMelody < n) {
+      if (const std::string file = MelodyFile(Package.CurrentMelody); !file.empty()) shell::RemoveFile(file);
+    }
+    const PackageHeader& h = Package.Header;
+    Package.CurrentMelody = NextMelody(Package.CurrentMelody, n, h.Shuffle, h.Loop, Music, gdi::Rng());
+    if (Package.CurrentMelody >= 0 && Package.CurrentMelody < n) LoadMelody(Package.CurrentMelody);
+  } catch (...) {
+  }
+}
+
+void TSSWindow::DeactivateScrSaver(const forms::Message& message) {
+  if (Suspended) return;
+  bool end = InputEndsSaver(message, StartPos);
+  if (end && message.message == forms::WM_KEYDOWN && message.wParam == forms::VK_F1) {
+    if (!Package.Texts.F1Address.empty()) Package.Texts.ExitAddress = Package.Texts.F1Address;
+  }
+  if (end && message.message == forms::WM_KEYDOWN && message.wParam == forms::VK_F2) {
+    end = false;
+    SetCurrentImageAsWallpaper();
+  }
+  FinishSceenSaver(end);
+}
+
+void TSSWindow::FinishSceenSaver(bool DoClose) {
+  if (closed_) return;
+  if (DoClose && !TransBusy) {
+    Suspend();
+    const bool allowed = screenSaver_.ClosePermission();
+    Resume();
+    if (!allowed) DoClose = false;
+  }
+  if (!DoClose) return;
+  try {
+    player_.SetNotify(false);
+    player_.Close();
+    if (TransBusy) {
+      TransAbort = true;
+    } else {
+      Form().Close();
+    }
+  } catch (...) {
+  }
+}
+
+void TSSWindow::Suspend() {
+  Suspended = true;
+  Timer().SetEnabled(false);
+}
+
+void TSSWindow::Resume() {
+  Timer().SetEnabled(true);
+  Suspended = false;
+}
+
+void TSSWindow::SetCurrentImageAsWallpaper() {
+  // The wallpaper export arrives with the desktop integration; until then
+  // F2 keeps the saver running and changes nothing.
+}
+
+void TSSWindow::EndSession() {
+  if (closed_) return;
+  player_.SetNotify(false);
+  player_.Close();
+  if (TransBusy) TransAbort = true;
+  Form().Close();
+}
+
+void TSSWindow::FillPanel(const PackageHeader& header, const TSCVarSizeInfo& texts) {
+  Panel = PanelFromSettings(header, texts);
+}
+
+void TSSWindow::StartPanel() {
+  // The dialog's own controls arrive with the panel; Esc and Enter close it
+  // (and so save the settings), as its close button will.
+  Form().OnKeyDown = [this](int key) {
+    if (key == forms::VK_ESCAPE || key == forms::VK_RETURN) Form().Close();
+  };
+  tmrPreviewTrans().SetEnabled(true);
+}
+
+void TSSWindow::FormClose() {
+  if (closed_) return;
+  closed_ = true;
+  TransAbort = true;
+  Timer().SetEnabled(false);
+  tmrPreviewTrans().SetEnabled(false);
+  Form().Hide();
+  app_.ShowCursor(true);
+  try {
+    shell::RemoveFile(TempDirectory() + "SSDATA.DAT");
+  } catch (...) {
+  }
+  if (!PreviewMode) {
+    const int melody = Package.CurrentMelody;
+    if (melody >= 0 && static_cast<std::size_t>(melody) < Package.MusicTable.size()) {
+      try {
+        player_.SetNotify(false);
+        player_.Close();  // the file cannot go while it plays
+        if (const std::string file = MelodyFile(melody); !file.empty()) shell::RemoveFile(file);
+      } catch (...) {
+      }
+    }
+    if (MainSaverActive) {
+      if (!Package.Texts.ExitAddress.empty() && openAddress_) {
+        openAddress_(shell::AnsiToUtf8(Package.Texts.ExitAddress));
+      }
+    } else if (settings_) {
+      try {
+        WriteStoredSettings(*settings_, Package.Texts.Title, Panel);
+      } catch (const std::exception& e) {
+        // Losing the user's choices silently would be worse than telling them.
+        std::fprintf(stderr, "slidesaver: the settings were not saved: %s\n", e.what());
+        app_.MessageBox(std::string("设置无法保存:\n") + e.what(), app_.Title(), forms::MessageBoxIcon::Error);
+      }
+    }
+  }
+  if (MainSaverActive) {
+    Package.Background = gdi::Bitmap();
+    Package.PictureTable.clear();
+    Package.PictureTable.shrink_to_fit();
+  }
+}
+
+}  // namespace slidesaver

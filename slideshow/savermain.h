@@ -1,0 +1,129 @@
+// The saver window: the whole visible program. Full screen it runs the
+// slideshow (pictures over the background, transitions, music, input that
+// ends it); in a host's preview pane it shows the preview picture; as a
+// dialog it holds the configuration panel. It is stepped from outside, by
+// the platform's timers, input messages and media reports, so a test can
+// drive it with the null backends and a fake clock.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "package/readdata.h"
+#include "platform/forms/forms.h"
+#include "platform/gdi/gdi.h"
+#include "platform/host/host.h"
+#include "platform/media/player.h"
+#include "platform/registry/registry.h"
+#include "slideshow/common.h"
+#include "slideshow/sequence.h"
+
+namespace slidesaver {
+
+// What the window borrows from the platform; everything outlives it.
+struct SaverServices {
+  forms::Application& App;
+  media::MediaPlayer& MPlay;
+  host::ScreenSaver& ScreenSaver;
+  // The user's registry for the settings; nullptr: package defaults only.
+  registry::Registry* Settings = nullptr;
+  // The shell's default action for an address (UTF-8); it refuses what is
+  // not a web or mail address.
+  std::function<bool(const std::string&)> OpenAddress;
+  // The file the package is read from: our own, or the one "--package" named.
+  std::string PackagePath;
+};
+
+class TSSWindow {
+ public:
+  explicit TSSWindow(const SaverServices& services);
+  ~TSSWindow();
+  TSSWindow(const TSSWindow&) = delete;
+  TSSWindow& operator=(const TSSWindow&) = delete;
+
+  // The host's mode events, raised before FormCreate.
+  void ScreenSaverMainSaverActive();
+  void ScreenSaverPreviewActive();
+  void ScreenSaverConfigBoxActive();
+
+  // Form and component handlers.
+  void FormCreate();
+  void FormShow();
+  void FormHide();
+  void FormClose();
+  void TimerTimer();
+  void MPlayNotify();
+
+  // The package reader with this window as its host.
+  bool ReadData(bool ConfigMode);
+  void LoadPreviewImage();
+
+  // Picks the picture the next LoadImage shows.
+  void ChooseNextCounter();
+  // Composes picture Index over the background and brings it on screen, with
+  // a transition unless FirstPicture; -1 shows a copy of the desktop. Never
+  // throws: a picture that fails leaves the screen as it was.
+  void LoadImage(int Index);
+  void GrabDesktop(gdi::Canvas& canvas);
+
+  void LoadMelody(int Index);
+
+  // The application-wide input filter of saver mode.
+  void DeactivateScrSaver(const forms::Message& message);
+  // Asks for the saver to end: after the close permission, or, during a
+  // transition, by stopping the music and the transition first.
+  void FinishSceenSaver(bool DoClose);
+  void Suspend();
+  void Resume();
+  // F2: makes the picture on screen the desktop wallpaper.
+  void SetCurrentImageAsWallpaper();
+
+  // The system asks the program to end (SIGTERM, SIGINT): it ends as input
+  // would, without asking for permission, which the caller already has.
+  void EndSession();
+
+  // The configuration panel's values, filled by ReadData, saved at close.
+  void FillPanel(const PackageHeader& header, const TSCVarSizeInfo& texts);
+  void StartPanel();
+
+  // Process-wide state of the slideshow. It lives here, in the one window
+  // the program has, because every handler above reads it and the
+  // configuration panel will too.
+  bool MainSaverActive = false;
+  bool PreviewMode = false;
+  bool Suspended = false;
+  gdi::Point StartPos;
+  bool FirstPicture = false;
+  int ShownPicture = 0;
+  std::vector<int> PictureDeck;
+  MusicOrder Music;  // MusicDeck and MusicExhausted
+  LoadedPackage Package;  // the loaded header, texts, tables, Background
+  PanelSettings Panel;
+  bool WebsiteVisible = false;
+
+  forms::Timer& Timer() { return *timer_; }
+  forms::Timer& tmrPreviewTrans() { return *previewTimer_; }
+  bool Closed() const { return closed_; }
+
+ private:
+  class ReaderWindow;
+  class EngineHost;
+
+  forms::Form& Form() { return app_.MainForm(); }
+  std::string MelodyFile(int index) const;
+
+  forms::Application& app_;
+  media::MediaPlayer& player_;
+  host::ScreenSaver& screenSaver_;
+  registry::Registry* settings_;
+  std::function<bool(const std::string&)> openAddress_;
+  std::string packagePath_;
+  std::unique_ptr<forms::Timer> timer_;
+  std::unique_ptr<forms::Timer> previewTimer_;
+  std::unique_ptr<EngineHost> engineHost_;
+  bool closed_ = false;
+};
+
+}  // namespace slidesaver
