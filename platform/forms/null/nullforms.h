@@ -92,6 +92,10 @@ class NullApplication final : public Application {
   void ShowCursor(bool visible) override { cursorVisible = visible; }
   void GrabDesktop(gdi::Canvas& canvas) override;
   void Post(std::function<void()> fn) override { posted.push_back(std::move(fn)); }
+  gdi::Rect NativeWindowRect(std::uint64_t window) const override {
+    return window == kRootWindow ? gdi::Rect{0, 0, 1024, 768} : window == foreignWindow ? foreignRect : gdi::Rect{};
+  }
+  std::uint64_t RootWindow() const override { return kRootWindow; }
 
   // Test controls.
   // Input delivered to the filter at the next ProcessMessages (or Run step).
@@ -108,6 +112,9 @@ class NullApplication final : public Application {
     MessageBoxIcon icon;
   };
 
+  static constexpr std::uint64_t kRootWindow = 1;
+  std::uint64_t foreignWindow = 0x2a00003;  // a window another program owns
+  gdi::Rect foreignRect{0, 0, 640, 480};
   NullForm form{*this};
   long long now = 0;  // fake milliseconds
   long long limit = 10LL * 60 * 1000;
