@@ -1,0 +1,498 @@
+// The saver window driven headless: savers made by the package writer, the
+// null forms backend with its fake clock, a silent player that reports
+// melody ends on cue, and the in-memory registry.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/forms/null/nullforms.h"
+#include "platform/media/null/nullplayer.h"
+#include "platform/registry/memory/memory.h"
+#include "slideshow/savermain.h"
+#include "tests/package/fixtures.h"
+#include "transitions/trans.h"
+
+namespace slidesaver {
+namespace {
+
+using testing::Bytes;
+using testing::SaverParts;
+
+class FakeScreenSaver final : public host::ScreenSaver {
+ public:
+  host::SaverMode Mode() const override { return mode; }
+  bool HandlesInput() const override { return handlesInput; }
+  bool ClosePermission() override {
+    ++asked;
+    return allow;
+  }
+  host::SaverMode mode = host::SaverMode::Saver;
+  bool handlesInput = true;
+  bool allow = true;
+  int asked = 0;
+};
+
+constexpr gdi::COLORREF kColor1 = gdi::RGB(10, 20, 30);
+
+class WindowTest : public testing::SandboxTest {
+ protected:
+  // Three pictures (a 32x24 JPEG, a 20x10 BMP, an 8x8 GIF), one melody,
+  // sequential order, a flat background in kColor1.
+  void SetUp() override {
+    SandboxTest::SetUp();
+    parts_ = testing::StandardParts(Path("in"));
+    PackageHeader& s = parts_.spec.Settings;
+    s.ImageOrder = 0;
+    s.Stretch = false;
+    s.Seconds = 3;
+    s.GradientStyle = 0;
+    s.GradientColor1 = kColor1;
+    parts_.spec.Texts.ExitAddress = "http://example.com/bye";
+  }
+
+  std::string Saver() { return testing::BuildSaver(Path("saver.scr"), parts_); }
+
+  // As the program starts: title, window, the host's mode event, FormCreate
+  // and showing the window.
+  void Start(host::SaverMode mode, const std::string& package) {
+    window_.reset();
+    app_.SetTitle(kStartupTitle);
+    screenSaver_.mode = mode;
+    window_ = std::make_unique<TSSWindow>(SaverServices{
+        .App = app_,
+        .MPlay = player_,
+        .ScreenSaver = screenSaver_,
+        .Settings = &registry_,
+        .OpenAddress =
+            [this](const std::string& a) {
+              opened_.push_back(a);
+              return true;
+            },
+        .PackagePath = package,
+    });
+    switch (mode) {
+      case host::SaverMode::Saver: window_->ScreenSaverMainSaverActive(); break;
+      case host::SaverMode::Preview: window_->ScreenSaverPreviewActive(); break;
+      default: window_->ScreenSaverConfigBoxActive(); break;
+    }
+    if (app_.Terminated()) return;
+    window_->FormCreate();
+    app_.form.Show();
+  }
+
+  // The picture as the package holds it, decoded.
+  gdi::Bitmap Picture(int i) { return pictures::LoadAnyImage(parts_.spec.Pictures[static_cast<std::size_t>(i)].Path); }
+
+  // Whether the screen shows picture i at its natural size, centred.
+  ::testing::AssertionResult ShowsCentred(int i) {
+    const gdi::Bitmap want = Picture(i);
+    const gdi::Bitmap& got = app_.form.Image();
+    const int x0 = (got.Width() - want.Width()) / 2, y0 = (got.Height() - want.Height()) / 2;
+    for (int y = 0; y < want.Height(); ++y) {
+      for (int x = 0; x < want.Width(); ++x) {
+        if (want.Opaque(x, y) && got.At(x0 + x, y0 + y) != want.At(x, y)) {
+          return ::testing::AssertionFailure() << "picture " << i << " differs at " << x << "," << y;
+        }
+      }
+    }
+    if (got.At(x0 - 1, y0) != gdi::PixelFromColor(kColor1)) {
+      return ::testing::AssertionFailure() << "no background left of picture " << i;
+    }
+    return ::testing::AssertionSuccess();
+  }
+
+  void Input(unsigned message, std::uint64_t wParam = 0, std::int64_t lParam = 0) {
+    app_.Inject({message, wParam, lParam});
+    app_.ProcessMessages();
+  }
+
+  SaverParts parts_;
+  forms::null::NullApplication app_;
+  media::null::NullPlayer player_;
+  FakeScreenSaver screenSaver_;
+  registry::MemoryRegistry registry_;
+  std::vector<std::string> opened_;
+  std::unique_ptr<TSSWindow> window_;
+};
+
+TEST_F(WindowTest, SaverShowsTheFirstPictureAtOnceThenTheNextAfterSeconds) {
+  parts_.spec.Texts.EffectSet = "\x05";
+  Start(host::SaverMode::Saver, Saver());
+  EXPECT_TRUE(window_->MainSaverActive);
+  EXPECT_EQ(app_.processed, 0) << "the first picture comes without a transition";
+  EXPECT_TRUE(ShowsCentred(0));
+  EXPECT_EQ(window_->ShownPicture, 0);
+  EXPECT_EQ(window_->Package.CurrentPicture, 1);
+  EXPECT_TRUE(window_->Timer().Enabled());
+  EXPECT_EQ(window_->Timer().Interval(), 3000);
+  EXPECT_EQ(app_.form.caption, "春天的花");
+  EXPECT_TRUE(app_.form.toolWindow);
+
+  app_.Advance(2999);
+  EXPECT_EQ(window_->ShownPicture, 0);
+  app_.Advance(1);
+  EXPECT_EQ(window_->ShownPicture, 1);
+  EXPECT_GT(app_.processed, 10) << "effect 5 runs frame by frame";
+  EXPECT_TRUE(ShowsCentred(1));
+  EXPECT_EQ(window_->Package.CurrentPicture, 2);
+  EXPECT_TRUE(window_->Timer().Enabled());
+
+  app_.Advance(3000);
+  EXPECT_TRUE(ShowsCentred(2));
+  app_.Advance(3000);
+  EXPECT_TRUE(ShowsCentred(0));
+  // Every picture file was deleted once drawn; only the melody is out.
+  EXPECT_EQ(TempFiles(), std::vector<std::string>{"SSSND.wav"});
+}
+
+TEST_F(WindowTest, FitModesPlaceThePictureOverTheBackground) {
+  struct Case {
+    bool stretch, resize;
+    gdi::Rect where;  // of the 32x24 JPEG on the 320x240 screen
+  };
+  const Case cases[] = {
+      {false, false, {144, 108, 176, 132}},
+      {true, false, {0, 0, 320, 240}},
+      {true, true, {0, 0, 320, 240}},
+      {false, true, {0, 0, 320, 240}},
+  };
+  for (const Case& c : cases) {
+    app_.terminated = false;
+    parts_.spec.Settings.Stretch = c.stretch;
+    parts_.spec.Settings.Resize = c.resize;
+    Start(host::SaverMode::Saver, Saver());
+    const gdi::Bitmap& got = app_.form.Image();
+    const gdi::Pixel bg = gdi::PixelFromColor(kColor1);
+    for (const auto& [x, y, inside] : std::vector<std::tuple<int, int, bool>>{
+             {c.where.left, c.where.top, true},
+             {c.where.right - 1, c.where.bottom - 1, true},
+             {c.where.left - 1, c.where.top, false},
+             {c.where.right, c.where.bottom - 1, false}}) {
+      if (x < 0 || y < 0 || x >= got.Width() || y >= got.Height()) continue;
+      EXPECT_EQ(got.At(x, y) != bg, inside) << c.stretch << c.resize << " at " << x << "," << y;
+    }
+    window_.reset();
+  }
+}
+
+TEST_F(WindowTest, ResizeKeepsTheProportionsOfAWidePicture) {
+  parts_.spec.Settings.Resize = true;
+  Start(host::SaverMode::Saver, Saver());
+  app_.Advance(3000);  // picture 1, 20 x 10: H' = 320 * 10 / 20 = 160
+  const gdi::Bitmap& got = app_.form.Image();
+  const gdi::Pixel bg = gdi::PixelFromColor(kColor1);
+  EXPECT_EQ(got.At(5, 39), bg);
+  EXPECT_NE(got.At(5, 40), bg);
+  EXPECT_NE(got.At(5, 199), bg);
+  EXPECT_EQ(got.At(5, 200), bg);
+}
+
+TEST_F(WindowTest, EmptyEffectSetChangesPicturesWithAPlainCopy) {
+  registry_.Tree().Create({"Software", "Vistaloom", parts_.spec.Texts.Title}).values["Effect"] = std::string();
+  Start(host::SaverMode::Saver, Saver());
+  app_.Advance(3000);
+  EXPECT_EQ(window_->ShownPicture, 1);
+  EXPECT_EQ(app_.processed, 0) << "a plain copy needs no frames";
+}
+
+TEST_F(WindowTest, TimerSetUpByPictureCountAndDesktopStart) {
+  struct Case {
+    int pictures;
+    bool desktop;
+    bool enabled;
+    int interval;
+    bool showsDesktop;
+  };
+  const Case cases[] = {
+      {3, false, true, 3000, false},
+      {3, true, true, 1, true},
+      {1, false, false, -1, false},
+      {1, true, false, -1, true},
+      {0, false, false, -1, true},
+  };
+  const auto allPictures = parts_.spec.Pictures;
+  for (const Case& c : cases) {
+    app_.terminated = false;
+    parts_.spec.Pictures.assign(allPictures.begin(), allPictures.begin() + c.pictures);
+    parts_.spec.Settings.DesktopStart = c.desktop;
+    Start(host::SaverMode::Saver, Saver());
+    EXPECT_EQ(window_->Timer().Enabled(), c.enabled) << c.pictures << " pictures, desktop " << c.desktop;
+    if (c.enabled) EXPECT_EQ(window_->Timer().Interval(), c.interval);
+    const bool desktop = app_.form.Image().At(0, 0) == gdi::PixelFromColor(app_.desktopColor);
+    EXPECT_EQ(desktop, c.showsDesktop) << c.pictures << " pictures, desktop " << c.desktop;
+    if (c.desktop && c.pictures > 1) {
+      app_.Advance(1);
+      EXPECT_TRUE(ShowsCentred(0)) << "the first picture follows the desktop";
+      EXPECT_EQ(window_->Timer().Interval(), 3000);
+    }
+    window_.reset();
+  }
+}
+
+TEST_F(WindowTest, PicturesThatFailToDecodeAreSkipped) {
+  testing::WriteBytes(parts_.spec.Pictures[1].Path, Bytes(100, 0x42));  // not a BMP
+  Start(host::SaverMode::Saver, Saver());
+  app_.Advance(3000);
+  EXPECT_EQ(window_->ShownPicture, 0) << "the damaged picture left the screen as it was";
+  EXPECT_TRUE(ShowsCentred(0));
+  app_.Advance(3000);
+  EXPECT_TRUE(ShowsCentred(2));
+  EXPECT_EQ(TempFiles(), std::vector<std::string>{"SSSND.wav"});
+}
+
+TEST_F(WindowTest, MouseJitterOfFivePixelsIsIgnoredSixEndTheSaver) {
+  Start(host::SaverMode::Saver, Saver());
+  app_.cursor = {100, 100};
+  window_->FormShow();
+  Input(forms::WM_MOUSEMOVE, 0, forms::MakeLParam(105, 95));
+  EXPECT_FALSE(window_->Closed());
+  EXPECT_EQ(screenSaver_.asked, 0);
+  Input(forms::WM_MOUSEMOVE, 0, forms::MakeLParam(100, 106));
+  EXPECT_TRUE(window_->Closed());
+  EXPECT_EQ(screenSaver_.asked, 1);
+  EXPECT_TRUE(app_.Terminated());
+  EXPECT_TRUE(app_.cursorVisible);
+  EXPECT_EQ(TempFiles(), std::vector<std::string>{}) << "the melody's file goes at close";
+  EXPECT_EQ(opened_, std::vector<std::string>{"http://example.com/bye"});
+  EXPECT_EQ(player_.log.back(), "close");
+  EXPECT_EQ(LogLines(), (std::vector<std::string>{
+                            "Checking mark", "Success", "Loading Extradata", "Success", "Reading registry data",
+                            "Success", "Changing controls to defualt values", "Success", "Reading images", "Success",
+                            "Reading background", "Success", "Reading music", "Success"}));
+}
+
+TEST_F(WindowTest, KeysAndButtonsEndTheSaverButF2DoesNot) {
+  struct Case {
+    unsigned message;
+    std::uint64_t key;
+    bool ends;
+  };
+  const Case cases[] = {
+      {forms::WM_KEYDOWN, 65, true},           {forms::WM_KEYUP, forms::VK_F2, true},
+      {forms::WM_KEYDOWN, forms::VK_F2, false}, {forms::WM_LBUTTONDOWN, 0, true},
+      {forms::WM_SYSKEYDOWN, 18, true},        {514, 0, false},
+  };
+  for (const Case& c : cases) {
+    app_.terminated = false;
+    Start(host::SaverMode::Saver, Saver());
+    Input(c.message, c.key);
+    EXPECT_EQ(window_->Closed(), c.ends) << "message " << c.message << " key " << c.key;
+    window_.reset();
+  }
+}
+
+TEST_F(WindowTest, F1OpensTheF1AddressAtTheEnd) {
+  Start(host::SaverMode::Saver, Saver());
+  Input(forms::WM_KEYDOWN, forms::VK_F1);
+  EXPECT_TRUE(window_->Closed());
+  EXPECT_EQ(opened_, std::vector<std::string>{"http://example.com/f1"});
+}
+
+TEST_F(WindowTest, RefusedPermissionKeepsTheShowGoing) {
+  screenSaver_.allow = false;
+  parts_.spec.Pictures.resize(1);
+  Start(host::SaverMode::Saver, Saver());
+  EXPECT_FALSE(window_->Timer().Enabled());
+  Input(forms::WM_KEYDOWN, 65);
+  EXPECT_FALSE(window_->Closed());
+  EXPECT_FALSE(window_->Suspended);
+  // The refusal turns the timer on once: the one picture comes again, with
+  // a transition, and the timer stays off after it.
+  EXPECT_TRUE(window_->Timer().Enabled());
+  app_.Advance(3000);
+  EXPECT_FALSE(window_->Timer().Enabled());
+  EXPECT_TRUE(ShowsCentred(0));
+}
+
+TEST_F(WindowTest, InputDuringATransitionStopsItThenAsksAndEnds) {
+  parts_.spec.Texts.EffectSet = "\x05";
+  Start(host::SaverMode::Saver, Saver());
+  bool busyAtInput = false;
+  app_.onProcessMessages = [&](int count) {
+    if (count == 3) {
+      busyAtInput = TransBusy;
+      app_.Inject({forms::WM_KEYDOWN, 65, 0});
+    }
+  };
+  app_.Advance(3000);
+  EXPECT_TRUE(busyAtInput);
+  EXPECT_LT(app_.processed, 8) << "the transition stopped at its next frame";
+  EXPECT_EQ(screenSaver_.asked, 1) << "asked once, after the transition";
+  EXPECT_TRUE(window_->Closed());
+  EXPECT_TRUE(ShowsCentred(1)) << "the new picture is complete on screen";
+}
+
+TEST_F(WindowTest, InputDuringATransitionWithARefusalGoesOnWithoutMusic) {
+  parts_.spec.Texts.EffectSet = "\x05";
+  screenSaver_.allow = false;
+  Start(host::SaverMode::Saver, Saver());
+  ASSERT_TRUE(player_.Playing());
+  app_.onProcessMessages = [&](int count) {
+    if (count == 3) app_.Inject({forms::WM_KEYDOWN, 65, 0});
+  };
+  app_.Advance(3000);
+  EXPECT_FALSE(window_->Closed());
+  EXPECT_FALSE(player_.Playing());
+  EXPECT_TRUE(ShowsCentred(1));
+  app_.onProcessMessages = nullptr;
+  app_.Advance(3000);
+  EXPECT_TRUE(ShowsCentred(2)) << "the slideshow goes on";
+}
+
+TEST_F(WindowTest, MusicFollowsTheTableAndLoops) {
+  const std::string tune = parts_.spec.Music[0].Path;
+  parts_.spec.Music = {{tune, ".wav"}, {tune, ".mid"}};
+  Start(host::SaverMode::Saver, Saver());
+  EXPECT_EQ(TempFiles(), std::vector<std::string>{"SSSND.wav"});
+  ASSERT_TRUE(player_.FinishMelody());
+  EXPECT_EQ(TempFiles(), std::vector<std::string>{"SSSND.mid"}) << "the finished melody's file is gone";
+  ASSERT_TRUE(player_.FinishMelody());
+  EXPECT_EQ(TempFiles(), std::vector<std::string>{"SSSND.wav"}) << "Loop starts again";
+  player_.Report(media::NotifyValue::Aborted);
+  EXPECT_EQ(player_.played.size(), 3u) << "only a successful end moves on";
+}
+
+TEST_F(WindowTest, MusicOrderBySettings) {
+  struct Case {
+    bool mute, shuffle, loop;
+    std::size_t plays;  // after the first melody ends three times over
+  };
+  const Case cases[] = {
+      {true, false, true, 0}, {false, false, false, 2}, {false, false, true, 4},
+      {false, true, false, 2}, {false, true, true, 4},
+  };
+  const std::string tune = parts_.spec.Music[0].Path;
+  for (const Case& c : cases) {
+    app_.terminated = false;
+    player_ = media::null::NullPlayer();
+    parts_.spec.Music = {{tune, ".wav"}, {tune, ".mid"}};
+    parts_.spec.Settings.Mute = c.mute;
+    parts_.spec.Settings.Shuffle = c.shuffle;
+    parts_.spec.Settings.Loop = c.loop;
+    Start(host::SaverMode::Saver, Saver());
+    for (int i = 0; i < 3; ++i) player_.FinishMelody();
+    EXPECT_EQ(player_.played.size(), c.plays) << c.mute << c.shuffle << c.loop;
+    if (c.mute) EXPECT_EQ(TempFiles(), std::vector<std::string>{}) << "no melody is ever extracted";
+    window_.reset();
+  }
+}
+
+TEST_F(WindowTest, AMelodyThatCannotOpenLeavesTheShowSilent) {
+  player_.refused = {".wav"};
+  Start(host::SaverMode::Saver, Saver());
+  EXPECT_FALSE(player_.Playing());
+  app_.Advance(3000);
+  EXPECT_EQ(window_->ShownPicture, 1);
+}
+
+TEST_F(WindowTest, EndSessionClosesMusicAndFilesWithoutAsking) {
+  Start(host::SaverMode::Saver, Saver());
+  app_.OnEndSession();
+  EXPECT_TRUE(window_->Closed());
+  EXPECT_EQ(screenSaver_.asked, 0);
+  EXPECT_FALSE(player_.Playing());
+  EXPECT_EQ(TempFiles(), std::vector<std::string>{});
+}
+
+TEST_F(WindowTest, ConfigModeFillsThePanelAndSavesAllEightValuesOnEscape) {
+  parts_.spec.Settings.Seconds = 7;
+  parts_.spec.Texts.EffectSet = std::string("\x01\x02\x40\x6a", 4);
+  Start(host::SaverMode::Config, Saver());
+  EXPECT_FALSE(window_->MainSaverActive);
+  EXPECT_EQ(window_->Panel.Seconds, 7);
+  EXPECT_TRUE(window_->Panel.Effects[63]);
+  EXPECT_TRUE(window_->Package.PictureTable.empty());
+  EXPECT_TRUE(window_->Package.Background.Empty());
+  EXPECT_EQ(TempFiles(), std::vector<std::string>{});
+  EXPECT_EQ(LogLines().size(), 8u);
+
+  window_->Panel.Seconds = 1;
+  window_->Panel.Effects.fill(false);
+  Input(forms::WM_KEYDOWN, forms::VK_ESCAPE);
+  EXPECT_TRUE(window_->Closed());
+  EXPECT_TRUE(opened_.empty());
+  const registry::KeyPath key{"Software", "Vistaloom", parts_.spec.Texts.Title};
+  for (const char* name : {"Seconds", "Stretch", "Resize", "Loop", "Mute", "Effect", "EffectSpeed", "DesktopStart"}) {
+    EXPECT_NE(registry_.FindValue(key, name), nullptr) << name;
+  }
+  EXPECT_EQ(*registry_.FindValue(key, "Seconds"), registry::Value(1));
+  EXPECT_EQ(*registry_.FindValue(key, "Effect"), registry::Value(std::string()));
+  EXPECT_EQ(*registry_.FindValue(key, "Loop"), registry::Value(1));
+}
+
+TEST_F(WindowTest, StoredSettingsOverrideThePackage) {
+  auto& values = registry_.Tree().Create({"Software", "Vistaloom", parts_.spec.Texts.Title}).values;
+  values["Seconds"] = 1;
+  values["Stretch"] = 1;
+  Start(host::SaverMode::Saver, Saver());
+  EXPECT_EQ(window_->Timer().Interval(), 1000);
+  EXPECT_EQ(app_.form.Image().At(0, 0), Picture(0).At(0, 0)) << "stretched over the screen";
+}
+
+TEST_F(WindowTest, AStoredValueOfTheWrongTypeFailsTheRead) {
+  registry_.Tree().Create({"Software", "Vistaloom", parts_.spec.Texts.Title}).values["Seconds"] = std::string("5");
+  Start(host::SaverMode::Saver, Saver());
+  ASSERT_EQ(app_.boxes.size(), 1u);
+  EXPECT_EQ(app_.boxes[0].icon, forms::MessageBoxIcon::Error);
+  EXPECT_EQ(app_.boxes[0].text, kReadErrorText);
+  EXPECT_TRUE(app_.Terminated());
+  EXPECT_FALSE(player_.Playing());
+  EXPECT_FALSE(window_->Timer().Enabled());
+}
+
+TEST_F(WindowTest, AnUnreadableStoreLeavesThePackageDefaults) {
+  registry_.FailOpens(true);
+  Start(host::SaverMode::Saver, Saver());
+  EXPECT_TRUE(app_.boxes.empty());
+  EXPECT_EQ(window_->Timer().Interval(), 3000);
+}
+
+TEST_F(WindowTest, AFailedSaveIsReported) {
+  Start(host::SaverMode::Config, Saver());
+  registry_.FailCommits(true);
+  Input(forms::WM_KEYDOWN, forms::VK_RETURN);
+  EXPECT_TRUE(window_->Closed());
+  ASSERT_EQ(app_.boxes.size(), 1u);
+  EXPECT_EQ(app_.boxes[0].icon, forms::MessageBoxIcon::Error);
+}
+
+TEST_F(WindowTest, WithoutThePackageSaverAndConfigShowTheErrorBoxPreviewStaysEmpty) {
+  const std::string plain = Write("plain", Bytes(5000, 0x11));
+  for (host::SaverMode mode : {host::SaverMode::Saver, host::SaverMode::Config}) {
+    app_.terminated = false;
+    app_.boxes.clear();
+    Start(mode, plain);
+    ASSERT_EQ(app_.boxes.size(), 1u);
+    EXPECT_EQ(app_.boxes[0].caption, "Screen Saver");
+    EXPECT_TRUE(app_.Terminated());
+    window_.reset();
+  }
+  app_.terminated = false;
+  Start(host::SaverMode::Preview, plain);
+  EXPECT_TRUE(app_.form.stretched.Empty());
+  EXPECT_EQ(app_.form.color, gdi::RGB(0, 0, 0));
+}
+
+TEST_F(WindowTest, PreviewShowsThePreviewPictureAndNothingElse) {
+  Start(host::SaverMode::Preview, Saver());
+  EXPECT_TRUE(window_->PreviewMode);
+  EXPECT_EQ(app_.form.stretched, pictures::LoadAnyImage(parts_.spec.PreviewPath));
+  EXPECT_FALSE(window_->Timer().Enabled());
+  EXPECT_TRUE(player_.log.empty());
+  EXPECT_FALSE(app_.filter);
+  EXPECT_EQ(registry_.Commits(), 0);
+  app_.form.Close();
+  EXPECT_TRUE(opened_.empty());
+}
+
+TEST_F(WindowTest, AnX11HostOwnsTheInput) {
+  screenSaver_.handlesInput = false;
+  Start(host::SaverMode::Saver, Saver());
+  EXPECT_FALSE(app_.filter);
+}
+
+}  // namespace
+}  // namespace slidesaver
