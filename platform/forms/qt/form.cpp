@@ -1,0 +1,303 @@
+#include "platform/forms/qt/form.h"
+
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QScreen>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/forms/qt/keys.h"
+#include "platform/forms/qt/x11.h"
+
+namespace forms::qt {
+
+namespace {
+
+// How long the saver keeps trying to grab keyboard and pointer after it is
+// shown: a window manager may map the window a little later, and another
+// client may hold a grab for a moment.
+constexpr int kGrabAttempts = 40;
+constexpr int kGrabRetryMs = 50;
+
+QColor QColorFrom(gdi::COLORREF c) { return QColor(c & 0xff, (c >> 8) & 0xff, (c >> 16) & 0xff); }
+
+QRect QRectFrom(const gdi::Rect& r) { return QRect(r.left, r.top, r.Width(), r.Height()); }
+
+}  // namespace
+
+ImageWidget::ImageWidget(QtForm& form) : form_(form) {
+  // Every pixel is painted from the bitmap or the colour; Qt need not
+  // clear anything first.
+  setAttribute(Qt::WA_OpaquePaintEvent);
+  setAttribute(Qt::WA_NoSystemBackground);
+  setMouseTracking(true);
+  setFocusPolicy(Qt::StrongFocus);
+}
+
+void ImageWidget::paintEvent(QPaintEvent* event) {
+  QPainter painter(this);
+  form_.Paint(painter, event->region());
+}
+
+void ImageWidget::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  form_.Resized();
+}
+
+void ImageWidget::keyPressEvent(QKeyEvent* event) {
+  if (auto handler = form_.OnKeyDown) handler(VirtualKeyFromQt(event->key(), event->modifiers()));
+  QWidget::keyPressEvent(event);
+}
+
+void ImageWidget::closeEvent(QCloseEvent* event) {
+  // The window's close box: the form closes the way Close() does, which
+  // hides the window itself.
+  event->ignore();
+  form_.Close();
+}
+
+QtForm::QtForm(std::function<void()> terminate)
+    : terminate_(std::move(terminate)), widget_(std::make_unique<ImageWidget>(*this)) {}
+
+QtForm::~QtForm() {
+  ReleaseInput();
+  widget_.reset();
+  foreignParent_.reset();
+}
+
+void QtForm::SetCaption(const std::string& utf8) { widget_->setWindowTitle(QString::fromStdString(utf8)); }
+
+void QtForm::SetColor(gdi::COLORREF color) {
+  color_ = color;
+  widget_->update();
+}
+
+gdi::Rect QtForm::ClientRect() const { return {0, 0, widget_->width(), widget_->height()}; }
+
+int QtForm::Width() const { return widget_->frameGeometry().width(); }
+
+void QtForm::EnsureBitmap() {
+  if (haveBitmap_) return;
+  bitmap_.SetSize(std::max(0, widget_->width()), std::max(0, widget_->height()), gdi::PixelFromColor(color_));
+  haveBitmap_ = true;
+}
+
+gdi::Canvas& QtForm::ImageCanvas() {
+  EnsureBitmap();
+  // From now on whoever draws owns the picture; a resize keeps what is
+  // there instead of stretching the old picture again.
+  stretchSource_ = QImage();
+  if (!canvas_) canvas_ = std::make_unique<gdi::Canvas>(bitmap_);
+  return *canvas_;
+}
+
+void QtForm::SetStretchedPicture(const gdi::Bitmap& picture) {
+  QImage source(picture.Width(), picture.Height(), QImage::Format_ARGB32);
+  for (int y = 0; y < picture.Height(); ++y) {
+    auto* row = reinterpret_cast<gdi::Pixel*>(source.scanLine(y));
+    for (int x = 0; x < picture.Width(); ++x) {
+      row[x] = picture.Opaque(x, y) ? (picture.At(x, y) | 0xff000000u) : 0u;
+    }
+  }
+  stretchSource_ = std::move(source);
+  EnsureBitmap();
+  StretchPicture();
+}
+
+void QtForm::StretchPicture() {
+  bitmap_.SetSize(bitmap_.Width(), bitmap_.Height(), gdi::PixelFromColor(color_));
+  if (!stretchSource_.isNull() && !bitmap_.Empty()) {
+    // Scaled by Qt's area-averaging filter: a large picture in a small pane
+    // stays smooth instead of dropping rows and columns.
+    const QImage scaled = stretchSource_.scaled(bitmap_.Width(), bitmap_.Height(), Qt::IgnoreAspectRatio,
+                                                Qt::SmoothTransformation);
+    QImage target(reinterpret_cast<uchar*>(bitmap_.Pixels().data()), bitmap_.Width(), bitmap_.Height(),
+                  static_cast<qsizetype>(bitmap_.Width()) * 4, QImage::Format_RGB32);
+    QPainter painter(&target);
+    painter.drawImage(0, 0, scaled);
+  }
+  widget_->update();
+}
+
+void QtForm::Resized() {
+  if (!haveBitmap_) return;
+  const int width = widget_->width();
+  const int height = widget_->height();
+  if (width == bitmap_.Width() && height == bitmap_.Height()) return;
+  gdi::Bitmap resized(width, height, gdi::PixelFromColor(color_));
+  const int rows = std::min(height, bitmap_.Height());
+  const int columns = std::min(width, bitmap_.Width());
+  for (int y = 0; y < rows; ++y) {
+    std::memcpy(resized.Row(y), bitmap_.Row(y), static_cast<std::size_t>(columns) * sizeof(gdi::Pixel));
+  }
+  // The canvas points at bitmap_, which stays the same object.
+  bitmap_ = std::move(resized);
+  if (!stretchSource_.isNull()) StretchPicture();
+}
+
+void QtForm::Paint(QPainter& painter, const QRegion& region) const {
+  QRegion rest = region;
+  if (haveBitmap_ && !bitmap_.Empty()) {
+    // The bitmap's own memory, not a copy: pixels are 0xFFRRGGBB, which is
+    // what Format_RGB32 stores.
+    const QImage image(reinterpret_cast<const uchar*>(bitmap_.Pixels().data()), bitmap_.Width(),
+                       bitmap_.Height(), static_cast<qsizetype>(bitmap_.Width()) * 4, QImage::Format_RGB32);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    for (const QRect& r : region) {
+      const QRect inside = r & image.rect();
+      if (!inside.isEmpty()) painter.drawImage(inside.topLeft(), image, inside);
+    }
+    rest -= image.rect();
+  }
+  const QColor color = QColorFrom(color_);
+  for (const QRect& r : rest) painter.fillRect(r, color);
+}
+
+void QtForm::Present() {
+  if (!canvas_ || presenting_) return;
+  const gdi::Rect dirty = canvas_->TakeDirty();
+  // A hidden window is painted whole when it is shown.
+  if (dirty.Empty() || !widget_->isVisible()) return;
+  presenting_ = true;
+  // Painted and flushed to the X server now, so each frame of a transition
+  // reaches the screen before the next one is drawn.
+  widget_->repaint(QRectFrom(dirty));
+  presenting_ = false;
+}
+
+void QtForm::EmbedInto(std::uint64_t nativeParent, const gdi::Rect& rect, bool inputEnabled) {
+  embedded_ = true;
+  fullScreen_ = false;
+  Qt::WindowFlags flags = Qt::Window | Qt::FramelessWindowHint;
+  // A child of the root window is a top-level window to a window manager,
+  // which must leave it where the screen-saver host wants it.
+  if (nativeParent == x11::RootWindow()) flags |= Qt::X11BypassWindowManagerHint;
+  if (!inputEnabled) flags |= Qt::WindowTransparentForInput;
+  widget_->setWindowFlags(flags);
+  widget_->setEnabled(inputEnabled);
+  widget_->setGeometry(QRectFrom(rect));
+  // Without an X server (Qt's offscreen platform) there is no foreign
+  // window to go into; the form just stands where it was asked to.
+  if (!x11::Available()) return;
+  if (x11::WindowGeometry(nativeParent).Empty()) {
+    // The host's window is already gone: end as when it goes later.
+    parentMissing_ = true;
+    CloseLater();
+    return;
+  }
+  widget_->winId();  // the native window must exist to be reparented
+  foreignParent_.reset(QWindow::fromWinId(static_cast<WId>(nativeParent)));
+  widget_->windowHandle()->setParent(foreignParent_.get());
+  widget_->setGeometry(QRectFrom(rect));
+}
+
+void QtForm::MakeFullScreen() {
+  fullScreen_ = true;
+  embedded_ = false;
+  widget_->setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+  // Right away, so the client size is the screen's before the window shows.
+  if (QScreen* screen = QGuiApplication::primaryScreen()) widget_->setGeometry(screen->geometry());
+}
+
+void QtForm::MakeDialog(int clientWidth, int clientHeight) {
+  fullScreen_ = false;
+  embedded_ = false;
+  widget_->setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+  widget_->setFixedSize(clientWidth, clientHeight);
+  if (QScreen* screen = QGuiApplication::primaryScreen()) {
+    const QRect area = screen->availableGeometry();
+    widget_->move(area.x() + (area.width() - clientWidth) / 2, area.y() + (area.height() - clientHeight) / 2);
+  }
+}
+
+void QtForm::SetToolWindowStyle() {
+  skipTaskbar_ = true;
+  // Applied now only to a window that exists; otherwise Show applies it,
+  // after every arrangement that might still recreate the window.
+  if (widget_->testAttribute(Qt::WA_WState_Created)) x11::SkipTaskbar(widget_->winId(), shown_);
+}
+
+void QtForm::Show() {
+  if (shown_ || closing_ || parentMissing_) return;
+  if (skipTaskbar_ && !embedded_) x11::SkipTaskbar(widget_->winId(), false);
+  if (fullScreen_) {
+    widget_->showFullScreen();  // also activates it
+  } else {
+    widget_->show();
+    // Shown windows take the focus, as they do on Windows; a window inside
+    // another program's window leaves it to that program.
+    if (!embedded_) widget_->activateWindow();
+  }
+  shown_ = true;
+  if (fullScreen_) GrabInput(kGrabAttempts);
+  if (auto handler = OnShow) handler();
+}
+
+void QtForm::Hide() {
+  if (!shown_) return;
+  ReleaseInput();
+  widget_->hide();
+  shown_ = false;
+  if (auto handler = OnHide) handler();
+}
+
+void QtForm::Close() {
+  if (closing_) return;
+  closing_ = true;
+  if (auto handler = OnClose) handler();
+  Hide();
+  terminate_();
+}
+
+void QtForm::CloseLater() {
+  QMetaObject::invokeMethod(widget_.get(), [this] { Close(); }, Qt::QueuedConnection);
+}
+
+void QtForm::NativeWindowDestroyed(std::uint32_t window) {
+  if (!embedded_ || closing_ || !widget_->testAttribute(Qt::WA_WState_Created)) return;
+  if (window == widget_->winId()) CloseLater();
+}
+
+void QtForm::GrabInput(int attemptsLeft) {
+  // Only the full-screen saver grabs, as X screen savers do: without a
+  // window manager nothing else would send it the keyboard.
+  if (!shown_ || !fullScreen_ || QGuiApplication::modalWindow()) return;
+  QWindow* window = widget_->windowHandle();
+  if (!window) return;
+  const bool keyboard = window->setKeyboardGrabEnabled(true);
+  const bool pointer = window->setMouseGrabEnabled(true);
+  if ((!keyboard || !pointer) && attemptsLeft > 0 && x11::Available()) {
+    QTimer::singleShot(kGrabRetryMs, widget_.get(), [this, attemptsLeft] { GrabInput(attemptsLeft - 1); });
+  }
+}
+
+void QtForm::ReleaseInput() {
+  if (QWindow* window = widget_->windowHandle()) {
+    window->setKeyboardGrabEnabled(false);
+    window->setMouseGrabEnabled(false);
+  }
+}
+
+void QtForm::ModalWindowsChanged() {
+  if (QGuiApplication::modalWindow()) {
+    ReleaseInput();
+  } else {
+    GrabInput(kGrabAttempts);
+  }
+}
+
+void QtForm::SetCursorHidden(bool hidden) {
+  if (hidden) {
+    widget_->setCursor(Qt::BlankCursor);
+  } else {
+    widget_->unsetCursor();
+  }
+}
+
+}  // namespace forms::qt
