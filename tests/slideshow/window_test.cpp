@@ -220,7 +220,9 @@ TEST_F(WindowTest, TimerSetUpByPictureCountAndDesktopStart) {
     parts_.spec.Settings.DesktopStart = c.desktop;
     Start(host::SaverMode::Saver, Saver());
     EXPECT_EQ(window_->Timer().Enabled(), c.enabled) << c.pictures << " pictures, desktop " << c.desktop;
-    if (c.enabled) EXPECT_EQ(window_->Timer().Interval(), c.interval);
+    if (c.enabled) {
+      EXPECT_EQ(window_->Timer().Interval(), c.interval);
+    }
     const bool desktop = app_.form.Image().At(0, 0) == gdi::PixelFromColor(app_.desktopColor);
     EXPECT_EQ(desktop, c.showsDesktop) << c.pictures << " pictures, desktop " << c.desktop;
     if (c.desktop && c.pictures > 1) {
@@ -375,7 +377,9 @@ TEST_F(WindowTest, MusicOrderBySettings) {
     Start(host::SaverMode::Saver, Saver());
     for (int i = 0; i < 3; ++i) player_.FinishMelody();
     EXPECT_EQ(player_.played.size(), c.plays) << c.mute << c.shuffle << c.loop;
-    if (c.mute) EXPECT_EQ(TempFiles(), std::vector<std::string>{}) << "no melody is ever extracted";
+    if (c.mute) {
+      EXPECT_EQ(TempFiles(), std::vector<std::string>{}) << "no melody is ever extracted";
+    }
     window_.reset();
   }
 }

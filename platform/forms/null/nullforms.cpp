@@ -40,6 +40,8 @@ void NullForm::Close() {
   app_.Terminate();
 }
 
+NullTimer::~NullTimer() { std::erase(app_.timers, this); }
+
 void NullTimer::SetInterval(int ms) {
   interval_ = ms;
   if (enabled_) due_ = app_.now + interval_;

@@ -54,6 +54,7 @@ class NullForm final : public Form {
 class NullTimer final : public Timer {
  public:
   explicit NullTimer(NullApplication& app) : app_(app) {}
+  ~NullTimer() override;
   void SetInterval(int ms) override;
   int Interval() const override { return interval_; }
   void SetEnabled(bool enabled) override;
