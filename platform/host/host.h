@@ -18,7 +18,9 @@ namespace host {
 
 enum class SaverMode { Config, Saver, Preview, Password };
 
-// A command line this program cannot act on ("--package" without a file).
+// A command line this program cannot act on: "--package" without a file or
+// given twice, "-window-id" without a window id, a preview switch without a
+// decimal window handle, a window to draw in that does not exist.
 struct UsageError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
@@ -29,20 +31,36 @@ struct CommandLine {
   std::uint64_t previewWindow = 0;
   // The switch was "C" (the display settings asked for the dialog).
   bool fromDisplaySettings = false;
-  // Saver mode drawn into a window an X11 screen-saver host owns ("-root",
-  // "-window-id ID", $XSCREENSAVER_WINDOW); that host owns the input too.
+  // Saver mode drawn into a window an X11 screen-saver host owns; that host
+  // owns the input too. targetWindow is the window from "-window-id ID" or
+  // $XSCREENSAVER_WINDOW; rootWindow is "-root" without that variable, the
+  // screen's root window, whose id only the forms layer knows.
   std::optional<std::uint64_t> targetWindow;
   bool rootWindow = false;
   // "--package FILE": the package is read from FILE instead of our own file.
   std::string packagePath;
 };
 
-// args without the program name. The first argument, upper-cased, with its
-// first character dropped, gives the mode by its next character: "P"
-// preview (the second argument is the window), "S" saver, "A" password
-// change, anything else (and nothing) configuration. "--package FILE" may
-// come first; "-root", "-window-id ID" and $XSCREENSAVER_WINDOW (passed as
-// xscreensaverWindow, nullptr when unset) select saver mode in that window.
+// args without the program name.
+//
+// "--package FILE" is taken out first, wherever it stands, so it can go
+// before the switch or after it; the rest is read as if it were not there.
+//
+// Then the X11 conventions, since "-root" would otherwise read as the switch
+// "R": "-window-id ID" (decimal, or hex with "0x") draws into window ID;
+// "-root" into $XSCREENSAVER_WINDOW (passed as xscreensaverWindow, nullptr
+// when unset) or, without it, the root window; the variable alone draws
+// into its window too. All three select saver mode. A variable that is empty
+// or holds no window id is ignored, as if unset.
+//
+// Otherwise the Windows rule: the first argument, upper-cased, with its first
+// character (the switch character, whatever it is) dropped, gives the mode
+// by its next character: "P" preview, "S" saver, "A" password change,
+// anything else (also "C", a lone character, nothing at all) configuration.
+// For "P" the second argument must be the preview window as a non-zero
+// decimal handle ("/p:123" carries none); the switch alone would leave a
+// preview with nowhere to show, so it is a UsageError. Further arguments
+// are ignored.
 CommandLine ParseCommandLine(const std::vector<std::string>& args, const char* xscreensaverWindow);
 
 class ScreenSaver {
@@ -58,8 +76,12 @@ class ScreenSaver {
   virtual bool ClosePermission() = 0;
 };
 
-// Arranges form for the mode of cmd. desktopSettings is the registry the
-// "Control Panel\Desktop" values are read from (nullptr: none).
+// Arranges app's main form for the mode of cmd: embedded in the preview
+// window (152 x 112, no input); full screen with the cursor hidden; filling
+// an X11 host's window; or a 531 x 305 dialog. In password change mode it
+// says where the password comes from and terminates app. desktopSettings is
+// the registry the "Control Panel\Desktop" values are read from (nullptr:
+// none). Throws UsageError when the window to draw in does not exist.
 std::unique_ptr<ScreenSaver> CreateScreenSaver(const CommandLine& cmd, forms::Application& app,
                                                registry::Registry* desktopSettings);
 

@@ -1,0 +1,200 @@
+// The screen-saver host: the mode from the command line, and TScreenSaver,
+// which arranges the main form for it through the forms layer alone.
+#include "platform/host/host.h"
+
+#include <charconv>
+#include <string_view>
+#include <system_error>
+
+namespace host {
+namespace {
+
+// The Windows preview pane.
+constexpr gdi::Rect kPreviewRect{0, 0, 152, 112};
+// The settings dialog's client area, the size of the settings panel.
+constexpr int kDialogWidth = 531;
+constexpr int kDialogHeight = 305;
+
+// All digits of text in base, without sign or spaces, and not zero: no
+// window has the id 0.
+std::optional<std::uint64_t> ParseNonZero(std::string_view text, int base) {
+  std::uint64_t value = 0;
+  const char* end = text.data() + text.size();
+  const auto [stop, error] = std::from_chars(text.data(), end, value, base);
+  if (text.empty() || error != std::errc() || stop != end || value == 0) return std::nullopt;
+  return value;
+}
+
+// An X11 window id as hosts print it: hex with "0x", or decimal.
+std::optional<std::uint64_t> ParseWindowId(std::string_view text) {
+  if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+    return ParseNonZero(text.substr(2), 16);
+  }
+  return ParseNonZero(text, 10);
+}
+
+// "--package FILE" out of args, wherever it stands.
+std::vector<std::string> TakePackageOption(const std::vector<std::string>& args, std::string& packagePath) {
+  std::vector<std::string> rest;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    if (args[i] != "--package") {
+      rest.push_back(args[i]);
+      continue;
+    }
+    if (i + 1 >= args.size() || args[i + 1].empty()) throw UsageError("--package needs a file name");
+    if (!packagePath.empty()) throw UsageError("--package is given twice");
+    packagePath = args[++i];
+  }
+  return rest;
+}
+
+// "-window-id ID", "-root" and $XSCREENSAVER_WINDOW; false when none of
+// them is there.
+bool ReadX11Conventions(const std::vector<std::string>& args, const char* xscreensaverWindow,
+                        CommandLine& cmd) {
+  bool root = false;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    if (args[i] == "-root") {
+      root = true;
+    } else if (args[i] == "-window-id") {
+      const std::optional<std::uint64_t> id =
+          i + 1 < args.size() ? ParseWindowId(args[i + 1]) : std::nullopt;
+      if (!id) throw UsageError("-window-id needs a window id (decimal, or hex with 0x)");
+      cmd.targetWindow = id;
+      ++i;
+    }
+  }
+  if (!cmd.targetWindow && xscreensaverWindow != nullptr) {
+    cmd.targetWindow = ParseWindowId(xscreensaverWindow);
+  }
+  cmd.rootWindow = root && !cmd.targetWindow;
+  if (!cmd.targetWindow && !cmd.rootWindow) return false;
+  cmd.mode = SaverMode::Saver;
+  return true;
+}
+
+void ReadWindowsSwitch(const std::vector<std::string>& args, CommandLine& cmd) {
+  cmd.mode = SaverMode::Config;
+  if (args.empty() || args[0].size() < 2) return;
+  char letter = args[0][1];
+  if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
+  switch (letter) {
+    case 'P': {
+      const std::optional<std::uint64_t> window =
+          args.size() >= 2 ? ParseNonZero(args[1], 10) : std::nullopt;
+      if (!window) throw UsageError("the preview switch needs the preview window's decimal handle");
+      cmd.mode = SaverMode::Preview;
+      cmd.previewWindow = *window;
+      break;
+    }
+    case 'S':
+      cmd.mode = SaverMode::Saver;
+      break;
+    case 'A':
+      cmd.mode = SaverMode::Password;
+      break;
+    case 'C':
+      cmd.fromDisplaySettings = true;
+      break;
+    default:
+      break;
+  }
+}
+
+class TScreenSaver final : public ScreenSaver {
+ public:
+  TScreenSaver(const CommandLine& cmd, forms::Application& app, registry::Registry* desktopSettings)
+      : mode_(cmd.mode), app_(app), desktopSettings_(desktopSettings) {
+    forms::Form& form = app.MainForm();
+    switch (mode_) {
+      case SaverMode::Preview:
+        form.EmbedInto(cmd.previewWindow, kPreviewRect, /*inputEnabled=*/false);
+        break;
+      case SaverMode::Saver:
+        if (cmd.targetWindow || cmd.rootWindow) {
+          EmbedInHostWindow(cmd.targetWindow ? *cmd.targetWindow : app.RootWindow(), form);
+        } else {
+          // The system keys and the system's own screen-saver start that a
+          // Windows saver turns off here have no counterpart for an X11
+          // client: the desktop keeps its shortcuts and its idle timers.
+          app.ShowCursor(false);
+          cursorHidden_ = true;
+          form.MakeFullScreen();
+        }
+        break;
+      case SaverMode::Config:
+        // Called from the display settings ("C"), a Windows saver also locks
+        // the Display Properties window until it ends; a Linux desktop's
+        // settings have no such window, so the switch changes nothing here.
+        form.MakeDialog(kDialogWidth, kDialogHeight);
+        break;
+      case SaverMode::Password:
+        app.MessageBox("此屏幕保护程序没有自己的密码。\n"
+                       "需要密码保护时，它使用您登录系统的账户密码。",
+                       "屏幕保护程序密码", forms::MessageBoxIcon::Information);
+        app.Terminate();
+        break;
+    }
+  }
+
+  ~TScreenSaver() override {
+    if (!cursorHidden_) return;
+    try {
+      app_.ShowCursor(true);
+    } catch (...) {
+      // Going away anyway; the cursor comes back with the process's end.
+    }
+  }
+
+  SaverMode Mode() const override { return mode_; }
+
+  bool HandlesInput() const override { return mode_ == SaverMode::Saver && !embeddedInHost_; }
+
+  bool ClosePermission() override {
+    app_.ShowCursor(true);
+    cursorHidden_ = false;
+    // In an X11 host's window that host locks the screen, not we.
+    if (!HandlesInput() || PasswordAccepted()) return true;
+    app_.ShowCursor(false);
+    cursorHidden_ = true;
+    return false;
+  }
+
+ private:
+  // Fills the host's window, which keeps the input; the pointer is the
+  // host's to hide.
+  void EmbedInHostWindow(std::uint64_t window, forms::Form& form) {
+    const gdi::Rect rect = app_.NativeWindowRect(window);
+    if (rect.Empty()) throw UsageError("there is no window " + std::to_string(window) + " to draw in");
+    form.EmbedInto(window, {0, 0, rect.Width(), rect.Height()}, /*inputEnabled=*/false);
+    embeddedInHost_ = true;
+  }
+
+  // Whether the user may leave the saver. No password check yet: it comes
+  // with the password dialog, which reads "ScreenSaveUsePassword" under
+  // "Control Panel\Desktop" from desktopSettings_ and asks for the login
+  // password. Until then nothing is read that would only be ignored.
+  bool PasswordAccepted() { return true; }
+
+  const SaverMode mode_;
+  forms::Application& app_;
+  [[maybe_unused]] registry::Registry* const desktopSettings_;
+  bool cursorHidden_ = false;
+  bool embeddedInHost_ = false;
+};
+
+}  // namespace
+
+CommandLine ParseCommandLine(const std::vector<std::string>& args, const char* xscreensaverWindow) {
+  CommandLine cmd;
+  const std::vector<std::string> rest = TakePackageOption(args, cmd.packagePath);
+  if (!ReadX11Conventions(rest, xscreensaverWindow, cmd)) ReadWindowsSwitch(rest, cmd);
+  return cmd;
+}
+
+std::unique_ptr<ScreenSaver> CreateScreenSaver(const CommandLine& cmd, forms::Application& app,
+                                               registry::Registry* desktopSettings) {
+  return std::make_unique<TScreenSaver>(cmd, app, desktopSettings);
+}
+
+}  // namespace host
