@@ -1,0 +1,81 @@
+#include "app/saver.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "package/readdata.h"
+#include "platform/forms/qt/qtforms.h"
+#include "platform/host/host.h"
+#include "platform/media/sdl/sdlplayer.h"
+#include "platform/registry/regfile/regfile.h"
+#include "platform/shell/dirs.h"
+#include "platform/shell/opener.h"
+#include "slideshow/savermain.h"
+
+namespace slidesaver {
+
+namespace {
+
+constexpr const char kUsage[] =
+    "usage: slidesaver [--package FILE] [/s | /p WINDOW | /c | /a]\n"
+    "       slidesaver [--package FILE] -root | -window-id WINDOW\n"
+    "  /s            full-screen saver\n"
+    "  /p WINDOW     preview inside the X11 window WINDOW (decimal)\n"
+    "  /c, nothing   settings dialog\n"
+    "  /a            password settings\n"
+    "  -root, -window-id WINDOW, $XSCREENSAVER_WINDOW\n"
+    "                saver drawn into that window; its owner handles input\n"
+    "  --package FILE  show the saver package at the end of FILE instead of\n"
+    "                this program's own\n";
+
+}  // namespace
+
+int RunSaver(int argc, char** argv) {
+  // Our switches are read before the toolkit sees (and edits) the arguments.
+  host::CommandLine cmd;
+  try {
+    cmd = host::ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc), std::getenv("XSCREENSAVER_WINDOW"));
+  } catch (const host::UsageError& e) {
+    std::fprintf(stderr, "slidesaver: %s\n%s", e.what(), kUsage);
+    return 2;
+  }
+
+  std::unique_ptr<forms::Application> app = forms::qt::CreateApplication(argc, argv);
+  app->SetTitle(kStartupTitle);
+  const std::unique_ptr<registry::Registry> registry = registry::OpenUserRegistry();
+  const std::unique_ptr<media::MediaPlayer> player =
+      media::CreateSdlPlayer([&app](std::function<void()> fn) { app->Post(std::move(fn)); });
+  std::unique_ptr<host::ScreenSaver> screenSaver;
+  try {
+    screenSaver = host::CreateScreenSaver(cmd, *app, registry.get());
+  } catch (const host::UsageError& e) {  // the window we were to draw in is gone
+    std::fprintf(stderr, "slidesaver: %s\n", e.what());
+    return 2;
+  }
+  if (cmd.mode == host::SaverMode::Password) return 0;  // the host has done all there is to do
+
+  TSSWindow window(SaverServices{
+      .App = *app,
+      .MPlay = *player,
+      .ScreenSaver = *screenSaver,
+      .Settings = registry.get(),
+      .OpenAddress = [](const std::string& address) { return shell::OpenWebAddress(address); },
+      .PackagePath = cmd.packagePath.empty() ? shell::ExecutablePath() : cmd.packagePath,
+  });
+  // The about box joins the window here once the panel is built.
+  switch (cmd.mode) {
+    case host::SaverMode::Saver: window.ScreenSaverMainSaverActive(); break;
+    case host::SaverMode::Preview: window.ScreenSaverPreviewActive(); break;
+    default: window.ScreenSaverConfigBoxActive(); break;
+  }
+  // A package that cannot be read has shown its error box and ends here.
+  if (app->Terminated()) return 1;
+  window.FormCreate();
+  if (app->Terminated()) return 1;
+  app->MainForm().Show();
+  return app->Run();
+}
+
+}  // namespace slidesaver
