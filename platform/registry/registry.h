@@ -25,11 +25,12 @@ struct StoreError : RegistryError {
 // A key path under HKEY_CURRENT_USER, one name per element, so that a name
 // is always one key whatever bytes it holds ("Software", "Vistaloom",
 // title). Empty names are skipped: {"Software", "Vistaloom", ""} is the
-// key Software\Vistaloom itself.
+// key Software\Vistaloom itself. Key and value names match byte for byte.
 using KeyPath = std::vector<std::string>;
 
 // An open key. Writes become visible to the store and reach the disk
-// together when the key is closed.
+// together when the key is closed; so does a key that OpenKey had to make.
+// Until then the key reads its own writes over the values it was opened with.
 class RegistryKey {
  public:
   virtual ~RegistryKey() = default;  // closes; a failure here is lost
@@ -52,7 +53,8 @@ class Registry {
   virtual ~Registry() = default;
   // The key at path; nullptr when it does not exist and create is false.
   // With create, the key and its missing parents are made. Throws
-  // RegistryError when the store cannot be read.
+  // StoreError when the store cannot be read, RegistryError for a path
+  // deeper than Windows allows (512 names).
   virtual std::unique_ptr<RegistryKey> OpenKey(const KeyPath& path, bool create) = 0;
 };
 
