@@ -1,0 +1,375 @@
+// The player end to end on a real X server: full screen in each fit mode,
+// pictures following one another, input that ends it and input that does
+// not, music through SDL's disk driver, the settings dialog writing
+// user.reg, and the error paths a user can meet.
+#include <gtest/gtest.h>
+
+#include <sys/inotify.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <csignal>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/registry/regfile/regfile.h"
+#include "platform/shell/dirs.h"
+#include "tests/package/fixtures.h"
+#include "tests/support/process.h"
+#include "tests/support/x11.h"
+#include "tests/support/xvfb.h"
+
+namespace slidesaver {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::Bytes;
+using testsupport::ChildProcess;
+
+constexpr int kWidth = 640, kHeight = 480;
+constexpr gdi::COLORREF kBackground = gdi::RGB(0, 0, 160);
+constexpr gdi::COLORREF kRed = gdi::RGB(220, 30, 30);
+constexpr gdi::COLORREF kGreen = gdi::RGB(30, 200, 60);
+constexpr const char kTitle[] = "E2E saver";
+
+gdi::Bitmap Solid(int w, int h, gdi::COLORREF c) { return gdi::Bitmap(w, h, gdi::PixelFromColor(c)); }
+
+// One second of a 440 Hz tone, 16-bit mono PCM.
+Bytes ToneWav() {
+  const int rate = 22050, n = rate;
+  Bytes b;
+  auto put = [&](std::uint32_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) b.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+  };
+  b.insert(b.end(), {'R', 'I', 'F', 'F'});
+  put(36 + n * 2, 4);
+  b.insert(b.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
+  put(16, 4), put(1, 2), put(1, 2), put(rate, 4), put(rate * 2, 4), put(2, 2), put(16, 2);
+  b.insert(b.end(), {'d', 'a', 't', 'a'});
+  put(n * 2, 4);
+  for (int i = 0; i < n; ++i) {
+    put(static_cast<std::uint16_t>(static_cast<std::int16_t>(12000 * std::sin(i * 2 * M_PI * 440 / rate))), 2);
+  }
+  return b;
+}
+
+// The names of files created in a directory while it is watched.
+class CreationWatch {
+ public:
+  explicit CreationWatch(const std::string& dir) : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+    inotify_add_watch(fd_, dir.c_str(), IN_CREATE | IN_MOVED_TO);
+  }
+  ~CreationWatch() { ::close(fd_); }
+  std::vector<std::string> Names() {
+    std::vector<std::string> names;
+    alignas(inotify_event) char buf[4096];
+    for (ssize_t n; (n = ::read(fd_, buf, sizeof buf)) > 0;) {
+      for (char* p = buf; p < buf + n;) {
+        const auto* e = reinterpret_cast<const inotify_event*>(p);
+        if (e->len) names.emplace_back(e->name);
+        p += sizeof(inotify_event) + e->len;
+      }
+    }
+    return names;
+  }
+
+ private:
+  int fd_;
+};
+
+class PlayerTest : public testing::SandboxTest {
+ protected:
+  static void SetUpTestSuite() { server_ = new testsupport::Xvfb(kWidth, kHeight); }
+  static void TearDownTestSuite() {
+    delete server_;
+    server_ = nullptr;
+  }
+
+  void SetUp() override {
+    SandboxTest::SetUp();
+    ::setenv("XDG_CONFIG_HOME", Path("config").c_str(), 1);
+    ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+    ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+    ::setenv("LSAN_OPTIONS", "suppressions=" SLIDESAVER_LSAN_SUPPRESSIONS, 1);
+    ::unsetenv("XSCREENSAVER_WINDOW");
+    // Two 200 x 100 pictures, red then green, over a flat blue background.
+    parts_.player = "not a player: the tests name the package with --package";
+    PackageSpec& s = parts_.spec;
+    s.Settings.Seconds = 30;
+    s.Settings.ImageOrder = 0;
+    s.Settings.EffectSpeed = 10;
+    s.Settings.GradientStyle = 0;
+    s.Settings.GradientColor1 = kBackground;
+    s.Texts.Title = kTitle;
+    s.Texts.EffectSet = "\x05";
+    s.Pictures = {{Write("in/red.bmp", testing::BmpFile(Solid(200, 100, kRed))), ".bmp"},
+                  {Write("in/green.bmp", testing::BmpFile(Solid(200, 100, kGreen))), ".bmp"}};
+    testsupport::MouseMove(kWidth / 2, kHeight / 2);
+  }
+
+  std::string Saver() { return testing::BuildSaver(Path("saver.scr"), parts_); }
+  std::string UserReg() { return Path("config/slidesaver/user.reg"); }
+  std::string Log() {
+    std::ifstream in(Path("player.log"));
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+
+  std::unique_ptr<ChildProcess> Start(const std::string& package, const std::vector<std::string>& args) {
+    std::vector<std::string> argv = {SLIDESAVER_BINARY_DIR "/app/slidesaver", "--package", package};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return std::make_unique<ChildProcess>(argv, ChildProcess::Options{{}, Path("player.log")});
+  }
+
+  static bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = 15s) {
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    while (std::chrono::steady_clock::now() < end) {
+      if (done()) return true;
+      std::this_thread::sleep_for(50ms);
+    }
+    return done();
+  }
+  static gdi::COLORREF At(int x, int y) {
+    const gdi::Bitmap screen = testsupport::GrabWindow();
+    return screen.Empty() ? 0xffffffffu : gdi::ColorFromPixel(screen.At(x, y));
+  }
+  static bool Shows(int x, int y, gdi::COLORREF c) {
+    return WaitUntil([&] { return At(x, y) == c; });
+  }
+  void Shot(const std::string& name) {
+    testsupport::SaveScreenshot(testsupport::GrabWindow(), SLIDESAVER_BINARY_DIR "/tests/app/" + name + ".png");
+  }
+  // Ends the saver by SIGTERM, as xscreensaver does; its exit code.
+  static int End(ChildProcess& p) {
+    p.Signal(SIGTERM);
+    return p.Wait(15s).value_or(-999);
+  }
+
+  static testsupport::Xvfb* server_;
+  testing::SaverParts parts_;
+};
+
+testsupport::Xvfb* PlayerTest::server_ = nullptr;
+
+TEST_F(PlayerTest, EachFitModePutsThePictureWhereItBelongs) {
+  struct Case {
+    const char* name;
+    bool stretch, resize;
+    gdi::Rect where;
+  };
+  const Case cases[] = {
+      {"natural", false, false, {220, 190, 420, 290}},
+      // H' = 640 * 100 / 200 = 320: rows 80 to 399.
+      {"resize", false, true, {0, 80, 640, 400}},
+      {"stretch", true, false, {0, 0, 640, 480}},
+  };
+  parts_.spec.Pictures.resize(1);
+  for (const Case& c : cases) {
+    parts_.spec.Settings.Stretch = c.stretch;
+    parts_.spec.Settings.Resize = c.resize;
+    auto player = Start(Saver(), {"/s"});
+    ASSERT_TRUE(Shows(c.where.left, c.where.top, kRed)) << c.name;
+    const gdi::Bitmap screen = testsupport::GrabWindow();
+    Shot(std::string("fit-") + c.name);
+    for (int y = 0; y < kHeight; y += 7) {
+      for (int x = 0; x < kWidth; x += 7) {
+        const bool inside = x >= c.where.left && x < c.where.right && y >= c.where.top && y < c.where.bottom;
+        ASSERT_EQ(gdi::ColorFromPixel(screen.At(x, y)), inside ? kRed : kBackground) << c.name << " " << x << "," << y;
+      }
+    }
+    // The edges, exactly.
+    for (const auto& [x, y, inside] : std::vector<std::tuple<int, int, bool>>{
+             {c.where.left, c.where.top, true}, {c.where.right - 1, c.where.bottom - 1, true},
+             {c.where.left - 1, c.where.top, false}, {c.where.right, c.where.bottom, false}}) {
+      if (x < 0 || y < 0 || x >= kWidth || y >= kHeight) continue;
+      EXPECT_EQ(gdi::ColorFromPixel(screen.At(x, y)), inside ? kRed : kBackground) << c.name << " " << x << "," << y;
+    }
+    EXPECT_EQ(End(*player), 0);
+  }
+}
+
+TEST_F(PlayerTest, PicturesFollowInTheirOrderWithATransition) {
+  parts_.spec.Settings.Seconds = 1;
+  auto player = Start(Saver(), {"/s"});
+  ASSERT_TRUE(Shows(kWidth / 2, kHeight / 2, kRed));
+  const auto shown = std::chrono::steady_clock::now();
+  ASSERT_TRUE(Shows(kWidth / 2, kHeight / 2, kGreen));
+  EXPECT_GE(std::chrono::steady_clock::now() - shown, 900ms) << "a picture stays Seconds";
+  ASSERT_TRUE(Shows(kWidth / 2, kHeight / 2, kRed)) << "sequential order wraps to the first";
+  EXPECT_EQ(End(*player), 0);
+  EXPECT_EQ(TempFiles(), std::vector<std::string>{});
+}
+
+TEST_F(PlayerTest, JitterLeavesItRunningSixPixelsEndIt) {
+  auto player = Start(Saver(), {"/s"});
+  ASSERT_TRUE(Shows(kWidth / 2, kHeight / 2, kRed));
+  testsupport::MouseMove(kWidth / 2 + 5, kHeight / 2 - 5);
+  std::this_thread::sleep_for(700ms);
+  EXPECT_TRUE(player->Running()) << "5 pixels are jitter";
+  testsupport::MouseMove(kWidth / 2 + 6, kHeight / 2);
+  EXPECT_EQ(player->Wait(10s).value_or(-999), 0);
+  EXPECT_EQ(TempFiles(), std::vector<std::string>{});
+  EXPECT_EQ(LogLines(), (std::vector<std::string>{
+                            "Checking mark", "Success", "Loading Extradata", "Success", "Reading registry data",
+                            "Success", "Changing controls to defualt values", "Success", "Reading images", "Success",
+                            "Reading background", "Success", "Reading music", "Success"}));
+}
+
+TEST_F(PlayerTest, AKeyOrAButtonEndsIt) {
+  for (const std::function<bool()>& input : std::vector<std::function<bool()>>{
+           [] { return testsupport::Key("a"); }, [] { return testsupport::Click(1); }}) {
+    auto player = Start(Saver(), {"/s"});
+    ASSERT_TRUE(Shows(kWidth / 2, kHeight / 2, kRed));
+    ASSERT_TRUE(input());
+    EXPECT_EQ(player->Wait(10s).value_or(-999), 0);
+  }
+}
+
+TEST_F(PlayerTest, InputDuringATransitionEndsIt) {
+  // Full-screen pictures and the smoothest speed: a long slide from red to green.
+  parts_.spec.Settings.Seconds = 1;
+  parts_.spec.Settings.Stretch = true;
+  parts_.spec.Settings.EffectSpeed = 1;
+  auto player = Start(Saver(), {"/s"});
+  ASSERT_TRUE(Shows(kWidth - 1, 0, kRed));
+  ASSERT_TRUE(WaitUntil([] { return At(0, 0) == kGreen; })) << "the transition began";
+  const bool midway = At(kWidth - 1, 0) == kRed;
+  Shot("transition");
+  ASSERT_TRUE(testsupport::Key("a"));
+  EXPECT_EQ(player->Wait(10s).value_or(-999), 0);
+  EXPECT_TRUE(midway) << "the key came during the transition";
+  EXPECT_EQ(TempFiles(), std::vector<std::string>{});
+}
+
+TEST_F(PlayerTest, MusicReachesTheAudioDeviceAndMuteExtractsNothing) {
+  parts_.spec.Music = {{Write("in/tone.wav", ToneWav()), ".wav"}};
+  parts_.spec.Settings.Loop = true;
+  const std::string temp = Path("run") + "/slidesaver-" + std::to_string(::geteuid());
+  ASSERT_EQ(::mkdir(temp.c_str(), 0700), 0);
+  struct Case {
+    bool mute;
+  };
+  for (const Case c : {Case{false}, Case{true}}) {
+    parts_.spec.Settings.Mute = c.mute;
+    const std::string audio = Path(c.mute ? "muted.raw" : "audio.raw");
+    ::setenv("SDL_AUDIODRIVER", "disk", 1);
+    ::setenv("SDL_DISKAUDIOFILE", audio.c_str(), 1);
+    CreationWatch watch(temp);
+    auto player = Start(Saver(), {"/s"});
+    ASSERT_TRUE(Shows(kWidth / 2, kHeight / 2, kRed));
+    std::this_thread::sleep_for(1500ms);
+    EXPECT_EQ(End(*player), 0);
+    const std::vector<std::string> created = watch.Names();
+    const bool extracted = std::find(created.begin(), created.end(), "SSSND.wav") != created.end();
+    EXPECT_EQ(extracted, !c.mute) << "mute " << c.mute;
+    const Bytes written = testing::ReadBytes(audio);
+    const auto loud = std::count_if(written.begin(), written.end(), [](std::uint8_t b) { return b != 0; });
+    if (c.mute) {
+      EXPECT_EQ(loud, 0) << "muted, yet " << loud << " bytes of sound";
+    } else {
+      EXPECT_GT(written.size(), 10000u);
+      EXPECT_GT(loud, static_cast<long>(written.size() / 4)) << "the written audio is silent";
+    }
+    EXPECT_EQ(TempFiles(), std::vector<std::string>{});
+  }
+}
+
+TEST_F(PlayerTest, TheDialogClosedWithEscapeSavesAllEightValuesAndTheSaverUsesThem) {
+  parts_.spec.Settings.Stretch = true;
+  const std::string saver = Saver();
+  auto dialog = Start(saver, {"/c"});
+  ASSERT_TRUE(testsupport::Xdotool({"search", "--sync", "--onlyvisible", "--name", kTitle}));
+  Shot("dialog");
+  ASSERT_TRUE(testsupport::Key("Escape"));
+  ASSERT_EQ(dialog->Wait(10s).value_or(-999), 0);
+
+  registry::RegFileRegistry store(UserReg());
+  auto key = store.OpenKey({"Software", "Vistaloom", kTitle}, false);
+  ASSERT_NE(key, nullptr);
+  for (const char* name : {"Seconds", "Stretch", "Resize", "Loop", "Mute", "EffectSpeed", "DesktopStart"}) {
+    EXPECT_NO_THROW(key->ReadInteger(name)) << name;
+  }
+  EXPECT_EQ(key->ReadInteger("Seconds"), 30);
+  EXPECT_EQ(key->ReadString("Effect"), "\x05");
+
+  // What the user chose from now on: a second per picture, no transitions.
+  key->WriteInteger("Seconds", 1);
+  key->WriteString("Effect", "");
+  key->CloseKey();
+  auto player = Start(saver, {"/s"});
+  ASSERT_TRUE(Shows(0, 0, kRed));
+  ASSERT_TRUE(WaitUntil([] { return At(0, 0) == kGreen; }, 5s)) << "Seconds 1 from user.reg";
+  EXPECT_EQ(End(*player), 0);
+}
+
+TEST_F(PlayerTest, WithoutAPackageSaverAndDialogShowTheErrorBoxPreviewShowsItsColour) {
+  const std::string plain = Write("plain", Bytes(5000, 0x11));
+  for (const char* mode : {"/s", "/c"}) {
+    auto player = Start(plain, {mode});
+    ASSERT_TRUE(testsupport::Xdotool({"search", "--sync", "--onlyvisible", "--name", "^Screen Saver$"})) << mode;
+    Shot(std::string("error-box") + (mode[1] == 's' ? "-saver" : "-dialog"));
+    ASSERT_TRUE(testsupport::Key("Return"));
+    EXPECT_EQ(player->Wait(10s).value_or(-999), 1) << mode;
+  }
+  testsupport::X11Window pane(40, 40, 152, 112, gdi::RGB(255, 255, 255));
+  auto preview = Start(plain, {"/p", std::to_string(pane.Id())});
+  ASSERT_TRUE(WaitUntil([&] {
+    const gdi::Bitmap shot = testsupport::GrabWindow(pane.Id());
+    return !shot.Empty() && shot.At(0, 0) == gdi::PixelFromColor(0) && shot.At(151, 111) == gdi::PixelFromColor(0);
+  })) << "the preview pane shows the window's black";
+  pane.Destroy();
+  EXPECT_TRUE(preview->Wait(10s).has_value()) << "the preview ends with its pane";
+}
+
+TEST_F(PlayerTest, ThePreviewShowsThePreviewPictureInThePane) {
+  parts_.spec.PreviewPath = Write("in/preview.bmp", testing::BmpFile(Solid(76, 56, kGreen)));
+  testsupport::X11Window pane(40, 40, 152, 112, gdi::RGB(255, 255, 255));
+  auto preview = Start(Saver(), {"/p", std::to_string(pane.Id())});
+  ASSERT_TRUE(WaitUntil([&] {
+    const gdi::Bitmap shot = testsupport::GrabWindow(pane.Id());
+    return !shot.Empty() && shot.At(0, 0) == gdi::PixelFromColor(kGreen) &&
+           shot.At(151, 111) == gdi::PixelFromColor(kGreen);
+  })) << "stretched over the 152 x 112 pane";
+  Shot("preview");
+  EXPECT_EQ(End(*preview), 0);
+}
+
+TEST_F(PlayerTest, AnUnparsableUserRegIsReportedAndLeftAsItWas) {
+  const std::string broken = "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Vistaloom\\E2E saver]\n\"Seconds\"=dword:zz\n";
+  ASSERT_TRUE(shell::MakeDirectories(Path("config/slidesaver"), 0700));
+  testing::WriteBytes(UserReg(), broken);
+  auto player = Start(Saver(), {"/s"});
+  ASSERT_TRUE(Shows(kWidth / 2, kHeight / 2, kRed)) << "the saver runs on the package's settings";
+  EXPECT_EQ(End(*player), 0);
+  EXPECT_NE(Log().find("line 4"), std::string::npos) << Log();
+
+  auto dialog = Start(Saver(), {"/c"});
+  ASSERT_TRUE(testsupport::Xdotool({"search", "--sync", "--onlyvisible", "--name", kTitle}));
+  ASSERT_TRUE(testsupport::Key("Escape"));
+  // Saving into a file that does not parse fails, and says so.
+  ASSERT_TRUE(testsupport::Xdotool({"search", "--sync", "--onlyvisible", "--name", kTitle}));
+  std::this_thread::sleep_for(300ms);
+  Shot("save-failed");
+  ASSERT_TRUE(testsupport::Key("Return"));
+  EXPECT_TRUE(dialog->Wait(10s).has_value());
+  const Bytes after = testing::ReadBytes(UserReg());
+  EXPECT_EQ(std::string(after.begin(), after.end()), broken);
+}
+
+TEST_F(PlayerTest, AStoredValueOfTheWrongTypeFailsTheRead) {
+  ASSERT_TRUE(shell::MakeDirectories(Path("config/slidesaver"), 0700));
+  testing::WriteBytes(UserReg(), std::string("REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Vistaloom\\E2E saver]\n"
+                                             "\"Seconds\"=\"5\"\n"));
+  auto player = Start(Saver(), {"/s"});
+  ASSERT_TRUE(testsupport::Xdotool({"search", "--sync", "--onlyvisible", "--name", "^Screen Saver$"}));
+  ASSERT_TRUE(testsupport::Key("Return"));
+  EXPECT_EQ(player->Wait(10s).value_or(-999), 1);
+}
+
+}  // namespace
+}  // namespace slidesaver
