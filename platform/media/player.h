@@ -35,7 +35,8 @@ class MediaPlayer {
   // produces a Successful report.
   virtual void Close() = 0;
 
-  // Whether the commands from now on ask for a completion report.
+  // Whether the commands from now on ask for a completion report; off at
+  // first.
   virtual void SetNotify(bool notify) = 0;
   virtual bool Notify() const = 0;
   // The outcome of the command whose report arrived last.
