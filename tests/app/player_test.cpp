@@ -220,6 +220,42 @@ TEST_F(PlayerTest, JitterLeavesItRunningSixPixelsEndIt) {
                             "Reading background", "Success", "Reading music", "Success"}));
 }
 
+TEST_F(PlayerTest, AnX11SaverHostsWindowIsFilledAndItsOwnerKeepsTheInput) {
+  // Natural size: the 200 x 100 picture centred in a 320 x 240 window.
+  struct Case {
+    const char* how;
+  };
+  for (const Case c : {Case{"-window-id"}, Case{"XSCREENSAVER_WINDOW"}}) {
+    testsupport::X11Window host(100, 50, 320, 240, gdi::RGB(255, 255, 255));
+    std::vector<std::string> args;
+    if (std::string(c.how) == "-window-id") {
+      args = {"-window-id", std::to_string(host.Id())};
+    } else {
+      ::setenv("XSCREENSAVER_WINDOW", std::to_string(host.Id()).c_str(), 1);
+    }
+    auto player = Start(Saver(), args);
+    ::unsetenv("XSCREENSAVER_WINDOW");
+    const auto inside = [&](int x, int y, gdi::COLORREF color) {
+      return WaitUntil([&] {
+        const gdi::Bitmap shot = testsupport::GrabWindow(host.Id());
+        return !shot.Empty() && shot.At(x, y) == gdi::PixelFromColor(color);
+      });
+    };
+    ASSERT_TRUE(inside(60, 70, kRed)) << c.how;
+    EXPECT_TRUE(inside(59, 70, kBackground)) << c.how;
+    EXPECT_TRUE(inside(0, 0, kBackground)) << c.how << ": the whole window is ours";
+    // Over our picture: a move far beyond the jitter, a key, a click.
+    testsupport::MouseMove(260, 170);
+    testsupport::MouseMove(300, 210);
+    ASSERT_TRUE(testsupport::Key("a"));
+    ASSERT_TRUE(testsupport::Click(1));
+    std::this_thread::sleep_for(500ms);
+    EXPECT_TRUE(player->Running()) << c.how << ": input belongs to the host";
+    EXPECT_EQ(End(*player), 0) << c.how;
+    testsupport::MouseMove(kWidth / 2, kHeight / 2);
+  }
+}
+
 TEST_F(PlayerTest, AKeyOrAButtonEndsIt) {
   for (const std::function<bool()>& input : std::vector<std::function<bool()>>{
            [] { return testsupport::Key("a"); }, [] { return testsupport::Click(1); }}) {
