@@ -1,0 +1,99 @@
+#include "tests/support/xvfb.h"
+
+#include <X11/Xlib.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+#include <thread>
+
+namespace testsupport {
+
+namespace {
+
+constexpr int kFirstDisplay = 100;
+constexpr int kDisplayRange = 800;
+constexpr int kAttempts = 20;
+constexpr auto kStartTimeout = std::chrono::seconds(15);
+
+std::string LockFile(int display) { return "/tmp/.X" + std::to_string(display) + "-lock"; }
+
+bool DisplayLooksFree(int display) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  return !fs::exists(LockFile(display), ec) &&
+         !fs::exists("/tmp/.X11-unix/X" + std::to_string(display), ec);
+}
+
+// The process id in a server's lock file; 0 when there is none yet.
+pid_t LockOwner(int display) {
+  std::ifstream in(LockFile(display));
+  long pid = 0;
+  in >> pid;
+  return in ? static_cast<pid_t>(pid) : 0;
+}
+
+}  // namespace
+
+Xvfb::Xvfb(int width, int height) : width_(width), height_(height) {
+  // Tests of several processes start servers at once: begin the search at
+  // a number of our own, and let the server's lock decide who wins a
+  // number both picked.
+  int candidate = kFirstDisplay + static_cast<int>(getpid() % kDisplayRange);
+  for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    for (int step = 0; step < kDisplayRange && !DisplayLooksFree(candidate); ++step) {
+      candidate = kFirstDisplay + (candidate - kFirstDisplay + 1) % kDisplayRange;
+    }
+    if (TryStart(candidate)) {
+      display_ = candidate;
+      if (const char* old = std::getenv("DISPLAY")) oldDisplay_ = old;
+      setenv("DISPLAY", DisplayName().c_str(), 1);
+      return;
+    }
+    candidate = kFirstDisplay + (candidate - kFirstDisplay + 7) % kDisplayRange;
+  }
+  throw std::runtime_error("could not start Xvfb");
+}
+
+bool Xvfb::TryStart(int display) {
+  const std::string name = ":" + std::to_string(display);
+  const std::string screen = std::to_string(width_) + "x" + std::to_string(height_) + "x24";
+  ChildProcess::Options options;
+  options.outputPath = "/dev/null";
+  const std::vector<std::string> argv{"Xvfb", name, "-screen", "0", screen, "-nolisten", "tcp", "-noreset"};
+  auto server = std::make_unique<ChildProcess>(argv, options);
+  const auto deadline = std::chrono::steady_clock::now() + kStartTimeout;
+  while (std::chrono::steady_clock::now() < deadline) {
+    // A server that lost the race for this number exits; one that answers
+    // might be another test's, so the lock file must name ours.
+    if (!server->Running()) return false;
+    if (LockOwner(display) == server->Pid()) {
+      if (Display* connection = XOpenDisplay(name.c_str())) {
+        XCloseDisplay(connection);
+        server_ = std::move(server);
+        return true;
+      }
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return false;
+}
+
+Xvfb::~Xvfb() {
+  if (server_) {
+    server_->Signal(SIGTERM);
+    if (!server_->Wait(std::chrono::seconds(5))) server_->Signal(SIGKILL);
+    server_->Wait(std::chrono::seconds(5));
+  }
+  if (oldDisplay_) {
+    setenv("DISPLAY", oldDisplay_->c_str(), 1);
+  } else {
+    unsetenv("DISPLAY");
+  }
+}
+
+}  // namespace testsupport

@@ -1,0 +1,40 @@
+// A private X server for a GUI test: Xvfb on a free display number, ready
+// to accept connections when the constructor returns, named in DISPLAY for
+// this process and the children it starts, and stopped at destruction.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "tests/support/process.h"
+
+namespace testsupport {
+
+class Xvfb {
+ public:
+  // A screen of width x height at depth 24. Throws std::runtime_error when
+  // no server could be started.
+  Xvfb(int width, int height);
+  Xvfb(const Xvfb&) = delete;
+  Xvfb& operator=(const Xvfb&) = delete;
+  // Stops the server and puts DISPLAY back as it was.
+  ~Xvfb();
+
+  int DisplayNumber() const { return display_; }
+  // ":N", as DISPLAY names it.
+  std::string DisplayName() const { return ":" + std::to_string(display_); }
+  int Width() const { return width_; }
+  int Height() const { return height_; }
+
+ private:
+  bool TryStart(int display);
+
+  int width_;
+  int height_;
+  int display_ = -1;
+  std::unique_ptr<ChildProcess> server_;
+  std::optional<std::string> oldDisplay_;
+};
+
+}  // namespace testsupport
