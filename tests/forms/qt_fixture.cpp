@@ -1,0 +1,153 @@
+#include "tests/forms/qt_fixture.h"
+
+#include <QApplication>
+#include <QWidget>
+#include <QWindow>
+
+#include <xcb/xcb.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <thread>
+
+#include "platform/forms/qt/qtforms.h"
+#include "tests/support/x11.h"
+#include "tests/support/xvfb.h"
+
+namespace formstest {
+
+namespace {
+
+// One X server for the whole program, started by the first test that needs
+// it (the key table needs none) and stopped after the last test.
+class XServerEnvironment final : public ::testing::Environment {
+ public:
+  void Start() {
+    if (server_) return;
+    // The test run may default Qt to its offscreen platform; these tests
+    // are about the X11 one.
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
+    server_ = std::make_unique<testsupport::Xvfb>(kScreenWidth, kScreenHeight);
+  }
+  void TearDown() override { server_.reset(); }
+
+ private:
+  std::unique_ptr<testsupport::Xvfb> server_;
+};
+
+auto* const g_xServer =
+    static_cast<XServerEnvironment*>(::testing::AddGlobalTestEnvironment(new XServerEnvironment));
+
+int g_argc = 1;
+char g_program[] = "test_forms";
+char* g_argv[] = {g_program, nullptr};
+
+}  // namespace
+
+void QtFormsTest::SetUp() {
+  g_xServer->Start();
+  app_ = forms::qt::CreateApplication(g_argc, g_argv);
+}
+
+void QtFormsTest::TearDown() { app_.reset(); }
+
+void QtFormsTest::RestartApplication() {
+  app_.reset();
+  app_ = forms::qt::CreateApplication(g_argc, g_argv);
+}
+
+bool QtFormsTest::PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  for (;;) {
+    app_->ProcessMessages();
+    if (done()) return true;
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+}
+
+void QtFormsTest::PumpFor(std::chrono::milliseconds duration) {
+  PumpUntil([] { return false; }, duration);
+}
+
+void QtFormsTest::SyncWithServer() {
+  auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+  ASSERT_NE(x11, nullptr);
+  xcb_connection_t* connection = x11->connection();
+  std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+}
+
+void QtFormsTest::ShowAndWait() {
+  Form().Show();
+  QWidget* widget = forms::qt::FormWidget(Form());
+  ASSERT_TRUE(PumpUntil([&] { return widget->windowHandle() && widget->windowHandle()->isExposed(); }));
+  // The first paint follows the exposure.
+  PumpFor(std::chrono::milliseconds(50));
+  SyncWithServer();
+}
+
+void QtFormsTest::ShowFullScreen() {
+  Form().MakeFullScreen();
+  ShowAndWait();
+}
+
+std::uint64_t QtFormsTest::FormWindow() { return forms::qt::FormWidget(Form())->winId(); }
+
+std::string QtFormsTest::SaveShot(const gdi::Bitmap& shot, const std::string& name) {
+  const std::filesystem::path dir = std::filesystem::path(SLIDESAVER_BINARY_DIR) / "test-shots";
+  std::filesystem::create_directories(dir);
+  const std::string path = (dir / ("forms-" + name + ".png")).string();
+  EXPECT_TRUE(testsupport::SaveScreenshot(shot, path)) << path;
+  return path;
+}
+
+int MessageLog::Count(unsigned message) const {
+  int n = 0;
+  for (const forms::Message& m : messages) n += m.message == message;
+  return n;
+}
+
+int MessageLog::Count(unsigned message, std::uint64_t wParam) const {
+  int n = 0;
+  for (const forms::Message& m : messages) n += m.message == message && m.wParam == wParam;
+  return n;
+}
+
+std::string MessageLog::Describe() const {
+  std::string text;
+  for (const forms::Message& m : messages) {
+    if (m.message == forms::WM_MOUSEMOVE) continue;
+    text += std::to_string(m.message) + ":" + std::to_string(m.wParam) + " ";
+  }
+  return text;
+}
+
+std::string Hex(gdi::Pixel p) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%08X", p);
+  return text;
+}
+
+::testing::AssertionResult ShowsBitmap(const gdi::Bitmap& screen, int x, int y, const gdi::Bitmap& bitmap) {
+  if (screen.Width() < x + bitmap.Width() || screen.Height() < y + bitmap.Height()) {
+    return ::testing::AssertionFailure() << "screen of " << screen.Width() << "x" << screen.Height();
+  }
+  int wrong = 0;
+  std::string first;
+  for (int by = 0; by < bitmap.Height(); ++by) {
+    for (int bx = 0; bx < bitmap.Width(); ++bx) {
+      const gdi::Pixel want = bitmap.At(bx, by) | 0xff000000u;
+      const gdi::Pixel have = screen.At(x + bx, y + by);
+      if (want == have) continue;
+      if (wrong++ == 0) {
+        first = "(" + std::to_string(bx) + "," + std::to_string(by) + ") is " + Hex(have) + ", not " +
+                Hex(want);
+      }
+    }
+  }
+  if (wrong == 0) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << wrong << " pixels differ, first " << first;
+}
+
+}  // namespace formstest

@@ -1,0 +1,74 @@
+// The fixture of the Qt forms tests: one Xvfb for the test program, a fresh
+// Qt application with its main form for every test, and the small waits a
+// test of a real display needs (pumping until something happened, a round
+// trip to the server before its pixels are read).
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/forms/forms.h"
+#include "platform/gdi/gdi.h"
+
+namespace formstest {
+
+inline constexpr int kScreenWidth = 400;
+inline constexpr int kScreenHeight = 300;
+
+class QtFormsTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  forms::Application& App() { return *app_; }
+  // A new application in place of the old one, for a table of cases that
+  // each need a fresh one (a loop that has ended, a form arranged).
+  void RestartApplication();
+  forms::Form& Form() { return app_->MainForm(); }
+
+  // Pumps messages until done() holds or timeout passes; whether it held.
+  bool PumpUntil(const std::function<bool()>& done,
+                 std::chrono::milliseconds timeout = std::chrono::seconds(5));
+  // Pumps messages for a while (to let anything that would come arrive).
+  void PumpFor(std::chrono::milliseconds duration);
+  // Waits until the server has handled every request of Qt's connection, so
+  // that what a ProcessMessages pushed is on the screen.
+  void SyncWithServer();
+  // Shows the form and waits until the server shows it.
+  void ShowAndWait();
+  // Full screen, shown, drawn on and visible, with keyboard and pointer
+  // grabbed as the saver has them.
+  void ShowFullScreen();
+  // The form's native window id.
+  std::uint64_t FormWindow();
+  // Writes a screenshot to the build tree's test-shots folder and returns
+  // its path (for looking at what a test saw).
+  std::string SaveShot(const gdi::Bitmap& shot, const std::string& name);
+
+ private:
+  std::unique_ptr<forms::Application> app_;
+};
+
+// Messages a filter saw, in order.
+struct MessageLog {
+  std::vector<forms::Message> messages;
+  forms::MessageFilter Filter() {
+    return [this](const forms::Message& m) { messages.push_back(m); };
+  }
+  int Count(unsigned message) const;
+  int Count(unsigned message, std::uint64_t wParam) const;
+  // "256:112 257:112 ...", for failure messages.
+  std::string Describe() const;
+};
+
+std::string Hex(gdi::Pixel p);
+
+// Whether every pixel of part of screen at (x, y) equals the bitmap.
+::testing::AssertionResult ShowsBitmap(const gdi::Bitmap& screen, int x, int y, const gdi::Bitmap& bitmap);
+
+}  // namespace formstest
