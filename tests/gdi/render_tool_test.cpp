@@ -36,7 +36,10 @@ class RenderGradient : public ::testing::Test {
 
 TEST_F(RenderGradient, WritesTheSameGradientAsThePainterInEveryFormat) {
   for (int style = 1; style <= 8; ++style) {
-    const fs::path bmp = dir_ / ("g" + std::to_string(style) + ".bmp");
+    // Appended, not "g" + std::to_string(...): GCC 12 reports a bogus
+    // -Wrestrict overlap for a literal put in front of a temporary string.
+    fs::path bmp = dir_ / "g";
+    bmp += std::to_string(style) + ".bmp";
     ASSERT_EQ(RunRender("gradient --style " + std::to_string(style) + " --size 80x60 --from '#ff0000' --to '#0000ff' -o " +
                   bmp.string()),
               0);

@@ -48,7 +48,9 @@ class PackToolTest : public SandboxTest {
 
   ToolRun Pack(const std::vector<std::string>& args, const std::string& tool = "") {
     std::string cmd = Quote(tool.empty() ? std::string(SLIDESAVER_BINARY_DIR) + "/tools/slidesaver-pack" : tool);
-    for (const std::string& a : args) cmd += " " + Quote(a);
+    // Appended piece by piece: GCC 12 reports a bogus -Wrestrict overlap for
+    // " " + Quote(a), a literal put in front of a temporary string.
+    for (const std::string& a : args) cmd.append(" ").append(Quote(a));
     cmd += " >" + Quote(Path("stdout")) + " 2>" + Quote(Path("stderr"));
     ToolRun r;
     const int raw = std::system(cmd.c_str());
