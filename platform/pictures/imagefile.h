@@ -1,4 +1,4 @@
-// Writing bitmaps to image files: PNG, BMP (24-bit), binary PPM, JPEG and ICO.
+// Writing bitmaps to image files: PNG, BMP (24-bit), binary PPM, JPEG, GIF and ICO.
 #pragma once
 
 #include <string>
@@ -9,12 +9,19 @@
 namespace pictures {
 
 // Chooses the format by the file name's extension (.png, .bmp, .ppm, .jpg,
-// .jpeg, .ico, any case); an icon keeps the bitmap's mask as transparency.
+// .jpeg, .gif, .ico, any case); an icon or a GIF keeps the bitmap's mask as
+// transparency.
 // Returns false and sets *error when the format is unknown or the file
 // cannot be written; a failed write leaves no partial file behind.
 bool SaveImageFile(const gdi::Bitmap& bmp, const std::string& path, std::string* error);
 
 // A bottom-up 24-bit BMP file image, as the platform's own bitmaps are stored.
 std::vector<unsigned char> EncodeBmp(const gdi::Bitmap& bmp);
+
+// A single-image GIF89a file image with an exact palette: the bitmap may hold
+// at most 256 colours, 255 when it has a mask (masked-out pixels take the
+// transparent index). Throws PictureError otherwise; no colour is ever
+// approximated.
+std::vector<unsigned char> EncodeGif(const gdi::Bitmap& bmp);
 
 }  // namespace pictures

@@ -76,7 +76,7 @@ TEST_F(RenderGradient, RefusesBadArgumentsWithoutLeavingAFile) {
       "gradient --style 1 --size 8x8 --from 'red' --to '#ffffff' -o " + out,
       "gradient --style 1 --size 8x8 --from '#000000' --to '#ffffff'",
       "gradient --style 1 --size 8x8 --from '#000000' --to '#ffffff' --bogus 1 -o " + out,
-      "gradient --style 1 --size 8x8 --from '#000000' --to '#ffffff' -o " + (dir_ / "x.gif").string(),
+      "gradient --style 1 --size 8x8 --from '#000000' --to '#ffffff' -o " + (dir_ / "x.tga").string(),
       "nosuchcommand",
   };
   for (const std::string& args : bad) {

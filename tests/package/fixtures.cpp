@@ -4,7 +4,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <map>
 #include <sstream>
 #include <unistd.h>
 
@@ -68,74 +67,7 @@ Bytes IcoFile(const gdi::Bitmap& bmp) {
   return b;
 }
 
-Bytes GifFile(const gdi::Bitmap& bmp) {
-  std::map<gdi::Pixel, int> palette;
-  std::vector<gdi::Pixel> colours;
-  const int transparent = 255;
-  std::vector<int> indices;
-  for (int y = 0; y < bmp.Height(); ++y) {
-    for (int x = 0; x < bmp.Width(); ++x) {
-      if (!bmp.Opaque(x, y)) {
-        indices.push_back(transparent);
-        continue;
-      }
-      const gdi::Pixel p = bmp.At(x, y);
-      auto [it, added] = palette.emplace(p, static_cast<int>(colours.size()));
-      if (added) colours.push_back(p);
-      indices.push_back(it->second);
-    }
-  }
-  EXPECT_LE(colours.size(), 255u);
-
-  Bytes out = {'G', 'I', 'F', '8', '9', 'a'};
-  auto put16 = [&](int v) {
-    out.push_back(static_cast<std::uint8_t>(v & 0xff));
-    out.push_back(static_cast<std::uint8_t>(v >> 8));
-  };
-  put16(bmp.Width());
-  put16(bmp.Height());
-  out.insert(out.end(), {0xf7, 0, 0});  // global table of 256 colours
-  for (int i = 0; i < 256; ++i) {
-    const gdi::Pixel p = i < static_cast<int>(colours.size()) ? colours[static_cast<std::size_t>(i)] : 0;
-    out.insert(out.end(), {static_cast<std::uint8_t>(p >> 16), static_cast<std::uint8_t>(p >> 8), static_cast<std::uint8_t>(p)});
-  }
-  if (bmp.HasMask()) out.insert(out.end(), {0x21, 0xf9, 4, 1, 0, 0, static_cast<std::uint8_t>(transparent), 0});
-  out.push_back(0x2c);
-  put16(0);
-  put16(0);
-  put16(bmp.Width());
-  put16(bmp.Height());
-  out.push_back(0);
-  out.push_back(8);  // LZW minimum code size
-
-  // Nine-bit codes only: a clear code before the table could grow to ten bits.
-  Bytes data;
-  std::uint32_t acc = 0;
-  int bits = 0;
-  auto code = [&](int c) {
-    acc |= static_cast<std::uint32_t>(c) << bits;
-    bits += 9;
-    while (bits >= 8) {
-      data.push_back(static_cast<std::uint8_t>(acc & 0xff));
-      acc >>= 8;
-      bits -= 8;
-    }
-  };
-  for (std::size_t i = 0; i < indices.size(); ++i) {
-    if (i % 200 == 0) code(256);
-    code(indices[i]);
-  }
-  code(257);
-  if (bits > 0) data.push_back(static_cast<std::uint8_t>(acc & 0xff));
-  for (std::size_t i = 0; i < data.size(); i += 255) {
-    const std::size_t n = std::min<std::size_t>(255, data.size() - i);
-    out.push_back(static_cast<std::uint8_t>(n));
-    out.insert(out.end(), data.begin() + static_cast<std::ptrdiff_t>(i), data.begin() + static_cast<std::ptrdiff_t>(i + n));
-  }
-  out.push_back(0);
-  out.push_back(0x3b);
-  return out;
-}
+Bytes GifFile(const gdi::Bitmap& bmp) { return pictures::EncodeGif(bmp); }
 
 Bytes JpegClaiming(int w, int h) {
   Bytes b = JpegFile(TestPattern(16, 16));

@@ -31,8 +31,8 @@ std::int32_t GetI32(const Bytes& b, std::size_t at);
 gdi::Bitmap TestPattern(int w, int h);
 Bytes BmpFile(const gdi::Bitmap& bmp);
 Bytes JpegFile(const gdi::Bitmap& bmp);
-// An uncompressed-style GIF (LZW with frequent clear codes) of a bitmap with
-// at most 255 colours; masked-out pixels use a transparent index.
+// A GIF of a bitmap with at most 255 colours; masked-out pixels use a
+// transparent index.
 Bytes GifFile(const gdi::Bitmap& bmp);
 Bytes IcoFile(const gdi::Bitmap& bmp);
 // A JPEG whose frame header claims w x h pixels.

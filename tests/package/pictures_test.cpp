@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "platform/pictures/imagefile.h"
@@ -185,6 +187,58 @@ TEST_F(PicturesTest, WrittenJpegAndIconFilesReadBack) {
   ASSERT_TRUE(pictures::SaveImageFile(pattern, Path("w.ico"), &error)) << error;
   EXPECT_TRUE(LoadPicture(Path("w.ico")) == pattern);
   EXPECT_FALSE(pictures::SaveImageFile(TestPattern(300, 10), Path("big.ico"), &error));
+}
+
+// GIF writer: noise drives the code table through every width and several
+// clears, long runs make long strings; each palette size reads back exactly.
+TEST_F(PicturesTest, WrittenGifFilesReadBackExactlyForEveryPaletteSize) {
+  struct Case {
+    int colours;
+    bool masked;
+  } cases[] = {{1, false}, {1, true}, {2, false}, {5, true}, {64, false}, {255, true}, {256, false}};
+  for (const Case& c : cases) {
+    const std::string name = std::to_string(c.colours) + (c.masked ? "m" : "") + ".gif";
+    gdi::Bitmap bmp(200, 150);
+    if (c.masked) bmp.EnableMask();
+    std::uint32_t seed = 7;
+    for (int y = 0; y < bmp.Height(); ++y) {
+      for (int x = 0; x < bmp.Width(); ++x) {
+        seed = seed * 1664525u + 1013904223u;
+        const int k = y < 100 ? static_cast<int>((seed >> 8) % static_cast<std::uint32_t>(c.colours))
+                              : (x / 37 + y / 11) % c.colours;
+        bmp.Set(x, y, 0xff000000u | static_cast<gdi::Pixel>(k) << 4);
+        if (c.masked && (x + y) % 13 == 0) bmp.SetOpaque(x, y, false);
+      }
+    }
+    std::string error;
+    ASSERT_TRUE(pictures::SaveImageFile(bmp, Path(name), &error)) << error;
+    const gdi::Bitmap got = LoadPicture(Path(name));
+    ASSERT_EQ(got.HasMask(), c.masked) << name;
+    ASSERT_EQ(got.Width(), 200) << name;
+    ASSERT_EQ(got.Height(), 150) << name;
+    int wrong = 0;
+    for (int y = 0; y < 150; ++y) {
+      for (int x = 0; x < 200; ++x) {
+        const bool opaque = bmp.Opaque(x, y);
+        if (got.Opaque(x, y) != opaque || (opaque && got.At(x, y) != bmp.At(x, y))) ++wrong;
+      }
+    }
+    EXPECT_EQ(wrong, 0) << name;
+  }
+  // One colour too many is refused, and nothing is left behind.
+  for (const bool masked : {false, true}) {
+    gdi::Bitmap bmp(16, 17);
+    if (masked) bmp.EnableMask();
+    for (int i = 0; i < 16 * 17; ++i) {
+      bmp.Set(i % 16, i / 16, 0xff000000u | static_cast<gdi::Pixel>(i % 257) << 4);
+    }
+    if (masked) bmp.SetOpaque(0, 0, false);
+    std::string error;
+    EXPECT_FALSE(pictures::SaveImageFile(bmp, Path("many.gif"), &error)) << masked;
+    EXPECT_NE(error.find("colours"), std::string::npos) << error;
+    EXPECT_FALSE(std::filesystem::exists(Path("many.gif")));
+    EXPECT_FALSE(std::filesystem::exists(Path("many.gif.part")));
+  }
 }
 
 }  // namespace
