@@ -7,6 +7,7 @@ std::span<const Subcommand> RenderCommands() {
       {"gradient", RenderGradient},
       {"transition", RenderTransition},
       {"sheet", RenderSheet},
+      {"demo-assets", RenderDemoAssets},
   };
   return commands;
 }

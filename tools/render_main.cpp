@@ -21,7 +21,11 @@ const char kUsage[] =
     "  sheet (--effect E | --all) [same options as transition] -o FILE|DIR\n"
     "           a contact sheet (PNG) of evenly spaced frames with the effect's number and\n"
     "           panel caption; --all writes DIR/effect-001.png ... effect-108.png.\n"
-    "           Defaults: --size 320x240 --steps 32\n";
+    "           Defaults: --size 320x240 --steps 32\n"
+    "  demo-assets DIR\n"
+    "           writes the demo saver's content, all made in code: four landscapes\n"
+    "           (1920x1080 JPEG, 1024x768 BMP, 640x480 GIF, 600x900 JPEG), a 152x112\n"
+    "           preview BMP, a MIDI tune and a WAV of chimes.\n";
 
 }  // namespace
 

@@ -1,15 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "gradient/gradient.h"
 #include "platform/pictures/imagefile.h"
+#include "platform/pictures/picture.h"
 
 namespace {
 
@@ -84,6 +87,62 @@ TEST_F(RenderGradient, RefusesBadArgumentsWithoutLeavingAFile) {
   }
   EXPECT_TRUE(fs::is_empty(dir_));
   EXPECT_NE(RunRender("gradient --style 1 --size 8x8 --from '#000000' --to '#ffffff' -o /nonexistent-dir/x.bmp"), 0);
+}
+
+// The demo's content: every picture loads through the player's own decoders
+// at its size and is no flat fill, the GIF within its palette; the tune is a
+// well-formed one-track MIDI file and the chimes a PCM WAV whose header
+// matches its data.
+TEST_F(RenderGradient, DemoAssetsAreWhatThePlayerReads) {
+  ASSERT_EQ(RunRender("demo-assets " + (dir_ / "demo").string() + " >/dev/null"), 0);
+  struct Picture {
+    const char* name;
+    int w, h;
+  } pictures[] = {{"lake-at-sunset.jpg", 1920, 1080}, {"summer-meadow.bmp", 1024, 768},
+                  {"moonlit-peaks.gif", 640, 480},   {"misty-forest.jpg", 600, 900},
+                  {"preview.bmp", 152, 112}};
+  for (const Picture& p : pictures) {
+    const gdi::Bitmap bmp = pictures::LoadPicture((dir_ / "demo" / p.name).string());
+    EXPECT_EQ(bmp.Width(), p.w) << p.name;
+    EXPECT_EQ(bmp.Height(), p.h) << p.name;
+    const std::set<gdi::Pixel> colours(bmp.Pixels().begin(), bmp.Pixels().end());
+    EXPECT_GT(colours.size(), 12u) << p.name;
+    if (std::string(p.name).ends_with(".gif")) {
+      EXPECT_LE(colours.size(), 256u) << p.name;
+    }
+  }
+  const auto big = [](const std::vector<unsigned char>& b, std::size_t at, int n) {
+    std::uint32_t v = 0;
+    for (int i = 0; i < n; ++i) v = v << 8 | b.at(at + static_cast<std::size_t>(i));
+    return v;
+  };
+  const auto little = [](const std::vector<unsigned char>& b, std::size_t at, int n) {
+    std::uint32_t v = 0;
+    for (int i = n; i-- > 0;) v = v << 8 | b.at(at + static_cast<std::size_t>(i));
+    return v;
+  };
+  const std::vector<unsigned char> midi = ReadAll(dir_ / "demo" / "demo-tune.mid");
+  ASSERT_GT(midi.size(), 22u);
+  EXPECT_EQ(std::string(midi.begin(), midi.begin() + 4), "MThd");
+  EXPECT_EQ(big(midi, 8, 2), 0u);  // format 0
+  EXPECT_EQ(big(midi, 10, 2), 1u);  // one track
+  EXPECT_EQ(std::string(midi.begin() + 14, midi.begin() + 18), "MTrk");
+  EXPECT_EQ(big(midi, 18, 4), midi.size() - 22);
+  const std::vector<unsigned char> endOfTrack = {0xff, 0x2f, 0};
+  EXPECT_EQ(std::vector<unsigned char>(midi.end() - 3, midi.end()), endOfTrack);
+
+  const std::vector<unsigned char> wav = ReadAll(dir_ / "demo" / "chimes.wav");
+  ASSERT_GT(wav.size(), 44u);
+  EXPECT_EQ(std::string(wav.begin(), wav.begin() + 4), "RIFF");
+  EXPECT_EQ(little(wav, 4, 4), wav.size() - 8);
+  EXPECT_EQ(std::string(wav.begin() + 8, wav.begin() + 16), "WAVEfmt ");
+  EXPECT_EQ(little(wav, 20, 2), 1u);   // PCM
+  EXPECT_EQ(little(wav, 22, 2), 1u);   // mono
+  EXPECT_EQ(little(wav, 34, 2), 16u);  // bits
+  EXPECT_EQ(little(wav, 40, 4), wav.size() - 44);
+  const double seconds = static_cast<double>(little(wav, 40, 4)) / little(wav, 28, 4);
+  EXPECT_GT(seconds, 2.0);
+  EXPECT_LT(seconds, 10.0);
 }
 
 }  // namespace
