@@ -12,7 +12,7 @@ all: build
 deps:
 	@./scripts/install-deps.sh
 
-# Tests and the demo share one build with AddressSanitizer and UBSan.
+# The tests build with AddressSanitizer and UBSan.
 $(BUILD)/build.ninja: CMakeLists.txt
 	cmake -S . -B $(BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug \
 	  -DCMAKE_CXX_FLAGS="-O1 -g" -DSLIDESAVER_SANITIZE=ON -DSLIDESAVER_WERROR=ON
@@ -23,8 +23,9 @@ build: deps $(BUILD)/build.ninja
 test: build
 	./scripts/run-tests.sh $(BUILD)
 
-demo: build
-	./scripts/demo.sh $(BUILD)
+# The demo builds its own optimised tree of just the programs it runs.
+demo: deps
+	JOBS=$(JOBS) ./scripts/demo.sh
 
 bench: deps
 	cmake -S . -B $(BENCHBUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release -DSLIDESAVER_BENCH=ON -DSLIDESAVER_TESTS=OFF
