@@ -33,4 +33,4 @@ bench: deps
 	./scripts/run-bench.sh $(BENCHBUILD)
 
 clean:
-	rm -rf $(BUILD) $(BENCHBUILD) demo-out
+	rm -rf $(BUILD) $(BENCHBUILD) build-demo build-fuzz

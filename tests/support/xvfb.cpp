@@ -60,7 +60,7 @@ Xvfb::Xvfb(int width, int height) : width_(width), height_(height) {
 }
 
 bool Xvfb::TryStart(int display) {
-  const std::string name = ":" + std::to_string(display);
+  const std::string name = std::string(":").append(std::to_string(display));
   const std::string screen = std::to_string(width_) + "x" + std::to_string(height_) + "x24";
   ChildProcess::Options options;
   options.outputPath = "/dev/null";

@@ -23,7 +23,7 @@ class Xvfb {
 
   int DisplayNumber() const { return display_; }
   // ":N", as DISPLAY names it.
-  std::string DisplayName() const { return ":" + std::to_string(display_); }
+  std::string DisplayName() const { return std::string(":").append(std::to_string(display_)); }
   int Width() const { return width_; }
   int Height() const { return height_; }
 
