@@ -214,10 +214,7 @@ TEST_F(PlayerTest, JitterLeavesItRunningSixPixelsEndIt) {
   testsupport::MouseMove(kWidth / 2 + 6, kHeight / 2);
   EXPECT_EQ(player->Wait(10s).value_or(-999), 0);
   EXPECT_EQ(TempFiles(), std::vector<std::string>{});
-  EXPECT_EQ(LogLines(), (std::vector<std::string>{
-                            "Checking mark", "Success", "Loading Extradata", "Success", "Reading registry data",
-                            "Success", "Changing controls to defualt values", "Success", "Reading images", "Success",
-                            "Reading background", "Success", "Reading music", "Success"}));
+  EXPECT_EQ(LogLines(), testing::kSaverLog);
 }
 
 TEST_F(PlayerTest, AnX11SaverHostsWindowIsFilledAndItsOwnerKeepsTheInput) {

@@ -21,11 +21,6 @@
 namespace slidesaver::testing {
 namespace {
 
-const std::vector<std::string> kSaverLog = {
-    "Checking mark",   "Success", "Loading Extradata", "Success", "Reading registry data", "Success",
-    "Changing controls to defualt values", "Success", "Reading images", "Success", "Reading background",
-    "Success", "Reading music", "Success"};
-
 std::vector<std::string> FirstLogLines(int n) { return {kSaverLog.begin(), kSaverLog.begin() + n}; }
 
 class ReadDataTest : public SandboxTest {

@@ -260,10 +260,7 @@ TEST_F(WindowTest, MouseJitterOfFivePixelsIsIgnoredSixEndTheSaver) {
   EXPECT_EQ(TempFiles(), std::vector<std::string>{}) << "the melody's file goes at close";
   EXPECT_EQ(opened_, std::vector<std::string>{"http://example.com/bye"});
   EXPECT_EQ(player_.log.back(), "close");
-  EXPECT_EQ(LogLines(), (std::vector<std::string>{
-                            "Checking mark", "Success", "Loading Extradata", "Success", "Reading registry data",
-                            "Success", "Changing controls to defualt values", "Success", "Reading images", "Success",
-                            "Reading background", "Success", "Reading music", "Success"}));
+  EXPECT_EQ(LogLines(), testing::kSaverLog);
 }
 
 TEST_F(WindowTest, KeysAndButtonsEndTheSaverButF2DoesNot) {
