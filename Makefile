@@ -29,7 +29,7 @@ demo: deps
 
 bench: deps
 	cmake -S . -B $(BENCHBUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release -DSLIDESAVER_BENCH=ON -DSLIDESAVER_TESTS=OFF
-	cmake --build $(BENCHBUILD) -j $(JOBS)
+	cmake --build $(BENCHBUILD) -j $(JOBS) --target benchmarks
 	./scripts/run-bench.sh $(BENCHBUILD)
 
 clean:

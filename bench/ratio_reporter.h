@@ -3,7 +3,9 @@
 #pragma once
 
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -17,11 +19,18 @@ struct Ratio {
   double goal;              // the ratio should stay at or below this; 0 = no goal, shown only
 };
 
+// Records the time of every run and every time-valued aggregate (a
+// benchmark repeated with a "min" statistic is found as "NAME_min").
 class RecordingReporter : public benchmark::ConsoleReporter {
  public:
+  // Colours only on a terminal: a file or a pipe gets plain text.
+  RecordingReporter() : ConsoleReporter(::isatty(STDOUT_FILENO) ? OO_Defaults : OO_Tabular) {}
+
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& r : runs) {
-      if (r.run_type == Run::RT_Iteration && r.iterations > 0) times_[r.benchmark_name()] = r.GetAdjustedRealTime();
+      const bool timed =
+          r.run_type == Run::RT_Iteration ? r.iterations > 0 : r.aggregate_unit == benchmark::kTime;
+      if (timed) times_[r.benchmark_name()] = r.GetAdjustedRealTime();
     }
     ConsoleReporter::ReportRuns(runs);
   }
@@ -35,15 +44,20 @@ inline int RunWithRatios(int argc, char** argv, const std::vector<Ratio>& ratios
   benchmark::Initialize(&argc, argv);
   RecordingReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  std::printf("\n%-52s %-36s %8s %6s\n", "benchmark", "against", "ratio", "goal");
+  int nw = 9, dw = 7;  // the widths of "benchmark" and "against" at least
+  for (const Ratio& r : ratios) {
+    nw = std::max(nw, static_cast<int>(r.numerator.size()));
+    dw = std::max(dw, static_cast<int>(r.denominator.size()));
+  }
+  std::printf("\n%-*s %-*s %8s %6s\n", nw, "benchmark", dw, "against", "ratio", "goal");
   for (const Ratio& r : ratios) {
     const auto n = reporter.Times().find(r.numerator), d = reporter.Times().find(r.denominator);
     if (n == reporter.Times().end() || d == reporter.Times().end() || d->second <= 0) continue;
     const double q = n->second / d->second;
     if (r.goal <= 0) {
-      std::printf("%-52s %-36s %8.2f %6s\n", r.numerator.c_str(), r.denominator.c_str(), q, "-");
+      std::printf("%-*s %-*s %8.2f %6s\n", nw, r.numerator.c_str(), dw, r.denominator.c_str(), q, "-");
     } else {
-      std::printf("%-52s %-36s %8.2f %6.1f %s\n", r.numerator.c_str(), r.denominator.c_str(), q, r.goal,
+      std::printf("%-*s %-*s %8.2f %6.1f %s\n", nw, r.numerator.c_str(), dw, r.denominator.c_str(), q, r.goal,
                   q <= r.goal ? "ok" : "OVER GOAL");
     }
   }

@@ -1,9 +1,22 @@
 #!/bin/sh
-# Runs every benchmark of a release build and prints its figures.
-set -eu
+# Runs every benchmark of a release build and prints its figures. One that
+# fails is reported and the others still run; the exit status says whether
+# all of them ran.
+set -u
 build=${1:-build-release}
-for b in "$build"/bench/bench_*; do
-  [ -x "$b" ] || continue
-  echo "== $(basename "$b")"
-  "$b" --benchmark_min_time=0.2
+status=0
+
+run() {
+  echo "== $*"
+  "$build/bench/$@" || { echo "!! $1 failed"; status=1; }
+  echo
+}
+
+# Google Benchmark programs; each prints its ratios after its table.
+for b in bench_gdi bench_package bench_transitions; do
+  run "$b" --benchmark_min_time=0.2
 done
+# Transitions presented by the Qt backend on private Xvfb servers at
+# 1920x1080 and 3840x2160 (about two minutes).
+run bench_present --benchmark_min_time=0.2
+exit $status

@@ -217,7 +217,7 @@ void QtApplication::OnSignal() {
 }
 
 void QtApplication::ProcessMessages() {
-  form_->Present();
+  form_->PresentFrame();
   QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 
@@ -251,6 +251,10 @@ void QtApplication::OnEvent(QObject* watched, QEvent* event) {
   // to widgets and their parents; only the first delivery is a message.
   if (!watched->isWindowType()) return;
   const QEvent::Type type = event->type();
+  if (type == QEvent::Expose && watched == form_->Widget()->windowHandle()) {
+    form_->Exposed();
+    return;
+  }
   if ((type == QEvent::Show || type == QEvent::Hide) && watched != form_->Widget()->windowHandle()) {
     form_->ModalWindowsChanged();
     return;

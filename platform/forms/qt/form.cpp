@@ -65,6 +65,7 @@ QtForm::QtForm(std::function<void()> terminate)
     : terminate_(std::move(terminate)), widget_(std::make_unique<ImageWidget>(*this)) {}
 
 QtForm::~QtForm() {
+  presenter_.reset();
   ReleaseInput();
   widget_.reset();
   foreignParent_.reset();
@@ -160,7 +161,10 @@ void QtForm::Paint(QPainter& painter, const QRegion& region) const {
 
 void QtForm::Present() {
   if (!canvas_ || presenting_) return;
-  const gdi::Rect dirty = canvas_->TakeDirty();
+  // What went straight to the window is painted through Qt too, now that
+  // there is time: Qt shows its own copy again when the window is exposed.
+  const gdi::Rect dirty = gdi::Union(canvas_->TakeDirty(), presentedDirectly_);
+  presentedDirectly_ = {};
   // A hidden window is painted whole when it is shown.
   if (dirty.Empty() || !widget_->isVisible()) return;
   presenting_ = true;
@@ -168,6 +172,42 @@ void QtForm::Present() {
   // reaches the screen before the next one is drawn.
   widget_->repaint(QRectFrom(dirty));
   presenting_ = false;
+}
+
+void QtForm::PresentFrame() {
+  if (!canvas_ || presenting_) return;
+  x11::ShmPresenter* direct = widget_->isVisible() ? DirectPresenter() : nullptr;
+  if (!direct) {
+    Present();
+    return;
+  }
+  const gdi::Rect dirty = canvas_->TakeDirty();
+  if (dirty.Empty()) return;
+  direct->Put(bitmap_, dirty);
+  presentedDirectly_ = gdi::Union(presentedDirectly_, dirty);
+}
+
+void QtForm::Exposed() {
+  if (presentedDirectly_.Empty()) return;
+  widget_->update(QRectFrom(presentedDirectly_));
+  presentedDirectly_ = {};
+}
+
+x11::ShmPresenter* QtForm::DirectPresenter() {
+  // Only a picture alone in its window: a put would cover child controls.
+  const bool alone = (fullScreen_ || embedded_) && !widget_->findChild<QWidget*>();
+  if (!alone || !x11::Available()) {
+    presenter_.reset();
+    return nullptr;
+  }
+  const std::uint64_t window = widget_->winId();
+  const PresenterKey key{window, bitmap_.Width(), bitmap_.Height()};
+  if (presenter_ && presenterTried_ == key) return presenter_.get();
+  presenter_.reset();
+  if (presenterTried_ == key) return nullptr;  // it failed for these once
+  presenterTried_ = key;
+  presenter_ = x11::ShmPresenter::Create(window, key.width, key.height);
+  return presenter_.get();
 }
 
 void QtForm::EmbedInto(std::uint64_t nativeParent, const gdi::Rect& rect, bool inputEnabled) {
@@ -242,6 +282,9 @@ void QtForm::Show() {
 void QtForm::Hide() {
   if (!shown_) return;
   ReleaseInput();
+  presenter_.reset();
+  presenterTried_ = {};
+  presentedDirectly_ = {};
   widget_->hide();
   shown_ = false;
   if (auto handler = OnHide) handler();

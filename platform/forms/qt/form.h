@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "platform/forms/forms.h"
+#include "platform/forms/qt/shm.h"
 
 namespace forms::qt {
 
@@ -51,11 +52,25 @@ class QtForm final : public Form {
   void Show() override;
   void Hide() override;
   void Close() override;
+  // Controls from a table (controls.cpp).
+  void SetFont(const std::string& family, int pixelHeight) override;
+  void CreateControls(std::span<const ControlSpec> specs) override;
+  Control* FindControl(std::string_view name) override;
+  std::unique_ptr<Form> CreateOwnedForm() override;
 
   QWidget* Widget() { return widget_.get(); }
   // Pushes what the canvas changed since the last push to the screen, and
   // waits for nothing more than that one push.
   void Present();
+  // The same for one frame of a transition (ProcessMessages): straight to
+  // the window through MIT-SHM where it can, which spares the frame Qt's
+  // copy into its backing store and its wait for the server to finish the
+  // frame before. What went that way is painted through Qt at the next
+  // Present.
+  void PresentFrame();
+  // The window was exposed: Qt shows its own copy there, which lacks the
+  // frames that went past it; they are painted through Qt right after.
+  void Exposed();
   // A modal window of ours appeared or went: the saver's grab of keyboard
   // and pointer steps out of its way while it is open.
   void ModalWindowsChanged();
@@ -76,6 +91,16 @@ class QtForm final : public Form {
   void GrabInput(int attemptsLeft);
   void ReleaseInput();
   void CloseLater();
+  // The MIT-SHM presenter for the window and the bitmap's size, when frames
+  // may go straight to the window; nullptr: through Qt's painting.
+  x11::ShmPresenter* DirectPresenter();
+
+  struct PresenterKey {
+    std::uint64_t window = 0;
+    int width = 0;
+    int height = 0;
+    friend bool operator==(const PresenterKey&, const PresenterKey&) = default;
+  };
 
   std::function<void()> terminate_;
   // Declared before the widget: the widget's native window is its child
@@ -86,6 +111,11 @@ class QtForm final : public Form {
   bool haveBitmap_ = false;
   gdi::Bitmap bitmap_;
   std::unique_ptr<gdi::Canvas> canvas_;
+  std::unique_ptr<x11::ShmPresenter> presenter_;
+  // What a presenter was last made (or failed to be made) for.
+  PresenterKey presenterTried_;
+  // Frames put on the window past Qt since the last Present.
+  gdi::Rect presentedDirectly_;
   // The picture SetStretchedPicture gave, stretched anew when the size
   // changes, until the canvas is asked for.
   QImage stretchSource_;
@@ -96,6 +126,8 @@ class QtForm final : public Form {
   bool closing_ = false;
   bool presenting_ = false;
   bool parentMissing_ = false;
+  // Declared last, so the controls go before the widgets they wrap.
+  std::unique_ptr<class ControlSet> controls_;
 };
 
 }  // namespace forms::qt

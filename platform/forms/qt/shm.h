@@ -1,0 +1,49 @@
+// Presenting the image control's changed rectangles straight onto its X
+// window through MIT-SHM, on Qt's own connection, so that they stay in order
+// with what Qt paints there. Qt's painting path copies every frame into its
+// backing store and then waits for the X server before it paints the next
+// one; here each frame is copied once, into one of two shared segments that
+// take turns, and drawing waits for the server only when it is two frames
+// behind.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "platform/gdi/gdi.h"
+
+namespace forms::qt::x11 {
+
+class ShmPresenter {
+ public:
+  // A presenter for window, width x height pixels; nullptr when Qt does not
+  // talk to an X server through Xlib, the server lacks MIT-SHM or cannot
+  // reach our memory, or the window's pixels are not 32-bit 0xRRGGBB.
+  static std::unique_ptr<ShmPresenter> Create(std::uint64_t window, int width, int height);
+  ~ShmPresenter();
+  ShmPresenter(const ShmPresenter&) = delete;
+  ShmPresenter& operator=(const ShmPresenter&) = delete;
+
+  int Width() const { return width_; }
+  int Height() const { return height_; }
+  // Puts rect of bitmap (which has the presenter's size) onto the window at
+  // the same place; returns once the request is on its way.
+  void Put(const gdi::Bitmap& bitmap, const gdi::Rect& rect);
+
+ private:
+  struct Segment;
+  ShmPresenter(std::uint64_t window, int width, int height);
+  bool Init();
+
+  std::uint64_t window_;
+  int width_;
+  int height_;
+  void* display_ = nullptr;     // Qt's Xlib display
+  void* connection_ = nullptr;  // and its xcb connection
+  void* gc_ = nullptr;
+  std::unique_ptr<Segment> segments_[2];
+  int next_ = 0;
+  gdi::Rect previous_;
+};
+
+}  // namespace forms::qt::x11
