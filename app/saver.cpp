@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "package/readdata.h"
+#include "panel/saverabout.h"
 #include "platform/forms/qt/qtforms.h"
 #include "platform/host/host.h"
 #include "platform/media/sdl/sdlplayer.h"
@@ -64,7 +65,11 @@ int RunSaver(int argc, char** argv) {
       .OpenAddress = [](const std::string& address) { return shell::OpenWebAddress(address); },
       .PackagePath = cmd.packagePath.empty() ? shell::ExecutablePath() : cmd.packagePath,
   });
-  // The about box joins the window here once the panel is built.
+  // The about box, beside the window as the program has always made it; it
+  // reads the window's loaded texts whenever it is shown.
+  TAboutWindow about(app->MainForm(), window.Package.Texts,
+                     [](const std::string& address) { return shell::OpenWebAddress(address); });
+  window.AboutWindow = &about;
   switch (cmd.mode) {
     case host::SaverMode::Saver: window.ScreenSaverMainSaverActive(); break;
     case host::SaverMode::Preview: window.ScreenSaverPreviewActive(); break;

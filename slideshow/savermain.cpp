@@ -29,7 +29,9 @@ class TSSWindow::ReaderWindow final : public ReaderHost {
     w_.Form().SetCaption(title);
   }
   std::string ApplicationTitle() override { return w_.app_.Title(); }
-  void ShowWebsiteButton(bool visible) override { w_.WebsiteVisible = visible; }
+  void ShowWebsiteButton(bool visible) override {
+    if (w_.CfgBox) w_.CfgBox->SetWebAddress(visible ? shell::AnsiToUtf8(w_.Package.Texts.WebAddress) : "");
+  }
   void SetWindowColor(gdi::COLORREF color) override { w_.Form().SetColor(color); }
   gdi::Rect ClientRect() override { return w_.Form().ClientRect(); }
   void ShowErrorBox(const std::string& caption, const std::string& text) override {
@@ -82,6 +84,7 @@ TSSWindow::TSSWindow(const SaverServices& s)
 }
 
 TSSWindow::~TSSWindow() {
+  CfgBox.reset();  // it unhooks itself from the preview timer
   // The platform objects outlive the window; none may call back into it.
   timer_->OnTimer = nullptr;
   previewTimer_->OnTimer = nullptr;
@@ -318,16 +321,25 @@ void TSSWindow::EndSession() {
 }
 
 void TSSWindow::FillPanel(const PackageHeader& header, const TSCVarSizeInfo& texts) {
-  Panel = PanelFromSettings(header, texts);
+  // Saver and preview modes show no dialog, so they build no panel.
+  if (MainSaverActive) return;
+  if (!CfgBox) {
+    CfgBox = std::make_unique<TCfgPanel>(PanelServices{
+        .Form = Form(),
+        .tmrPreviewTrans = tmrPreviewTrans(),
+        .OpenAddress = openAddress_,
+        .ShowAbout = [this] { btnAboutClick(); },
+    });
+  }
+  CfgBox->FillPanel(PanelFromSettings(header, texts));
 }
 
 void TSSWindow::StartPanel() {
-  // The dialog's own controls arrive with the panel; Esc and Enter close it
-  // (and so save the settings), as its close button will.
-  Form().OnKeyDown = [this](int key) {
-    if (key == forms::VK_ESCAPE || key == forms::VK_RETURN) Form().Close();
-  };
-  tmrPreviewTrans().SetEnabled(true);
+  if (CfgBox) CfgBox->StartPanel();
+}
+
+void TSSWindow::btnAboutClick() {
+  if (AboutWindow) AboutWindow->ShowModal();
 }
 
 void TSSWindow::FormClose() {
@@ -356,9 +368,9 @@ void TSSWindow::FormClose() {
       if (!Package.Texts.ExitAddress.empty() && openAddress_) {
         openAddress_(shell::AnsiToUtf8(Package.Texts.ExitAddress));
       }
-    } else if (settings_) {
+    } else if (settings_ && CfgBox) {
       try {
-        WriteStoredSettings(*settings_, Package.Texts.Title, Panel);
+        WriteStoredSettings(*settings_, Package.Texts.Title, CfgBox->ReadPanel());
       } catch (const std::exception& e) {
         // Losing the user's choices silently would be worse than telling them.
         std::fprintf(stderr, "slidesaver: the settings were not saved: %s\n", e.what());

@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "package/readdata.h"
+#include "panel/cfgpanel.h"
+#include "panel/saverabout.h"
 #include "platform/forms/forms.h"
 #include "platform/gdi/gdi.h"
 #include "platform/host/host.h"
@@ -84,9 +86,11 @@ class TSSWindow {
   // would, without asking for permission, which the caller already has.
   void EndSession();
 
-  // The configuration panel's values, filled by ReadData, saved at close.
+  // The configuration panel: built and filled by ReadData in
+  // configuration mode, started by FormCreate, read back at close.
   void FillPanel(const PackageHeader& header, const TSCVarSizeInfo& texts);
   void StartPanel();
+  void btnAboutClick();
 
   // Process-wide state of the slideshow. It lives here, in the one window
   // the program has, because every handler above reads it and the
@@ -100,8 +104,10 @@ class TSSWindow {
   std::vector<int> PictureDeck;
   MusicOrder Music;  // MusicDeck and MusicExhausted
   LoadedPackage Package;  // the loaded header, texts, tables, Background
-  PanelSettings Panel;
-  bool WebsiteVisible = false;
+  // The panel exists in configuration mode only.
+  std::unique_ptr<TCfgPanel> CfgBox;
+  // The about box, made by the program's start beside the window.
+  TAboutWindow* AboutWindow = nullptr;
 
   forms::Timer& Timer() { return *timer_; }
   forms::Timer& tmrPreviewTrans() { return *previewTimer_; }

@@ -8,7 +8,11 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
+#include <stdexcept>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "platform/gdi/gdi.h"
 
@@ -66,6 +70,82 @@ class Timer {
 
 enum class MessageBoxIcon { None, Information, Error };
 
+// The controls a dialog is built from, declared as a table the way a form
+// designer stores a form, so the dialog code never names a toolkit.
+enum class ControlKind {
+  Panel,         // a plain area in the dialog's face colour that holds others
+  PageControl,   // tabs; its TabSheet children are the pages, in order
+  TabSheet,      // a page of a PageControl; caption = the tab's text
+  GroupBox,      // a framed group with a caption
+  Label,         // static text; `buddy` names the control its accelerator focuses
+  LinkLabel,     // a web address: underlined, blue, hand cursor; OnClick
+  Button,        // OnClick
+  CheckBox,      // Checked; OnClick
+  SpinEdit,      // Position within min..max; OnChange
+  ComboBox,      // a drop-down list of `items`; ItemIndex; OnChange
+  TrackBar,      // Position within min..max, ticks below; OnChange
+  CheckListBox,  // items with check marks; ItemIndex, ItemChecked; OnClick
+  Bevel,         // a sunken frame
+  Image,         // a picture of width x height with a canvas to draw on
+};
+
+enum ControlFlags : unsigned {
+  kDefaultButton = 1u << 0,  // Enter presses it
+  kCancelButton = 1u << 1,   // Esc presses it
+  kHidden = 1u << 2,
+  kBold = 1u << 3,
+  kWordWrap = 1u << 4,
+};
+
+// One row of a form's table. Positions are pixels relative to the parent
+// (the form when `parent` is empty); a width or height of 0 sizes the
+// control to its caption. A caption's "&" marks the accelerator (Alt).
+struct ControlSpec {
+  ControlKind kind;
+  const char* name;
+  const char* parent;
+  int left, top, width, height;
+  const char* caption = "";
+  int min = 0, max = 0;
+  int value = 0;  // design value: position, item index, or 1 = checked
+  unsigned flags = 0;
+  const char* items = "";  // a ComboBox's items, separated by '\n'
+  const char* buddy = "";  // a Label's focus control
+  int fontHeight = 0;      // pixels; 0 = the form's font
+  const char* fontName = "";
+};
+
+// A control built from a table row. What a kind has no use for reads as
+// zero or empty and ignores being set.
+class Control {
+ public:
+  virtual ~Control() = default;
+
+  virtual bool Checked() const = 0;
+  virtual void SetChecked(bool checked) = 0;
+  virtual int Position() const = 0;
+  virtual void SetPosition(int position) = 0;
+  virtual int ItemIndex() const = 0;
+  virtual void SetItemIndex(int index) = 0;
+  virtual void SetItems(const std::vector<std::string>& utf8Items) = 0;
+  virtual int ItemCount() const = 0;
+  virtual bool ItemChecked(int index) const = 0;
+  virtual void SetItemChecked(int index, bool checked) = 0;
+  virtual bool Visible() const = 0;
+  virtual void SetVisible(bool visible) = 0;
+  virtual bool Enabled() const = 0;
+  virtual void SetEnabled(bool enabled) = 0;
+  virtual std::string Caption() const = 0;
+  virtual void SetCaption(const std::string& utf8) = 0;
+  // An Image's canvas: drawn on like the form's image control, presented at
+  // the next ProcessMessages (only the dirty area). Other kinds throw.
+  virtual gdi::Canvas& Canvas() = 0;
+
+  // Setting a value from code raises no event; the user's actions do.
+  std::function<void()> OnClick;
+  std::function<void()> OnChange;
+};
+
 // The saver's window, with one image control aligned to its whole client
 // area. Its look is arranged once by the screen-saver host (embedded,
 // full screen or dialog) before the window is shown.
@@ -105,6 +185,30 @@ class Form {
   // Runs OnClose, hides the window and ends the application: closing the
   // main window ends the program.
   virtual void Close() = 0;
+
+  // The font of the form's controls. A backend without the family picks a
+  // font of its own that shows the same script at a size that keeps every
+  // caption whole.
+  virtual void SetFont(const std::string& family, int pixelHeight) {
+    (void)family;
+    (void)pixelHeight;
+  }
+  // Builds the controls of a table on the form, a parent's row before its
+  // children's. A backend without controls throws.
+  virtual void CreateControls(std::span<const ControlSpec> specs) {
+    (void)specs;
+    throw std::logic_error("this form has no controls");
+  }
+  // The control of that name; nullptr when the table had none.
+  virtual Control* FindControl(std::string_view name) {
+    (void)name;
+    return nullptr;
+  }
+  // A second window owned by this one (the about box): a dialog, shown with
+  // ShowModal. Closing it does not end the application.
+  virtual std::unique_ptr<Form> CreateOwnedForm() { throw std::logic_error("this form owns no forms"); }
+  // Shows the form and returns when it is closed, handling messages meanwhile.
+  virtual void ShowModal() { throw std::logic_error("this form is not modal"); }
 
   std::function<void()> OnShow;
   std::function<void()> OnHide;

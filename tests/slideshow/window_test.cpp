@@ -403,15 +403,16 @@ TEST_F(WindowTest, ConfigModeFillsThePanelAndSavesAllEightValuesOnEscape) {
   parts_.spec.Texts.EffectSet = std::string("\x01\x02\x40\x6a", 4);
   Start(host::SaverMode::Config, Saver());
   EXPECT_FALSE(window_->MainSaverActive);
-  EXPECT_EQ(window_->Panel.Seconds, 7);
-  EXPECT_TRUE(window_->Panel.Effects[63]);
+  ASSERT_TRUE(window_->CfgBox);
+  EXPECT_EQ(window_->CfgBox->ReadPanel().Seconds, 7);
+  EXPECT_TRUE(window_->CfgBox->ReadPanel().Effects[63]);
   EXPECT_TRUE(window_->Package.PictureTable.empty());
   EXPECT_TRUE(window_->Package.Background.Empty());
   EXPECT_EQ(TempFiles(), std::vector<std::string>{});
   EXPECT_EQ(LogLines().size(), 8u);
 
-  window_->Panel.Seconds = 1;
-  window_->Panel.Effects.fill(false);
+  window_->CfgBox->Find("edSeconds").SetPosition(1);
+  window_->CfgBox->btnSelectNoneClick();
   Input(forms::WM_KEYDOWN, forms::VK_ESCAPE);
   EXPECT_TRUE(window_->Closed());
   EXPECT_TRUE(opened_.empty());

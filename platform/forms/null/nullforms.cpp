@@ -1,6 +1,8 @@
 #include "platform/forms/null/nullforms.h"
 
 #include <algorithm>
+#include <stdexcept>
+#include <string_view>
 
 namespace forms::null {
 
@@ -37,7 +39,121 @@ void NullForm::Close() {
   ++closes;
   if (OnClose) OnClose();
   Hide();
-  app_.Terminate();
+  if (!owned_) app_.Terminate();
+}
+
+void NullForm::CreateControls(std::span<const ControlSpec> specs) {
+  for (const ControlSpec& spec : specs) {
+    if (*spec.parent && !Find(spec.parent)) throw std::logic_error(std::string("no parent ") + spec.parent);
+    controls_.push_back(std::make_unique<NullControl>(spec));
+  }
+}
+
+NullControl* NullForm::Find(std::string_view name) {
+  for (auto& c : controls_) {
+    if (c->Spec().name == name) return c.get();
+  }
+  return nullptr;
+}
+
+bool NullForm::PressKey(int virtualKey) {
+  const unsigned flag = virtualKey == VK_RETURN ? kDefaultButton : virtualKey == VK_ESCAPE ? kCancelButton : 0u;
+  for (auto& c : controls_) {
+    if (flag && (c->Spec().flags & flag) && c->Spec().kind == ControlKind::Button) return c->Click();
+  }
+  return false;
+}
+
+void NullForm::PresentControls() {
+  for (auto& c : controls_) {
+    if (c->Spec().kind == ControlKind::Image) c->Present();
+  }
+}
+
+std::unique_ptr<Form> NullForm::CreateOwnedForm() { return std::make_unique<NullForm>(app_, true); }
+
+void NullForm::ShowModal() {
+  ++modalShows;
+  Show();
+  if (app_.onShowModal) app_.onShowModal(*this);
+  Hide();
+}
+
+NullControl::NullControl(const ControlSpec& spec) : spec_(spec), caption_(spec.caption) {
+  visible_ = !(spec.flags & kHidden);
+  checked_ = spec.kind == ControlKind::CheckBox && spec.value != 0;
+  position_ = spec.value;
+  std::string_view items = spec.items;
+  while (!items.empty()) {
+    const std::size_t end = items.find('\n');
+    items_.emplace_back(items.substr(0, end));
+    items = end == std::string_view::npos ? std::string_view() : items.substr(end + 1);
+  }
+  itemChecks_.assign(items_.size(), false);
+  if (spec.kind == ControlKind::ComboBox) index_ = spec.value;
+}
+
+void NullControl::SetPosition(int p) {
+  if (spec_.min < spec_.max) p = std::clamp(p, spec_.min, spec_.max);
+  position_ = p;
+}
+
+void NullControl::SetItemIndex(int i) { index_ = i >= 0 && i < ItemCount() ? i : -1; }
+
+void NullControl::SetItems(const std::vector<std::string>& items) {
+  items_ = items;
+  itemChecks_.assign(items_.size(), false);
+  index_ = -1;
+}
+
+bool NullControl::ItemChecked(int i) const {
+  return i >= 0 && i < ItemCount() && itemChecks_[static_cast<std::size_t>(i)];
+}
+
+void NullControl::SetItemChecked(int i, bool c) {
+  if (i >= 0 && i < ItemCount()) itemChecks_[static_cast<std::size_t>(i)] = c;
+}
+
+gdi::Canvas& NullControl::Canvas() {
+  if (spec_.kind != ControlKind::Image) throw std::logic_error(std::string(spec_.name) + " is no image");
+  if (!canvas_) {
+    image_.SetSize(spec_.width, spec_.height, 0xffffffffu);
+    canvas_ = std::make_unique<gdi::Canvas>(image_);
+  }
+  return *canvas_;
+}
+
+bool NullControl::Click() {
+  if (!Acts()) return false;
+  if (spec_.kind == ControlKind::CheckBox) checked_ = !checked_;
+  if (OnClick) OnClick();
+  return true;
+}
+
+bool NullControl::ClickItem(int index) {
+  if (!Acts() || index < 0 || index >= ItemCount()) return false;
+  const bool changed = index != index_;
+  index_ = index;
+  if (OnClick) OnClick();
+  if (changed && OnChange) OnChange();
+  return true;
+}
+
+bool NullControl::ChangeTo(int value) {
+  if (!Acts()) return false;
+  if (spec_.kind == ControlKind::ComboBox) {
+    SetItemIndex(value);
+  } else {
+    SetPosition(value);
+  }
+  if (OnChange) OnChange();
+  return true;
+}
+
+bool NullControl::Present() {
+  if (!canvas_ || canvas_->TakeDirty().Empty()) return false;
+  ++presents;
+  return true;
 }
 
 NullTimer::~NullTimer() { std::erase(app_.timers, this); }
@@ -76,12 +192,15 @@ void NullApplication::DeliverPending() {
     const Message m = input.front();
     input.pop_front();
     if (filter) filter(m);
-    if (m.message == WM_KEYDOWN && form.OnKeyDown) form.OnKeyDown(static_cast<int>(m.wParam));
+    if (m.message != WM_KEYDOWN) continue;
+    // A dialog's default and cancel buttons take Enter and Esc first.
+    if (!form.PressKey(static_cast<int>(m.wParam)) && form.OnKeyDown) form.OnKeyDown(static_cast<int>(m.wParam));
   }
 }
 
 void NullApplication::ProcessMessages() {
   ++processed;
+  form.PresentControls();
   if (onProcessMessages) onProcessMessages(processed);
   DeliverPending();
   // Timers due by now fire from the nested loop too, as they do on screen.

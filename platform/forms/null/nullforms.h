@@ -15,9 +15,64 @@ namespace forms::null {
 
 class NullApplication;
 
+// A control without a widget: it keeps its values, and a test acts on it as
+// a user would through Click, ClickItem and ChangeTo.
+class NullControl final : public Control {
+ public:
+  explicit NullControl(const ControlSpec& spec);
+
+  bool Checked() const override { return checked_; }
+  void SetChecked(bool c) override { checked_ = c; }
+  int Position() const override { return position_; }
+  void SetPosition(int p) override;
+  int ItemIndex() const override { return index_; }
+  void SetItemIndex(int i) override;
+  void SetItems(const std::vector<std::string>& items) override;
+  int ItemCount() const override { return static_cast<int>(items_.size()); }
+  bool ItemChecked(int i) const override;
+  void SetItemChecked(int i, bool c) override;
+  bool Visible() const override { return visible_; }
+  void SetVisible(bool v) override { visible_ = v; }
+  bool Enabled() const override { return enabled_; }
+  void SetEnabled(bool e) override { enabled_ = e; }
+  std::string Caption() const override { return caption_; }
+  void SetCaption(const std::string& c) override { caption_ = c; }
+  gdi::Canvas& Canvas() override;
+
+  // The user's actions. A hidden or disabled control takes none.
+  // A button is pressed, a check box toggles.
+  bool Click();
+  // An item of a list is clicked (selected; its check mark stays).
+  bool ClickItem(int index);
+  // A spin edit, combo box or track bar is moved to value.
+  bool ChangeTo(int value);
+
+  const ControlSpec& Spec() const { return spec_; }
+  const std::vector<std::string>& Items() const { return items_; }
+  const gdi::Bitmap& Image() const { return image_; }
+  // Presents (takes) the canvas' dirty area; true when there was one.
+  bool Present();
+  int presents = 0;  // presents with something new
+
+ private:
+  bool Acts() const { return visible_ && enabled_; }
+
+  ControlSpec spec_;
+  std::string caption_;
+  bool checked_ = false;
+  int position_ = 0;
+  int index_ = -1;
+  bool visible_ = true;
+  bool enabled_ = true;
+  std::vector<std::string> items_;
+  std::vector<bool> itemChecks_;
+  gdi::Bitmap image_;
+  std::unique_ptr<gdi::Canvas> canvas_;
+};
+
 class NullForm final : public Form {
  public:
-  explicit NullForm(NullApplication& app) : app_(app) {}
+  explicit NullForm(NullApplication& app, bool owned = false) : app_(app), owned_(owned) {}
 
   void SetCaption(const std::string& utf8) override { caption = utf8; }
   void SetColor(gdi::COLORREF c) override { color = c; }
@@ -32,9 +87,20 @@ class NullForm final : public Form {
   void Show() override;
   void Hide() override;
   void Close() override;
+  void CreateControls(std::span<const ControlSpec> specs) override;
+  Control* FindControl(std::string_view name) override { return Find(name); }
+  std::unique_ptr<Form> CreateOwnedForm() override;
+  void ShowModal() override;
 
   // What a test looks at: the image control's bitmap (empty until drawn on).
   const gdi::Bitmap& Image() const { return image_; }
+  NullControl* Find(std::string_view name);
+  // Enter presses the default button, Esc the cancel button, as a dialog's
+  // keyboard does; true when there was one to press.
+  bool PressKey(int virtualKey);
+  // Presents every image control's dirty area.
+  void PresentControls();
+  std::vector<std::unique_ptr<NullControl>>& Controls() { return controls_; }
 
   gdi::Rect client{0, 0, 320, 240};
   std::string caption;
@@ -44,9 +110,12 @@ class NullForm final : public Form {
   bool toolWindow = false;
   bool visible = false;
   int closes = 0;
+  int modalShows = 0;
 
  private:
   NullApplication& app_;
+  bool owned_ = false;
+  std::vector<std::unique_ptr<NullControl>> controls_;
   gdi::Bitmap image_;
   std::unique_ptr<gdi::Canvas> canvas_;
 };
@@ -107,6 +176,9 @@ class NullApplication final : public Application {
   std::function<void(int count)> onProcessMessages;
   // Answers a message box (default: closes at once).
   std::function<void(const std::string& text)> onMessageBox;
+  // Runs while a form is shown modally (a test clicks in it); the form is
+  // hidden when it returns, if it has not closed itself.
+  std::function<void(NullForm& form)> onShowModal;
 
   struct Box {
     std::string text, caption;

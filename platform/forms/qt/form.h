@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
+#include <string_view>
 
 #include "platform/forms/forms.h"
 #include "platform/forms/qt/shm.h"
@@ -17,6 +19,11 @@
 namespace forms::qt {
 
 class QtForm;
+// The form's controls (controls.h), deleted where they are complete.
+class ControlSet;
+struct ControlSetDeleter {
+  void operator()(ControlSet* controls) const;
+};
 
 // The window itself; everything it sees goes to its form.
 class ImageWidget final : public QWidget {
@@ -127,7 +134,7 @@ class QtForm final : public Form {
   bool presenting_ = false;
   bool parentMissing_ = false;
   // Declared last, so the controls go before the widgets they wrap.
-  std::unique_ptr<class ControlSet> controls_;
+  std::unique_ptr<ControlSet, ControlSetDeleter> controls_;
 };
 
 }  // namespace forms::qt

@@ -1,0 +1,139 @@
+#include "panel/cfgpanel.h"
+
+#include <stdexcept>
+#include <vector>
+
+#include "panel/controls.h"
+#include "panel/samples.h"
+#include "transitions/trans.h"
+
+namespace slidesaver {
+
+namespace {
+
+constexpr int kPreviewDelay = 50;
+constexpr int kPreviewSteps = 32;
+
+}  // namespace
+
+TCfgPanel::TCfgPanel(const PanelServices& s)
+    : form_(s.Form),
+      previewTimer_(s.tmrPreviewTrans),
+      openAddress_(s.OpenAddress),
+      showAbout_(s.ShowAbout),
+      pt1_(CloudsPicture(kSampleWidth, kSampleHeight)),
+      pt2_(SunsetPicture(kSampleWidth, kSampleHeight)) {
+  form_.SetFont(kDialogFontName, kDialogFontHeight);
+  form_.CreateControls(CfgBoxControls());
+  std::vector<std::string> captions;
+  for (int k = 1; k <= kPanelEffects; ++k) captions.emplace_back(EffectCaption(k));
+  Find("lbEffects").SetItems(captions);
+  Find("ImgPT1").Canvas().Draw(0, 0, pt1_);
+  Find("ImgPT2").Canvas().Draw(0, 0, pt2_);
+  Find("btnWebsite").SetVisible(false);
+
+  Find("lbEffects").OnClick = [this] { lbEffectsClick(); };
+  Find("lbEffects").OnChange = [this] { lbEffectsClick(); };
+  Find("btnSelectAll").OnClick = [this] { btnSelectAllClick(); };
+  Find("btnSelectNone").OnClick = [this] { btnSelectNoneClick(); };
+  Find("btnWebsite").OnClick = [this] { btnWebsiteClick(); };
+  Find("btnClose").OnClick = [this] { btnCloseClick(); };
+  Find("btnAbout").OnClick = [this] { btnAboutClick(); };
+  previewTimer_.OnTimer = [this] { tmrPreviewTransTimer(); };
+}
+
+TCfgPanel::~TCfgPanel() {
+  // The form and its controls may outlive the panel.
+  previewTimer_.OnTimer = nullptr;
+  for (const char* name : {"lbEffects", "btnSelectAll", "btnSelectNone", "btnWebsite", "btnClose", "btnAbout"}) {
+    if (forms::Control* c = form_.FindControl(name)) c->OnClick = c->OnChange = nullptr;
+  }
+}
+
+forms::Control& TCfgPanel::Find(const char* name) {
+  forms::Control* c = form_.FindControl(name);
+  if (!c) throw std::logic_error(std::string("the panel has no control ") + name);
+  return *c;
+}
+
+void TCfgPanel::FillPanel(const PanelSettings& p) {
+  Find("edSeconds").SetPosition(p.Seconds);
+  Find("cbxImageOrder").SetItemIndex(p.ImageOrder);
+  Find("cbStretch").SetChecked(p.Stretch);
+  Find("cbResize").SetChecked(p.Resize);
+  Find("cbLoop").SetChecked(p.Loop);
+  Find("cbShuffle").SetChecked(p.Shuffle);
+  Find("cbMute").SetChecked(p.Mute);
+  Find("cbDesktop").SetChecked(p.DesktopStart);
+  Find("tbEffectSpeed").SetPosition(p.EffectSpeed);
+  forms::Control& list = Find("lbEffects");
+  for (int i = 0; i < kPanelEffects; ++i) list.SetItemChecked(i, p.Effects[static_cast<std::size_t>(i)]);
+}
+
+PanelSettings TCfgPanel::ReadPanel() {
+  PanelSettings p;
+  p.Seconds = Find("edSeconds").Position();
+  p.ImageOrder = Find("cbxImageOrder").ItemIndex();
+  p.Stretch = Find("cbStretch").Checked();
+  p.Resize = Find("cbResize").Checked();
+  p.Loop = Find("cbLoop").Checked();
+  p.Shuffle = Find("cbShuffle").Checked();
+  p.Mute = Find("cbMute").Checked();
+  p.DesktopStart = Find("cbDesktop").Checked();
+  p.EffectSpeed = Find("tbEffectSpeed").Position();
+  forms::Control& list = Find("lbEffects");
+  for (int i = 0; i < kPanelEffects; ++i) p.Effects[static_cast<std::size_t>(i)] = list.ItemChecked(i);
+  return p;
+}
+
+void TCfgPanel::SetWebAddress(const std::string& utf8) {
+  webAddress_ = utf8;
+  Find("btnWebsite").SetVisible(!webAddress_.empty());
+}
+
+void TCfgPanel::StartPanel() {
+  PlayTransition(Find("ImgPreviewTrans").Canvas(), pt2_, 0, 0, 0);
+  previewTimer_.SetEnabled(true);
+}
+
+void TCfgPanel::lbEffectsClick() {
+  // A preview that is running ends at its next frame; the next idle tick
+  // plays whatever is selected then.
+  TransAbort = true;
+  PreviewRequested = true;
+}
+
+void TCfgPanel::tmrPreviewTransTimer() {
+  if (TransBusy || !PreviewRequested) return;
+  const int selected = Find("lbEffects").ItemIndex();
+  if (selected < 0) return;
+  PreviewRequested = false;
+  PlayTransition(Find("ImgPreviewTrans").Canvas(), PreviewToggle ? pt2_ : pt1_, selected + 1, kPreviewDelay,
+                 kPreviewSteps);
+  PreviewToggle = !PreviewToggle;
+}
+
+void TCfgPanel::btnSelectAllClick() {
+  forms::Control& list = Find("lbEffects");
+  for (int i = 0; i < list.ItemCount(); ++i) list.SetItemChecked(i, true);
+}
+
+void TCfgPanel::btnSelectNoneClick() {
+  forms::Control& list = Find("lbEffects");
+  for (int i = 0; i < list.ItemCount(); ++i) list.SetItemChecked(i, false);
+}
+
+void TCfgPanel::btnWebsiteClick() {
+  if (!webAddress_.empty() && openAddress_) openAddress_(webAddress_);
+}
+
+void TCfgPanel::btnCloseClick() {
+  // Closing the window saves the settings.
+  form_.Close();
+}
+
+void TCfgPanel::btnAboutClick() {
+  if (showAbout_) showAbout_();
+}
+
+}  // namespace slidesaver
