@@ -79,7 +79,7 @@ MemberSource CheckedPicture(const std::string& path, const std::string& what) {
   const pictures::PictureFormat format = pictures::FormatOfExtension(ext);
   if (format == pictures::PictureFormat::Unknown || !slidesaver::IsSafeExtension(ext)) {
     throw UsageError(what + " " + path + ": unknown picture extension '" + ext +
-                     "' (use .bmp .ico .gif .jpg .jpeg .wmf .emf)");
+                     "' (use .bmp .ico .gif .png .jpg .jpeg .jpe .jfif .wmf .emf)");
   }
   if (format != pictures::PictureFormat::Wmf && format != pictures::PictureFormat::Emf) {
     try {

@@ -10,9 +10,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <utility>
 
 extern "C" {
 #include <jpeglib.h>
+#include <jerror.h>
 }
 
 namespace pictures {
@@ -41,10 +43,29 @@ struct ErrorTrap {
   std::longjmp(trap->jump, 1);
 }
 
-// A warning means damaged data that libjpeg would paper over with grey; we
-// would rather skip the picture. Trace messages (level >= 0) are ignored.
+// A picture counts as decoded when every row came from its data. A missing
+// end marker or a stray byte between segments (both common in camera files)
+// loses nothing, so those two warnings pass; running out of data inside the
+// pixels, or any other damage libjpeg would paper over with grey, fails the
+// picture. Trace messages (level >= 0) are ignored.
 void OnMessage(j_common_ptr cinfo, int level) {
-  if (level < 0) OnError(cinfo);
+  if (level >= 0) return;
+  const int code = cinfo->err->msg_code;
+  if (code == JWRN_JPEG_EOF || code == JWRN_EXTRANEOUS_DATA) return;
+  if (code == JWRN_HIT_MARKER && cinfo->is_decompressor) {
+    auto* trap = reinterpret_cast<ErrorTrap*>(cinfo->err);
+    auto* d = reinterpret_cast<j_decompress_ptr>(cinfo);
+    // A progressive picture reads all of its scans before the first row.
+    if (d->progressive_mode && d->output_scanline == 0) {
+      std::snprintf(trap->message, sizeof trap->message, "the data ends in scan %d, before its last row",
+                    d->input_scan_number);
+    } else {
+      std::snprintf(trap->message, sizeof trap->message, "the data ends at row %u of %u",
+                    static_cast<unsigned>(d->output_scanline), static_cast<unsigned>(d->output_height));
+    }
+    std::longjmp(trap->jump, 1);
+  }
+  OnError(cinfo);
 }
 
 void OnProgress(j_common_ptr cinfo) {
@@ -63,6 +84,67 @@ void InstallTrap(ErrorTrap& trap, jpeg_common_struct* cinfo) {
   trap.message[0] = '\0';
 }
 
+// The EXIF orientation, 1 to 8, from the APP1 segments libjpeg kept for us;
+// 1 (as stored) when there is none or it cannot be read. Every offset comes
+// from the file and is checked against the segment first.
+int ExifOrientation(const jpeg_decompress_struct& cinfo) {
+  for (jpeg_saved_marker_ptr m = cinfo.marker_list; m != nullptr; m = m->next) {
+    if (m->marker != JPEG_APP0 + 1 || m->data_length < 6 + 8) continue;
+    if (std::memcmp(m->data, "Exif\0\0", 6) != 0) continue;
+    const JOCTET* tiff = m->data + 6;
+    const std::size_t size = m->data_length - 6;
+    const bool little = tiff[0] == 'I' && tiff[1] == 'I';
+    if (!little && !(tiff[0] == 'M' && tiff[1] == 'M')) continue;
+    auto u16 = [&](std::size_t at) -> unsigned {
+      return little ? tiff[at] | tiff[at + 1] << 8 : tiff[at] << 8 | tiff[at + 1];
+    };
+    auto u32 = [&](std::size_t at) -> std::size_t {
+      return little ? u16(at) | static_cast<std::size_t>(u16(at + 2)) << 16
+                    : static_cast<std::size_t>(u16(at)) << 16 | u16(at + 2);
+    };
+    if (u16(2) != 42) continue;
+    const std::size_t ifdAt = u32(4);
+    if (ifdAt > size || size - ifdAt < 2) continue;
+    const unsigned count = u16(ifdAt);
+    for (unsigned i = 0; i < count; ++i) {
+      const std::size_t entry = ifdAt + 2 + 12 * static_cast<std::size_t>(i);
+      if (entry + 12 > size) break;
+      // Tag 0x0112, one SHORT.
+      if (u16(entry) == 0x0112 && u16(entry + 2) == 3) {
+        const unsigned value = u16(entry + 8);
+        return value >= 1 && value <= 8 ? static_cast<int>(value) : 1;
+      }
+    }
+  }
+  return 1;
+}
+
+// Orientations 5 to 8 turn the picture a quarter: its width is its height.
+bool SwapsSides(int orientation) { return orientation >= 5; }
+
+// The picture as it is meant to be seen. For each upright pixel, the stored
+// one: the coordinates swapped for a quarter turn, then mirrored.
+gdi::Bitmap Upright(gdi::Bitmap stored, int orientation) {
+  struct Turn {
+    bool swap, mirrorX, mirrorY;
+  };
+  static constexpr Turn kTurns[9] = {{}, {false, false, false}, {false, true, false}, {false, true, true},
+                                     {false, false, true}, {true, false, false}, {true, false, true},
+                                     {true, true, true}, {true, true, false}};
+  if (orientation <= 1 || orientation > 8) return stored;
+  const Turn t = kTurns[orientation];
+  const int sw = stored.Width(), sh = stored.Height();
+  gdi::Bitmap upright(t.swap ? sh : sw, t.swap ? sw : sh);
+  for (int y = 0; y < upright.Height(); ++y) {
+    gdi::Pixel* row = upright.Row(y);
+    for (int x = 0; x < upright.Width(); ++x) {
+      const int a = t.swap ? y : x, b = t.swap ? x : y;
+      row[x] = stored.At(t.mirrorX ? sw - 1 - a : a, t.mirrorY ? sh - 1 - b : b);
+    }
+  }
+  return upright;
+}
+
 struct Decoder {
   jpeg_decompress_struct cinfo;
   ErrorTrap trap;
@@ -70,6 +152,7 @@ struct Decoder {
   std::FILE* file = nullptr;
   bool created = false;
   bool cmyk = false;
+  int orientation = 1;
 };
 
 // Stage 1: header and output size. Returns false with trap.message set.
@@ -81,7 +164,11 @@ bool ReadHeaderStage(Decoder* d, SizeHint hint) {
   d->progress.progress_monitor = OnProgress;
   d->cinfo.progress = &d->progress;
   jpeg_stdio_src(&d->cinfo, d->file);
+  jpeg_save_markers(&d->cinfo, JPEG_APP0 + 1, 0xffff);
   jpeg_read_header(&d->cinfo, TRUE);
+  d->orientation = ExifOrientation(d->cinfo);
+  // The hint is for the upright picture.
+  if (SwapsSides(d->orientation)) std::swap(hint.width, hint.height);
 
   const std::int64_t w = d->cinfo.image_width;
   const std::int64_t h = d->cinfo.image_height;
@@ -186,14 +273,17 @@ gdi::Bitmap DecodeJpegFile(const std::string& path, SizeHint hint, PictureSize* 
   } cleanup{d.get()};
 
   if (!ReadHeaderStage(d.get(), hint)) throw PictureError(std::string("not a readable JPEG picture (") + d->trap.message + ")");
-  if (natural) *natural = {static_cast<int>(d->cinfo.image_width), static_cast<int>(d->cinfo.image_height)};
+  if (natural) {
+    *natural = {static_cast<int>(d->cinfo.image_width), static_cast<int>(d->cinfo.image_height)};
+    if (SwapsSides(d->orientation)) std::swap(natural->width, natural->height);
+  }
   const int w = static_cast<int>(d->cinfo.output_width);
   const int h = static_cast<int>(d->cinfo.output_height);
   gdi::Bitmap bmp(w, h);
   if (!DecodeStage(d.get(), bmp.Pixels().data(), static_cast<std::size_t>(w))) {
     throw PictureError(std::string("damaged JPEG picture (") + d->trap.message + ")");
   }
-  return bmp;
+  return Upright(std::move(bmp), d->orientation);
 }
 
 std::vector<unsigned char> EncodeJpeg(const gdi::Bitmap& bmp, int quality) {

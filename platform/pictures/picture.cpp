@@ -2,6 +2,7 @@
 
 #include <QImage>
 #include <QImageReader>
+#include <QtGlobal>
 #include <QString>
 
 #include <algorithm>
@@ -12,21 +13,25 @@
 #include <utility>
 
 #include "platform/pictures/jpeg.h"
+#include "platform/pictures/precheck.h"
 
 namespace pictures {
 
 namespace {
 
-struct FormatName {
+struct ExtensionFormat {
   const char* ext;
   PictureFormat format;
 };
-constexpr std::array<FormatName, 7> kFormats = {{
+constexpr std::array<ExtensionFormat, 10> kFormats = {{
     {"bmp", PictureFormat::Bmp},
     {"ico", PictureFormat::Ico},
     {"gif", PictureFormat::Gif},
     {"jpg", PictureFormat::Jpeg},
     {"jpeg", PictureFormat::Jpeg},
+    {"jpe", PictureFormat::Jpeg},
+    {"jfif", PictureFormat::Jpeg},
+    {"png", PictureFormat::Png},
     {"wmf", PictureFormat::Wmf},
     {"emf", PictureFormat::Emf},
 }};
@@ -37,70 +42,61 @@ void CheckBudget(std::int64_t w, std::int64_t h) {
   }
 }
 
-// Qt's BMP reader leaves the rows of a short file, and the pixels that RLE
-// codes skip, as whatever the allocator handed it: stale heap memory that
-// would end up on screen or in the wallpaper. So an uncompressed BMP must
-// hold all of its rows, and an RLE one is decoded into an image we cleared
-// (the reader reuses an image of the right size and format).
-QImage PrepareBmp(const std::string& path) {
+// Qt's BMP reader leaves the pixels that RLE codes skip as whatever the
+// allocator handed it: stale heap memory that would end up on screen or in
+// the wallpaper. So an RLE one is decoded into an image we cleared (the
+// reader reuses an image of the right size and format). Runs after
+// PrecheckBmp, which has checked the size.
+QImage ClearedRleTarget(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   unsigned char h[54] = {};
   in.read(reinterpret_cast<char*>(h), sizeof h);
-  const std::streamsize got = in.gcount();
-  in.clear();
-  in.seekg(0, std::ios::end);
-  const std::int64_t fileSize = static_cast<std::int64_t>(in.tellg());
   auto u16 = [&](int at) { return static_cast<std::uint32_t>(h[at] | h[at + 1] << 8); };
   auto u32 = [&](int at) { return u16(at) | u16(at + 2) << 16; };
-  if (got < 26 || h[0] != 'B' || h[1] != 'M') return QImage();  // Qt will say what is wrong
-
-  const std::uint32_t headerSize = u32(14);
-  std::int64_t w = 0, height = 0;
-  std::uint32_t bpp = 0, compression = 0, colours = 0;
-  if (headerSize == 12) {
-    w = u16(18);
-    height = u16(20);
-    bpp = u16(24);
-  } else if (headerSize >= 40 && got >= 54) {
-    w = static_cast<std::int32_t>(u32(18));
-    height = static_cast<std::int32_t>(u32(22));
-    bpp = u16(28);
-    compression = u32(30);
-    colours = u32(46);
-  } else {
-    return QImage();
-  }
+  if (in.gcount() < 54 || u32(14) < 40) return QImage();
+  const std::uint32_t compression = u32(30);
+  if (compression != 1 && compression != 2) return QImage();
+  const std::int64_t w = static_cast<std::int32_t>(u32(18));
+  std::int64_t height = static_cast<std::int32_t>(u32(22));
   height = height < 0 ? -height : height;
   if (w < 1 || height < 1) return QImage();
   CheckBudget(w, height);
-
-  enum : std::uint32_t { kRgb = 0, kRle8 = 1, kRle4 = 2, kBitfields = 3 };
-  if (compression == kRle8 || compression == kRle4) {
-    QImage cleared(static_cast<int>(w), static_cast<int>(height), QImage::Format_Indexed8);
-    if (cleared.isNull()) throw PictureError("out of memory for the picture");
-    cleared.fill(0);
-    return cleared;
-  }
-  if (compression == kRgb || compression == kBitfields) {
-    const std::int64_t paletteEntries = bpp <= 8 ? (colours != 0 ? colours : (1LL << bpp)) : 0;
-    const std::int64_t masks = headerSize == 40 && compression == kBitfields ? 12 : 0;
-    const std::int64_t dataStart = std::max<std::int64_t>(
-        u32(10), 14 + static_cast<std::int64_t>(headerSize) + masks + paletteEntries * (headerSize == 12 ? 3 : 4));
-    const std::int64_t stride = (w * bpp + 31) / 32 * 4;
-    if (fileSize < dataStart + stride * height) throw PictureError("the BMP picture is cut short");
-  }
-  return QImage();
+  QImage cleared(static_cast<int>(w), static_cast<int>(height), QImage::Format_Indexed8);
+  if (cleared.isNull()) throw PictureError("out of memory for the picture");
+  cleared.fill(0);
+  return cleared;
 }
 
-// Qt's readers for BMP, ICO and GIF. The format is forced: a file that is not
+// Qt's image readers report damage on stderr as well as to us; the user
+// hears about a picture from us only. Other messages pass.
+QtMessageHandler previousHandler = nullptr;
+void QuietImageReaders(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+  const char* category = context.category ? context.category : "";
+  if (std::string_view(category).starts_with("qt.gui.imageio") || message.startsWith("QImageReader") ||
+      message.startsWith("QImage") || message.startsWith("libpng")) {
+    return;
+  }
+  if (previousHandler) previousHandler(type, context, message);
+}
+struct QuietScope {
+  QuietScope() { previousHandler = qInstallMessageHandler(QuietImageReaders); }
+  ~QuietScope() { qInstallMessageHandler(previousHandler); }
+};
+
+// Qt's readers for BMP, ICO, GIF and PNG. The format is forced: a file that is not
 // of its extension's kind fails instead of being sniffed into something else.
 // Only the tools' own inputs come with no format ("") and are sniffed.
-gdi::Bitmap LoadWithQt(const std::string& path, const char* format, bool keepTransparency) {
-  QImage image = std::string_view(format) == "bmp" ? PrepareBmp(path) : QImage();
+gdi::Bitmap LoadWithQt(const std::string& path, const char* format, bool keepTransparency,
+                       int imageIndex = 0) {
+  const QuietScope quiet;
+  QImage image = std::string_view(format) == "bmp" ? ClearedRleTarget(path) : QImage();
   QImageReader reader(QString::fromStdString(path), format);
   reader.setAutoDetectImageFormat(*format == '\0');
   // Megabytes for a 32-bit image of the whole budget, and a little over.
   reader.setAllocationLimit(static_cast<int>(kPixelBudget * 4 / (1024 * 1024)) + 1);
+  if (imageIndex > 0 && !reader.jumpToImage(imageIndex)) {
+    throw PictureError("the icon's image cannot be read");
+  }
   if (const QSize declared = reader.size(); declared.isValid()) {
     CheckBudget(declared.width(), declared.height());
   }
@@ -138,9 +134,14 @@ gdi::Bitmap LoadOtherFormat(const std::string& path, PictureFormat format) {
   switch (format) {
     // A Windows bitmap draws opaque unless asked otherwise, so its alpha
     // (if any) is not a mask; icons and GIFs draw transparently.
-    case PictureFormat::Bmp: return LoadWithQt(path, "bmp", false);
-    case PictureFormat::Ico: return LoadWithQt(path, "ico", true);
-    case PictureFormat::Gif: return LoadWithQt(path, "gif", true);
+    case PictureFormat::Bmp:
+      PrecheckBmp(path);
+      return LoadWithQt(path, "bmp", false);
+    case PictureFormat::Ico: return LoadWithQt(path, "ico", true, BestIconImage(path));
+    case PictureFormat::Gif:
+      PrecheckGif(path);
+      return LoadWithQt(path, "gif", true);
+    case PictureFormat::Png: return LoadWithQt(path, "png", true);
     case PictureFormat::Jpeg: break;
     case PictureFormat::Wmf:
     case PictureFormat::Emf: throw PictureError("metafile pictures cannot be shown yet");
@@ -153,7 +154,7 @@ gdi::Bitmap LoadOtherFormat(const std::string& path, PictureFormat format) {
 
 PictureFormat FormatOfExtension(std::string_view ext) {
   if (!ext.empty() && ext.front() == '.') ext.remove_prefix(1);
-  for (const FormatName& f : kFormats) {
+  for (const ExtensionFormat& f : kFormats) {
     const std::string_view name = f.ext;
     if (name.size() == ext.size() &&
         std::equal(name.begin(), name.end(), ext.begin(),
@@ -164,7 +165,11 @@ PictureFormat FormatOfExtension(std::string_view ext) {
   return PictureFormat::Unknown;
 }
 
-gdi::Bitmap LoadPictureAs(const std::string& path, PictureFormat format, SizeHint hint, PictureSize* natural) {
+gdi::Bitmap LoadPictureAs(const std::string& path, PictureFormat format, SizeHint hint,
+                          PictureSize* natural) {
+  if (format != PictureFormat::Unknown && format != PictureFormat::Wmf && format != PictureFormat::Emf) {
+    CheckLooksLike(path, format);
+  }
   if (format == PictureFormat::Jpeg) return DecodeJpegFile(path, hint, natural);
   gdi::Bitmap bmp = LoadOtherFormat(path, format);
   if (natural) *natural = {bmp.Width(), bmp.Height()};

@@ -1,6 +1,8 @@
 // Loading pictures from files, the decoder chosen by the file's extension:
-// "bmp", "ico" and "gif" (first frame) through Qt's image readers, "jpg" and
-// "jpeg" through libjpeg. Every file may come from an untrusted package, so
+// "bmp", "ico" (its largest image), "gif" (first frame) and "png" through
+// Qt's image readers, "jpg", "jpeg", "jpe" and "jfif" through libjpeg, shown
+// upright by their EXIF orientation. A picture counts as decoded only when
+// every row came from its data. Every file may come from an untrusted package, so
 // sizes are checked before anything is allocated.
 #pragma once
 
@@ -27,7 +29,7 @@ struct PictureError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-enum class PictureFormat { Unknown, Bmp, Ico, Gif, Jpeg, Wmf, Emf };
+enum class PictureFormat { Unknown, Bmp, Ico, Gif, Jpeg, Png, Wmf, Emf };
 
 // The decoder an extension selects, with or without its leading dot, in any
 // case: "bmp", ".JPEG", ...
@@ -41,7 +43,7 @@ struct SizeHint {
   int height = 0;
 };
 
-// The size a picture has in its file; a JPEG decoded at a reduced scale
+// The size a picture has in its file, upright; a JPEG decoded at a reduced scale
 // gives a smaller bitmap, and whoever fits it to the screen needs both.
 struct PictureSize {
   int width = 0;

@@ -309,7 +309,7 @@ const BadInput kBadInputs[] = {
      nullptr, Outcome::FailsRead, 11},
     {"background JPEG claiming 60000 x 60000", [](SaverParts& p, const std::string& d) { WithBackground(p, d, JpegClaiming(60000, 60000), ".jpg"); },
      nullptr, Outcome::FailsRead, 11},
-    {"background in a format without a decoder", [](SaverParts& p, const std::string& d) { WithBackground(p, d, Bytes(64, 1), ".png"); },
+    {"background in a format without a decoder", [](SaverParts& p, const std::string& d) { WithBackground(p, d, Bytes(64, 1), ".tif"); },
      nullptr, Outcome::FailsRead, 11},
     {"entry pointing past the end of the file", nullptr,
      [](Bytes& b, const Where& w) { PutI32(b, w.pictureEntry[1], w.packageSize); }, Outcome::SkipsPicture, 0, 1},

@@ -1,0 +1,360 @@
+#include "platform/pictures/precheck.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace pictures {
+
+namespace {
+
+// Reads a file byte by byte through stdio's buffer; past the end every byte
+// is 0 and AtEnd() tells.
+class ByteReader {
+ public:
+  explicit ByteReader(const std::string& path) : file_(std::fopen(path.c_str(), "rbe"), &std::fclose) {
+    if (!file_) throw PictureError("cannot open " + path);
+  }
+  int Byte() {
+    const int c = std::getc(file_.get());
+    if (c == EOF) {
+      end_ = true;
+      return 0;
+    }
+    ++offset_;
+    return c;
+  }
+  unsigned U16() {
+    const unsigned lo = static_cast<unsigned>(Byte());
+    return lo | static_cast<unsigned>(Byte()) << 8;
+  }
+  std::uint32_t U32() {
+    const std::uint32_t lo = U16();
+    return lo | static_cast<std::uint32_t>(U16()) << 16;
+  }
+  void Skip(std::int64_t n) {
+    if (n <= 0) return;
+    if (std::fseek(file_.get(), static_cast<long>(n), SEEK_CUR) != 0) end_ = true;
+    offset_ += n;
+    if (offset_ > Size()) end_ = true;
+  }
+  bool Seek(std::int64_t at) {
+    if (at < 0 || at > Size() || std::fseek(file_.get(), static_cast<long>(at), SEEK_SET) != 0) return false;
+    offset_ = at;
+    end_ = false;
+    return true;
+  }
+  std::int64_t Size() {
+    if (size_ < 0) {
+      const long here = std::ftell(file_.get());
+      std::fseek(file_.get(), 0, SEEK_END);
+      size_ = std::ftell(file_.get());
+      std::fseek(file_.get(), here, SEEK_SET);
+    }
+    return size_;
+  }
+  bool AtEnd() const { return end_; }
+
+ private:
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file_;
+  std::int64_t offset_ = 0;
+  std::int64_t size_ = -1;
+  bool end_ = false;
+};
+
+void CheckBudget(std::int64_t w, std::int64_t h) {
+  if (w > kMaxSide || h > kMaxSide || w * h > kPixelBudget) {
+    throw PictureError(std::to_string(w) + "x" + std::to_string(h) +
+                       " pixels is larger than the picture budget");
+  }
+}
+
+[[noreturn]] void EndsAtRow(const char* format, std::int64_t row, std::int64_t rows) {
+  throw PictureError(std::string("the ") + format + " data ends at row " + std::to_string(row) + " of " +
+                     std::to_string(rows));
+}
+
+// The longest code an LZW stream may use, and so the size of its table.
+constexpr int kLzwCodes = 4096;
+// Up to this many pixels a first GIF frame may leave part of its screen
+// empty, and an RLE bitmap may end or jump over rows with its codes (a few
+// unusual files do); beyond it every row must come from the data, so that a
+// few bytes cannot make us allocate a large picture.
+constexpr std::int64_t kSmallScreen = 2048LL * 2048;
+
+// How many pixels a GIF image's LZW data gives, walking the codes without
+// producing a pixel; stops once `wanted` is reached.
+std::int64_t CountLzwPixels(ByteReader& in, int minCodeSize, std::int64_t wanted) {
+  if (minCodeSize < 2 || minCodeSize > 11) return 0;
+  std::vector<std::uint32_t> length(kLzwCodes, 1);
+  const int clear = 1 << minCodeSize, stop = clear + 1;
+  int codeSize = minCodeSize + 1, next = clear + 2, prev = -1;
+  std::uint32_t bits = 0;
+  int bitCount = 0, blockLeft = 0;
+  std::int64_t pixels = 0;
+  bool dataEnded = false;
+  while (pixels < wanted) {
+    while (bitCount < codeSize && !dataEnded) {
+      if (blockLeft == 0) {
+        blockLeft = in.Byte();
+        if (blockLeft == 0 || in.AtEnd()) {
+          dataEnded = true;
+          break;
+        }
+      }
+      bits |= static_cast<std::uint32_t>(in.Byte()) << bitCount;
+      bitCount += 8;
+      --blockLeft;
+      if (in.AtEnd()) dataEnded = true;
+    }
+    if (bitCount < codeSize) break;
+    const int code = static_cast<int>(bits & ((1u << codeSize) - 1));
+    bits >>= codeSize;
+    bitCount -= codeSize;
+    if (code == clear) {
+      codeSize = minCodeSize + 1;
+      next = clear + 2;
+      prev = -1;
+      continue;
+    }
+    if (code == stop) break;
+    if (prev < 0) {
+      if (code >= clear) break;
+      pixels += 1;
+      prev = code;
+      continue;
+    }
+    std::uint32_t n = 0;
+    if (code < next) {
+      n = length[static_cast<std::size_t>(code)];
+    } else if (code == next) {
+      n = length[static_cast<std::size_t>(prev)] + 1;
+    } else {
+      break;  // a code the table does not hold yet: the data is damaged here
+    }
+    pixels += n;
+    if (next < kLzwCodes) {
+      length[static_cast<std::size_t>(next)] = length[static_cast<std::size_t>(prev)] + 1;
+      ++next;
+      if (next == (1 << codeSize) && codeSize < 12) ++codeSize;
+    }
+    prev = code;
+  }
+  return pixels;
+}
+
+}  // namespace
+
+PictureFormat SniffFormat(const std::string& path) {
+  std::array<unsigned char, 8> head{};
+  {
+    ByteReader in(path);
+    for (unsigned char& c : head) c = static_cast<unsigned char>(in.Byte());
+  }
+  auto starts = [&](const char* mark, std::size_t n) { return std::memcmp(head.data(), mark, n) == 0; };
+  if (starts("\x89PNG\r\n\x1a\n", 8)) return PictureFormat::Png;
+  if (starts("\xff\xd8\xff", 3)) return PictureFormat::Jpeg;
+  if (starts("GIF87a", 6) || starts("GIF89a", 6)) return PictureFormat::Gif;
+  if (starts("BM", 2)) return PictureFormat::Bmp;
+  if (starts("\0\0\1\0", 4)) return PictureFormat::Ico;
+  if (starts("\xd7\xcd\xc6\x9a", 4)) return PictureFormat::Wmf;
+  if (starts("\1\0\0\0", 4)) return PictureFormat::Emf;
+  return PictureFormat::Unknown;
+}
+
+const char* FormatName(PictureFormat format) {
+  switch (format) {
+    case PictureFormat::Bmp:
+      return "BMP";
+    case PictureFormat::Ico:
+      return "ICO";
+    case PictureFormat::Gif:
+      return "GIF";
+    case PictureFormat::Jpeg:
+      return "JPEG";
+    case PictureFormat::Png:
+      return "PNG";
+    case PictureFormat::Wmf:
+      return "WMF";
+    case PictureFormat::Emf:
+      return "EMF";
+    case PictureFormat::Unknown:
+      break;
+  }
+  return "unknown";
+}
+
+void CheckLooksLike(const std::string& path, PictureFormat expected) {
+  const PictureFormat found = SniffFormat(path);
+  if (found == expected) return;
+  std::string name = FormatName(expected);
+  for (char& c : name) c = static_cast<char>(c - 'A' + 'a');
+  if (found == PictureFormat::Unknown) {
+    throw PictureError(std::string("not a ") + FormatName(expected) +
+                       " file: it starts with none of the marks of " + "a picture");
+  }
+  throw PictureError(std::string("a ") + FormatName(found) + " file named ." + name);
+}
+
+void PrecheckGif(const std::string& path) {
+  ByteReader in(path);
+  in.Skip(6);
+  const std::int64_t screenW = in.U16(), screenH = in.U16();
+  const int flags = in.Byte();
+  in.Skip(2);
+  CheckBudget(screenW, screenH);
+  if (flags & 0x80) in.Skip(3LL << ((flags & 7) + 1));
+  while (!in.AtEnd()) {
+    const int block = in.Byte();
+    if (in.AtEnd() || block == 0x3b) break;
+    if (block == 0x21) {  // an extension: a label and sub-blocks
+      in.Byte();
+      for (int n = in.Byte(); n != 0 && !in.AtEnd(); n = in.Byte()) in.Skip(n);
+      continue;
+    }
+    if (block != 0x2c) break;
+    const std::int64_t left = in.U16(), top = in.U16(), w = in.U16(), h = in.U16();
+    const int imageFlags = in.Byte();
+    CheckBudget(w, h);
+    const bool coversScreen = left == 0 && top == 0 && w >= screenW && h >= screenH;
+    if (!coversScreen && screenW * screenH > kSmallScreen) {
+      throw PictureError("the GIF's first image (" + std::to_string(w) + "x" + std::to_string(h) +
+                         ") leaves most of its " + std::to_string(screenW) + "x" + std::to_string(screenH) +
+                         " screen empty");
+    }
+    if (imageFlags & 0x80) in.Skip(3LL << ((imageFlags & 7) + 1));
+    const int minCodeSize = in.Byte();
+    const std::int64_t pixels = in.AtEnd() ? 0 : CountLzwPixels(in, minCodeSize, w * h);
+    if (w > 0 && pixels < w * h) EndsAtRow("GIF", pixels / w, h);
+    return;
+  }
+  throw PictureError("the GIF file holds no image");
+}
+
+void PrecheckBmp(const std::string& path) {
+  ByteReader in(path);
+  if (in.Byte() != 'B' || in.Byte() != 'M') return;  // Qt says what is wrong
+  in.Skip(8);
+  const std::int64_t dataOffset = in.U32();
+  const std::uint32_t headerSize = in.U32();
+  std::int64_t w = 0, h = 0;
+  std::uint32_t bpp = 0, compression = 0, colours = 0;
+  if (headerSize == 12) {
+    w = in.U16();
+    h = in.U16();
+    in.Skip(2);
+    bpp = in.U16();
+  } else if (headerSize >= 40) {
+    w = static_cast<std::int32_t>(in.U32());
+    h = static_cast<std::int32_t>(in.U32());
+    in.Skip(2);
+    bpp = in.U16();
+    compression = in.U32();
+    in.Skip(12);
+    colours = in.U32();
+  } else {
+    return;
+  }
+  if (in.AtEnd()) return;
+  h = h < 0 ? -h : h;
+  if (w < 1 || h < 1) return;
+  CheckBudget(w, h);
+
+  enum : std::uint32_t { kRgb = 0, kRle8 = 1, kRle4 = 2, kBitfields = 3 };
+  if (compression == kRgb || compression == kBitfields) {
+    const std::int64_t paletteEntries = bpp <= 8 ? (colours != 0 ? colours : (1LL << bpp)) : 0;
+    const std::int64_t masks = headerSize == 40 && compression == kBitfields ? 12 : 0;
+    const std::int64_t dataStart =
+        std::max<std::int64_t>(dataOffset, 14 + static_cast<std::int64_t>(headerSize) + masks +
+                                               paletteEntries * (headerSize == 12 ? 3 : 4));
+    const std::int64_t stride = (w * bpp + 31) / 32 * 4;
+    const std::int64_t rows = stride > 0 ? (in.Size() - dataStart) / stride : h;
+    if (rows < h) EndsAtRow("BMP", std::max<std::int64_t>(rows, 0), h);
+    return;
+  }
+  if (compression != kRle8 && compression != kRle4) return;
+  // Data that runs out before the last row is incomplete; codes that end
+  // the bitmap or jump over rows are taken at their word in small pictures.
+  if (!in.Seek(dataOffset)) EndsAtRow("RLE BMP", 0, h);
+  const bool small = w * h <= kSmallScreen;
+  std::int64_t row = 0;
+  while (row < h) {
+    const int count = in.Byte();
+    const int code = in.Byte();
+    if (in.AtEnd()) EndsAtRow("RLE BMP", row, h);
+    if (count > 0) continue;  // a run of pixels
+    if (code == 0) {
+      ++row;  // end of line
+    } else if (code == 1) {
+      if (row < h - 1 && !small) EndsAtRow("RLE BMP", row + 1, h);  // end of the bitmap
+      return;
+    } else if (code == 2) {
+      in.Byte();
+      const int down = in.Byte();
+      if (down > 0 && !small) EndsAtRow("RLE BMP", row + 1, h);
+      row += down;
+    } else {
+      const std::int64_t bytes = compression == kRle8 ? code : (code + 1) / 2;
+      in.Skip(bytes + (bytes & 1));
+    }
+  }
+}
+
+int BestIconImage(const std::string& path) {
+  ByteReader in(path);
+  in.Skip(4);
+  const int count = static_cast<int>(in.U16());
+  if (in.AtEnd() || count == 0) throw PictureError("the icon file holds no image");
+  struct Entry {
+    std::int64_t w, h;
+    unsigned bits, colours;
+    std::int64_t offset;
+  };
+  std::vector<Entry> entries;
+  for (int i = 0; i < count; ++i) {
+    Entry e{};
+    e.w = in.Byte();
+    e.h = in.Byte();
+    e.colours = static_cast<unsigned>(in.Byte());
+    in.Skip(3);
+    e.bits = in.U16();
+    in.Skip(4);
+    e.offset = in.U32();
+    if (in.AtEnd()) throw PictureError("the icon file's directory is cut short");
+    if (e.w == 0) e.w = 256;
+    if (e.h == 0) e.h = 256;
+    entries.push_back(e);
+  }
+  // A PNG image states its own size, which may exceed the directory's byte.
+  for (Entry& e : entries) {
+    if (!in.Seek(e.offset)) continue;
+    std::array<int, 8> mark{};
+    for (int& c : mark) c = in.Byte();
+    if (mark != std::array<int, 8>{0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'}) continue;
+    in.Skip(8);
+    auto be32 = [&] {
+      std::int64_t v = 0;
+      for (int k = 0; k < 4; ++k) v = v << 8 | in.Byte();
+      return v;
+    };
+    e.w = be32();
+    e.h = be32();
+    e.bits = 32;
+  }
+  int best = 0;
+  for (int i = 1; i < count; ++i) {
+    const Entry& a = entries[static_cast<std::size_t>(i)];
+    const Entry& b = entries[static_cast<std::size_t>(best)];
+    const unsigned aColours = a.colours == 0 ? 1u << std::min(a.bits, 24u) : a.colours;
+    const unsigned bColours = b.colours == 0 ? 1u << std::min(b.bits, 24u) : b.colours;
+    if (a.w * a.h > b.w * b.h || (a.w * a.h == b.w * b.h && aColours > bColours)) best = i;
+  }
+  CheckBudget(entries[static_cast<std::size_t>(best)].w, entries[static_cast<std::size_t>(best)].h);
+  return best;
+}
+
+}  // namespace pictures

@@ -1,0 +1,35 @@
+// What we find out about a picture file before a decoder sees it: what it
+// looks like, whether its data can fill every row it declares, and which
+// image of an icon to show. Reads the file in small pieces and allocates
+// nothing in proportion to the picture, so a tiny file that declares a huge
+// picture is refused at the price of reading it. Internal to
+// platform/pictures.
+#pragma once
+
+#include <string>
+
+#include "platform/pictures/picture.h"
+
+namespace pictures {
+
+// The format a file's first bytes mark it as; Unknown when none.
+PictureFormat SniffFormat(const std::string& path);
+
+// "PNG", "JPEG", ...: for messages.
+const char* FormatName(PictureFormat format);
+
+// Throws PictureError when the file is another format than expected ("a PNG
+// file named .bmp") or none we know.
+void CheckLooksLike(const std::string& path, PictureFormat expected);
+
+// Throw PictureError when the declared size is beyond the budget or the data
+// ends before the last row; the message names the row.
+void PrecheckGif(const std::string& path);
+void PrecheckBmp(const std::string& path);
+
+// The index of an icon file's largest image (ties: the most colours), its
+// size checked against the budget. Throws PictureError for a damaged
+// directory.
+int BestIconImage(const std::string& path);
+
+}  // namespace pictures
