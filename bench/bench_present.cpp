@@ -9,22 +9,20 @@
 // the program runs itself once for 1920x1080 and once for 3840x2160.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <memory>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "bench/proc.h"
 #include "bench/ratio_reporter.h"
 #include "bench/x11probe.h"
 #include "platform/forms/forms.h"
@@ -148,26 +146,6 @@ class Stage {
   std::unique_ptr<RecordingHost> host_;
 };
 
-// The CPU time the run's X server has used so far, in seconds: the lock file
-// of its display names its process.
-double ServerCpuSeconds(int display) {
-  std::ifstream lock("/tmp/.X" + std::to_string(display) + "-lock");
-  long pid = 0;
-  lock >> pid;
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string line;
-  std::getline(stat, line);
-  // Fields after the command name, which ends with the last ')'; utime and
-  // stime are the 14th and 15th fields of the line.
-  std::istringstream rest(line.substr(line.rfind(')') + 2));
-  std::string field;
-  double ticks = 0;
-  for (int i = 3; i <= 15 && rest >> field; ++i) {
-    if (i >= 14) ticks += std::stod(field);
-  }
-  return ticks / static_cast<double>(::sysconf(_SC_CLK_TCK));
-}
-
 // The frames of the last presented run of each effect, for its yardstick.
 std::map<int, std::vector<Rect>> g_frames;
 
@@ -183,16 +161,16 @@ void SetCounters(benchmark::State& state, const std::vector<Rect>& frames) {
 
 // server_cpu is the X server's CPU time per transition: with the column
 // CPU (this process's main thread) it tells waiting from working.
-void BM_Present(benchmark::State& state, Stage* stage, Effect e, int display) {
+void BM_Present(benchmark::State& state, Stage* stage, Effect e, pid_t xserver) {
   double server = 0;
   for (auto _ : state) {
     state.PauseTiming();
     stage->ShowOld();
-    const double before = ServerCpuSeconds(display);
+    const double before = bench::CpuSeconds(xserver);
     state.ResumeTiming();
     stage->Play(e.number);
     state.PauseTiming();
-    server += ServerCpuSeconds(display) - before;
+    server += bench::CpuSeconds(xserver) - before;
     state.ResumeTiming();
   }
   g_frames[e.number] = stage->Frames();
@@ -252,7 +230,8 @@ int RunScreen(Screen screen, int argc, char** argv) {
   for (const Effect& e : kEffects) {
     const std::string name = std::string("BM_Present/") + e.name + size;
     const std::string yard = std::string("BM_Memcpy/") + e.name + size;
-    Repeated(benchmark::RegisterBenchmark(name.c_str(), BM_Present, &stage, e, xvfb.DisplayNumber()));
+    Repeated(benchmark::RegisterBenchmark(name.c_str(), BM_Present, &stage, e,
+                                          bench::XServerPid(xvfb.DisplayNumber())));
     Repeated(benchmark::RegisterBenchmark(yard.c_str(), BM_PresentMemcpy, &stage, e));
     ratios.push_back({name + "/repeats:3/real_time_min", yard + "/repeats:3/real_time_min", 4.0});
   }

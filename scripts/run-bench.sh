@@ -19,4 +19,8 @@ done
 # Transitions presented by the Qt backend on private Xvfb servers at
 # 1920x1080 and 3840x2160 (about two minutes).
 run bench_present --benchmark_min_time=0.2
+
+# The player itself, run from outside on a private Xvfb.
+# At rest with one picture up: its CPU share over 10 seconds.
+run bench_idle
 exit $status

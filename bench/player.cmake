@@ -1,0 +1,12 @@
+# The player run from outside on a private Xvfb: at rest, starting up, and
+# its memory. They run the saver made by slidesaver-pack, so both are built
+# first.
+add_library(bench_player STATIC ${CMAKE_CURRENT_LIST_DIR}/player.cpp)
+target_link_libraries(bench_player PUBLIC bench_support test_support_x11 gdi PRIVATE pictures shell)
+target_compile_definitions(bench_player PRIVATE SLIDESAVER_PLAYER="$<TARGET_FILE:slidesaver>"
+                                                SLIDESAVER_PACK="$<TARGET_FILE:slidesaver-pack>")
+add_dependencies(bench_player slidesaver slidesaver-pack)
+
+slidesaver_bench(bench_idle PLAIN SOURCES ${CMAKE_CURRENT_LIST_DIR}/bench_idle.cpp
+                 LIBS bench_player test_support_x11)
+
