@@ -38,10 +38,11 @@ gdi::Bitmap CloudsPicture(int width, int height) {
   gdi::Bitmap bitmap(width, height);
   // Puffs in fractions of the picture, so any size draws the same scene.
   static constexpr Puff kPuffs[] = {
-      {0.22, 0.30, 0.13, 0.09}, {0.34, 0.26, 0.12, 0.11}, {0.46, 0.31, 0.11, 0.08}, {0.30, 0.36, 0.16, 0.07},
-      {0.70, 0.58, 0.12, 0.08}, {0.80, 0.53, 0.10, 0.10}, {0.90, 0.60, 0.10, 0.07}, {0.78, 0.64, 0.15, 0.06},
-      {0.12, 0.78, 0.09, 0.05}, {0.20, 0.76, 0.08, 0.06}, {0.27, 0.80, 0.08, 0.04},
+      {0.16, 0.36, 0.11, 0.09}, {0.27, 0.26, 0.12, 0.13}, {0.40, 0.21, 0.12, 0.14}, {0.51, 0.31, 0.11, 0.10},
+      {0.34, 0.38, 0.22, 0.08}, {0.66, 0.62, 0.09, 0.09}, {0.76, 0.54, 0.11, 0.12}, {0.87, 0.61, 0.09, 0.09},
+      {0.77, 0.68, 0.17, 0.06}, {0.13, 0.84, 0.07, 0.06}, {0.21, 0.80, 0.07, 0.07}, {0.28, 0.85, 0.07, 0.05},
   };
+
   const Colour zenith{28, 92, 190}, horizon{150, 200, 245};
   for (int y = 0; y < height; ++y) {
     const double fy = (y + 0.5) / height;
@@ -51,11 +52,11 @@ gdi::Bitmap CloudsPicture(int width, int height) {
       double density = 0, weightedBottom = 0;
       for (const Puff& p : kPuffs) {
         const double dx = (fx - p.x) / p.rx, dy = (fy - p.y) / p.ry;
-        const double d = std::exp(-(dx * dx + dy * dy) * 1.6);
+        const double d = std::exp(-(dx * dx + dy * dy) * 1.1);
         density += d;
         weightedBottom += d * std::clamp(dy, -1.0, 1.0);
       }
-      const double cover = SmoothStep(0.45, 0.75, density);
+      const double cover = SmoothStep(0.38, 0.62, density);
       if (cover > 0) {
         const double shade = density > 0 ? std::max(0.0, weightedBottom / density) : 0;
         const Colour cloud = Mix(Colour{255, 255, 255}, Colour{188, 198, 215}, shade * 0.9);

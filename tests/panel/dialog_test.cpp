@@ -157,6 +157,9 @@ TEST_F(DialogTest, ScreenshotsOfEachTabAndTheAboutBox) {
   ASSERT_TRUE(testsupport::Key("ctrl+Tab"));
   std::this_thread::sleep_for(300ms);
   testsupport::SaveScreenshot(Dialog(), std::string(kShots) + "dialog-effects.png");
+  ASSERT_TRUE(ClickAt(kFirstEffect));  // the preview moves to the clouds
+  std::this_thread::sleep_for(2500ms);
+  testsupport::SaveScreenshot(Dialog(), std::string(kShots) + "dialog-effects-preview.png");
   ASSERT_TRUE(testsupport::Key("ctrl+Tab"));
   std::this_thread::sleep_for(300ms);
   testsupport::SaveScreenshot(Dialog(), std::string(kShots) + "dialog-sound.png");

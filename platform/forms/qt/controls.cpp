@@ -395,24 +395,26 @@ void ControlSet::Build(QWidget& root, std::span<const ControlSpec> specs) {
 }
 
 QFont DialogFont(const std::string& family, int pixelHeight) {
-  const QString wanted = Text(family);
+  const QStringList installed = QFontDatabase::families();
   QFont font;
-  if (QFontDatabase::families().contains(wanted)) {
-    font.setFamily(wanted);
-    font.setPixelSize(pixelHeight);
-    return font;
-  }
-  // Noto Sans CJK draws the same captions a little wider and taller than
-  // a 12-pixel bitmap font; one pixel less keeps them inside the design's
-  // places.
-  for (const char* cjk : {"Noto Sans CJK SC", "Noto Sans CJK TC", "Noto Sans CJK JP", "WenQuanYi Zen Hei"}) {
-    if (QFontDatabase::families().contains(cjk)) {
-      font.setFamily(cjk);
-      break;
+  font.setPixelSize(std::max(1, pixelHeight));
+  // A font may be listed under its English name only.
+  QStringList wanted{Text(family)};
+  if (family == "宋体") wanted << "SimSun" << "NSimSun";
+  for (const QString& name : wanted) {
+    if (installed.contains(name)) {
+      font.setFamily(name);
+      return font;
     }
   }
-  if (family == "Tahoma") font.setFamilies({"Tahoma", "DejaVu Sans", font.family()});
-  font.setPixelSize(std::max(1, pixelHeight));
+  // Noto Sans CJK at the same pixel height keeps every caption whole in
+  // the design's places (the panel's screenshots show it).
+  QStringList fallback;
+  if (family == "Tahoma") fallback << "DejaVu Sans";
+  for (const char* cjk : {"Noto Sans CJK SC", "Noto Sans CJK TC", "Noto Sans CJK JP", "WenQuanYi Zen Hei"}) {
+    if (installed.contains(cjk)) fallback << cjk;
+  }
+  if (!fallback.isEmpty()) font.setFamilies(fallback);
   return font;
 }
 
