@@ -10,3 +10,6 @@ add_dependencies(bench_player slidesaver slidesaver-pack)
 slidesaver_bench(bench_idle PLAIN SOURCES ${CMAKE_CURRENT_LIST_DIR}/bench_idle.cpp
                  LIBS bench_player test_support_x11)
 
+slidesaver_bench(bench_startup SOURCES ${CMAKE_CURRENT_LIST_DIR}/bench_startup.cpp
+                 LIBS bench_player slideshow test_support_x11)
+

@@ -7,7 +7,7 @@ set -eu
 PACKAGES="cmake ninja-build g++ clang libclang-rt-14-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libjpeg62-turbo-dev qt6-base-dev libsdl2-mixer-dev timgm6mb-soundfont
-  xvfb xauth xdotool fonts-noto-cjk"
+  xvfb xauth xdotool fonts-noto-cjk libjpeg-turbo-progs"
 
 missing=""
 for p in $PACKAGES; do

@@ -23,4 +23,7 @@ run bench_present --benchmark_min_time=0.2
 # The player itself, run from outside on a private Xvfb.
 # At rest with one picture up: its CPU share over 10 seconds.
 run bench_idle
+# Start-up: exec to the first picture of a 6000 x 4000 JPEG, against djpeg
+# decoding it at half size (about 20 seconds).
+run bench_startup
 exit $status
