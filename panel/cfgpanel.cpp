@@ -45,7 +45,8 @@ TCfgPanel::TCfgPanel(const PanelServices& s)
 TCfgPanel::~TCfgPanel() {
   // The form and its controls may outlive the panel.
   previewTimer_.OnTimer = nullptr;
-  for (const char* name : {"lbEffects", "btnSelectAll", "btnSelectNone", "btnWebsite", "btnClose", "btnAbout"}) {
+  for (const char* name :
+       {"lbEffects", "btnSelectAll", "btnSelectNone", "btnWebsite", "btnClose", "btnAbout"}) {
     if (forms::Control* c = form_.FindControl(name)) c->OnClick = c->OnChange = nullptr;
   }
 }

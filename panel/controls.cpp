@@ -11,7 +11,8 @@ constexpr forms::ControlSpec kCfgBox[] = {
     {K::Panel, "CfgBox", "", 0, 0, kCfgBoxWidth, kCfgBoxHeight},
     {K::Button, "btnAbout", "CfgBox", 444, 34, 75, 25, "关于"},
     {K::Button, "btnWebsite", "CfgBox", 444, 66, 75, 25, "网站"},
-    {K::Button, "btnClose", "CfgBox", 444, 268, 75, 25, "关闭", 0, 0, 0, forms::kDefaultButton | forms::kCancelButton},
+    {K::Button, "btnClose", "CfgBox", 444, 268, 75, 25, "关闭", 0, 0, 0,
+     forms::kDefaultButton | forms::kCancelButton},
     {K::PageControl, "PageControl4", "CfgBox", 12, 12, 421, 281},
 
     {K::TabSheet, "tsPictures", "PageControl4", 0, 0, 0, 0, "图象"},

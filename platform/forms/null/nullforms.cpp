@@ -57,7 +57,9 @@ NullControl* NullForm::Find(std::string_view name) {
 }
 
 bool NullForm::PressKey(int virtualKey) {
-  const unsigned flag = virtualKey == VK_RETURN ? kDefaultButton : virtualKey == VK_ESCAPE ? kCancelButton : 0u;
+  const unsigned flag = virtualKey == VK_RETURN   ? kDefaultButton
+                        : virtualKey == VK_ESCAPE ? kCancelButton
+                                                  : 0u;
   for (auto& c : controls_) {
     if (flag && (c->Spec().flags & flag) && c->Spec().kind == ControlKind::Button) return c->Click();
   }
@@ -194,7 +196,8 @@ void NullApplication::DeliverPending() {
     if (filter) filter(m);
     if (m.message != WM_KEYDOWN) continue;
     // A dialog's default and cancel buttons take Enter and Esc first.
-    if (!form.PressKey(static_cast<int>(m.wParam)) && form.OnKeyDown) form.OnKeyDown(static_cast<int>(m.wParam));
+    const int key = static_cast<int>(m.wParam);
+    if (!form.PressKey(key) && form.OnKeyDown) form.OnKeyDown(key);
   }
 }
 

@@ -32,7 +32,9 @@ namespace forms::qt {
 
 namespace {
 
-QString Text(const std::string& utf8) { return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())); }
+QString Text(const std::string& utf8) {
+  return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+}
 std::string Utf8(const QString& s) { return s.toUtf8().toStdString(); }
 
 // An image control: a bitmap of its own size with a canvas, painted from
@@ -47,8 +49,8 @@ class ImageBox final : public QWidget {
  protected:
   void paintEvent(QPaintEvent* event) override {
     QPainter painter(this);
-    const QImage image(reinterpret_cast<const uchar*>(bitmap.Pixels().data()), bitmap.Width(), bitmap.Height(),
-                       static_cast<qsizetype>(bitmap.Width()) * 4, QImage::Format_RGB32);
+    const QImage image(reinterpret_cast<const uchar*>(bitmap.Pixels().data()), bitmap.Width(),
+                       bitmap.Height(), static_cast<qsizetype>(bitmap.Width()) * 4, QImage::Format_RGB32);
     painter.drawImage(event->rect(), image, event->rect());
   }
 };
@@ -61,7 +63,8 @@ class LinkLabel final : public QLabel {
 
  protected:
   void mouseReleaseEvent(QMouseEvent* event) override {
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && clicked) clicked();
+    const bool inside = rect().contains(event->position().toPoint());
+    if (event->button() == Qt::LeftButton && inside && clicked) clicked();
     QLabel::mouseReleaseEvent(event);
   }
 };
@@ -254,7 +257,7 @@ void ControlSet::Build(QWidget& root, std::span<const ControlSpec> specs) {
         auto* tabs = new QTabWidget(parent);
         tabs->setUsesScrollButtons(false);
         tabs->tabBar()->setExpanding(false);
-        tabs->setStyleSheet("QTabBar::tab { min-width: 62px; min-height: 20px; }");
+        tabs->setStyleSheet("QTabBar::tab { min-width: 70px; min-height: 20px; }");
         widget = tabs;
         break;
       }
@@ -359,7 +362,9 @@ void ControlSet::Build(QWidget& root, std::span<const ControlSpec> specs) {
     }
     if (spec.flags & kHidden) widget->hide();
 
-    if (auto* button = qobject_cast<QAbstractButton*>(widget)) wire(c, button, &QAbstractButton::clicked, true);
+    if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
+      wire(c, button, &QAbstractButton::clicked, true);
+    }
     if (auto* spin = qobject_cast<QSpinBox*>(widget)) wire(c, spin, &QSpinBox::valueChanged, false);
     if (auto* slider = qobject_cast<QSlider*>(widget)) wire(c, slider, &QSlider::valueChanged, false);
     if (auto* combo = qobject_cast<QComboBox*>(widget)) wire(c, combo, &QComboBox::activated, false);
@@ -408,7 +413,7 @@ QFont DialogFont(const std::string& family, int pixelHeight) {
     }
   }
   // Noto Sans CJK at the same pixel height keeps every caption whole in
-  // the design's places (the panel's screenshots show it).
+  // the places the control tables give (the panel's screenshots show it).
   QStringList fallback;
   if (family == "Tahoma") fallback << "DejaVu Sans";
   for (const char* cjk : {"Noto Sans CJK SC", "Noto Sans CJK TC", "Noto Sans CJK JP", "WenQuanYi Zen Hei"}) {
@@ -449,7 +454,9 @@ class OwnedDialog final : public Form {
   int Width() const override { return widget_->frameGeometry().width(); }
   gdi::Canvas& ImageCanvas() override { throw std::logic_error("the dialog has no image"); }
   void SetStretchedPicture(const gdi::Bitmap&) override {}
-  void EmbedInto(std::uint64_t, const gdi::Rect&, bool) override { throw std::logic_error("a dialog stays a dialog"); }
+  void EmbedInto(std::uint64_t, const gdi::Rect&, bool) override {
+    throw std::logic_error("a dialog stays a dialog");
+  }
   void MakeFullScreen() override { throw std::logic_error("a dialog stays a dialog"); }
   void MakeDialog(int w, int h) override {
     widget_->setFixedSize(w, h);
