@@ -32,7 +32,8 @@ std::string TryLoad(const std::string& ext, Load&& copyTo, pictures::PictureForm
 
 }  // namespace
 
-std::vector<std::string> VerifyPackage(const std::string& path) {
+std::vector<std::string> VerifyPackage(
+    const std::string& path, const std::function<void(std::size_t done, std::size_t total)>& progress) {
   std::vector<std::string> problems;
   PackageInfo info;
   try {
@@ -85,6 +86,7 @@ std::vector<std::string> VerifyPackage(const std::string& path) {
         ext, [&](const std::string& to) { CopyMember(path, l, e, MemberKind::Picture, to); },
         pictures::FormatOfExtension(ext));
     if (!why.empty()) problems.push_back("picture " + std::to_string(i) + ": " + why);
+    if (progress) progress(i + 1, info.PictureTable.size());
   }
 
   if (h.BackgroundSize != 0) {

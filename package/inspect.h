@@ -2,6 +2,8 @@
 // would stumble over, and everything the writer would never have produced.
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -13,6 +15,8 @@ namespace slidesaver {
 // picture that does not decode), a preview that is not a BMP, a background
 // that does not decode, header values without meaning, texts that are not
 // GBK, and sizes that disagree with the blocks.
-std::vector<std::string> VerifyPackage(const std::string& path);
+// progress, when given, hears after each picture how many of how many.
+std::vector<std::string> VerifyPackage(
+    const std::string& path, const std::function<void(std::size_t done, std::size_t total)>& progress = {});
 
 }  // namespace slidesaver

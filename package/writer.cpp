@@ -51,7 +51,8 @@ std::vector<MemberEntry> PlanTable(const std::vector<MemberSource>& members,
   return table;
 }
 
-void Stream(const std::string& path, std::int64_t expectedSize, shell::File& out, std::vector<unsigned char>& buffer) {
+void Stream(const std::string& path, std::int64_t expectedSize, shell::File& out,
+            std::vector<unsigned char>& buffer, std::int64_t& written, const WriteProgress& progress) {
   const shell::File in = shell::File::OpenRead(path);
   if (in.Size() != expectedSize) throw PackageError(path + " changed while the saver was being written");
   for (std::int64_t at = 0; at < expectedSize;) {
@@ -59,6 +60,8 @@ void Stream(const std::string& path, std::int64_t expectedSize, shell::File& out
     in.ReadAt(at, buffer.data(), n);
     out.Write(buffer.data(), n);
     at += static_cast<std::int64_t>(n);
+    written += static_cast<std::int64_t>(n);
+    if (progress) progress(written);
   }
 }
 
@@ -113,14 +116,29 @@ PackagePlan PlanPackage(const PackageSpec& spec, const MemberSizes& sizes, std::
   return plan;
 }
 
-PackageHeader WriteSaver(shell::File& out, const std::string& playerPath, const PackageSpec& spec) {
+namespace {
+
+MemberSizes SizesOf(const PackageSpec& spec) {
   MemberSizes sizes;
   if (!spec.PreviewPath.empty()) sizes.Preview = SizeOf(spec.PreviewPath);
   for (const MemberSource& m : spec.Pictures) sizes.Pictures.push_back(SizeOf(m.Path));
   if (spec.Background) sizes.Background = SizeOf(spec.Background->Path);
   for (const MemberSource& m : spec.Music) sizes.Music.push_back(SizeOf(m.Path));
+  return sizes;
+}
+
+}  // namespace
+
+PackagePlan PlanSaverFromFiles(const std::string& playerPath, const PackageSpec& spec) {
+  return PlanPackage(spec, SizesOf(spec), SizeOf(playerPath));
+}
+
+PackageHeader WriteSaver(shell::File& out, const std::string& playerPath, const PackageSpec& spec,
+                         const WriteProgress& progress) {
+  const MemberSizes sizes = SizesOf(spec);
   const std::int64_t playerSize = SizeOf(playerPath);
   const PackagePlan plan = PlanPackage(spec, sizes, playerSize);
+  std::int64_t written = 0;
 
   std::vector<unsigned char> buffer(static_cast<std::size_t>(kCopyBlockSize));
   auto writeTable = [&](const std::vector<MemberEntry>& table) {
@@ -131,13 +149,17 @@ PackageHeader WriteSaver(shell::File& out, const std::string& playerPath, const 
     out.Write(bytes.data(), bytes.size());
   };
 
-  Stream(playerPath, playerSize, out, buffer);
-  if (!spec.PreviewPath.empty()) Stream(spec.PreviewPath, sizes.Preview, out, buffer);
+  Stream(playerPath, playerSize, out, buffer, written, progress);
+  if (!spec.PreviewPath.empty()) Stream(spec.PreviewPath, sizes.Preview, out, buffer, written, progress);
   writeTable(plan.PictureTable);
-  for (std::size_t i = 0; i < spec.Pictures.size(); ++i) Stream(spec.Pictures[i].Path, sizes.Pictures[i], out, buffer);
-  if (spec.Background) Stream(spec.Background->Path, sizes.Background, out, buffer);
+  for (std::size_t i = 0; i < spec.Pictures.size(); ++i) {
+    Stream(spec.Pictures[i].Path, sizes.Pictures[i], out, buffer, written, progress);
+  }
+  if (spec.Background) Stream(spec.Background->Path, sizes.Background, out, buffer, written, progress);
   writeTable(plan.MusicTable);
-  for (std::size_t i = 0; i < spec.Music.size(); ++i) Stream(spec.Music[i].Path, sizes.Music[i], out, buffer);
+  for (std::size_t i = 0; i < spec.Music.size(); ++i) {
+    Stream(spec.Music[i].Path, sizes.Music[i], out, buffer, written, progress);
+  }
   out.Write(plan.TextBlock.data(), plan.TextBlock.size());
   const auto trailer = EncodeTrailer(plan.Header);
   out.Write(trailer.data(), trailer.size());

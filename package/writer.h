@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -52,6 +53,14 @@ PackagePlan PlanPackage(const PackageSpec& spec, const MemberSizes& sizes, std::
 // Writes the player and then the package to out, streaming every file
 // through one 512 KiB buffer. Returns the header written. Throws
 // PackageError or shell::FileError naming the file at fault.
-PackageHeader WriteSaver(shell::File& out, const std::string& playerPath, const PackageSpec& spec);
+// written is the bytes so far, called after each block copied.
+using WriteProgress = std::function<void(std::int64_t written)>;
+PackageHeader WriteSaver(shell::File& out, const std::string& playerPath, const PackageSpec& spec,
+                         const WriteProgress& progress = {});
+
+// The plan WriteSaver would follow, from the files' sizes alone: the 2 GiB
+// limit and the extensions are checked before anything is read. Throws as
+// PlanPackage, and shell::FileError for a file that cannot be opened.
+PackagePlan PlanSaverFromFiles(const std::string& playerPath, const PackageSpec& spec);
 
 }  // namespace slidesaver

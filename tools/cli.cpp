@@ -21,13 +21,13 @@ Args::Args(const std::vector<std::string>& argv, const std::vector<std::string>&
       if (known(flagOptions, name)) {
         values_.emplace(name, "");
       } else if (known(valueOptions, name)) {
-        if (i + 1 >= argv.size()) throw UsageError("option " + a + " needs a value");
+        if (i + 1 >= argv.size()) throw UsageError("option " + a + " needs a value", true);
         values_.emplace(name, argv[++i]);
       } else {
-        throw UsageError("unknown option " + a);
+        throw UsageError("unknown option " + a, true);
       }
     } else if (a == "-o" && known(valueOptions, "o")) {
-      if (i + 1 >= argv.size()) throw UsageError("option -o needs a value");
+      if (i + 1 >= argv.size()) throw UsageError("option -o needs a value", true);
       values_.emplace("o", argv[++i]);
     } else {
       positional_.push_back(a);
@@ -43,7 +43,7 @@ std::optional<std::string> Args::Get(const std::string& name) const {
 
 std::string Args::Require(const std::string& name) const {
   auto v = Get(name);
-  if (!v) throw UsageError("missing option " + std::string(name == "o" ? "-o" : "--" + name));
+  if (!v) throw UsageError("missing option " + std::string(name == "o" ? "-o" : "--" + name), true);
   return *v;
 }
 
@@ -98,9 +98,13 @@ int RunSubcommands(const char* program, const char* usage, std::span<const Subco
     for (const Subcommand& c : commands) {
       if (command == c.name) return c.run(args);
     }
-    throw UsageError("unknown command '" + command + "'");
+    throw UsageError("unknown command '" + command + "'", true);
   } catch (const UsageError& e) {
-    std::fprintf(stderr, "%s: %s\n%s", program, e.what(), usage);
+    if (e.ShowUsage) {
+      std::fprintf(stderr, "%s: %s\n%s", program, e.what(), usage);
+    } else {
+      std::fprintf(stderr, "%s: %s\nRun '%s --help' for the usage.\n", program, e.what(), program);
+    }
     return 2;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "%s: %s\n", program, e.what());

@@ -12,9 +12,13 @@
 
 namespace tools {
 
-// A usage error: the message names the culprit.
+// A usage error: the message names the culprit. A mistake in the command
+// line's shape (an unknown command or option, a missing argument) brings
+// the usage text along; a wrong value only a pointer to --help.
 struct UsageError : std::runtime_error {
-  using std::runtime_error::runtime_error;
+  explicit UsageError(const std::string& message, bool showUsage = false)
+      : std::runtime_error(message), ShowUsage(showUsage) {}
+  bool ShowUsage;
 };
 
 // Options of the form --name VALUE or --name (a flag), in any order, and
@@ -52,8 +56,8 @@ struct Subcommand {
 };
 
 // The tools' main: picks the subcommand named by argv[1] and runs it. Usage
-// errors print the message and the usage text and give 2, other failures
-// the message and 1; --help prints the usage.
+// errors print the message (and the usage text when ShowUsage) and give 2,
+// other failures the message and 1; --help prints the usage.
 int RunSubcommands(const char* program, const char* usage, std::span<const Subcommand> commands, int argc,
                    char** argv);
 

@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <stdexcept>
 
@@ -19,6 +21,7 @@
 #include "platform/shell/files.h"
 #include "tools/cli.h"
 #include "tools/pack.h"
+#include "tools/progress.h"
 
 namespace tools {
 
@@ -48,58 +51,128 @@ std::size_t Utf8Length(unsigned char lead) {
   return 0;
 }
 
-// Command-line text (UTF-8) as package text (GBK); the error names the
-// option and the first character GBK cannot hold.
+// Symbols About texts are full of that GBK lacks, and what stands in for
+// them; the author is told of each.
+struct StandIn {
+  const char* symbol;
+  const char* text;
+};
+constexpr std::array<StandIn, 7> kStandIns = {{
+    {"\u00a9", "(C)"}, {"\u00ae", "(R)"}, {"\u2122", "TM"}, {"\u2022", "*"},
+    {"\u00ab", "<<"},  {"\u00bb", ">>"},  {"\u00bd", "1/2"},
+}};
+
+// Command-line text (UTF-8) as package text (GBK). A symbol GBK lacks gets
+// its stand-in and a warning naming the text; any other character GBK
+// cannot hold is an error naming the text and the character.
 std::string ToAnsi(const std::string& utf8, const std::string& option) {
-  if (std::optional<std::string> ansi = shell::Utf8ToAnsi(utf8)) {
-    if (ansi->size() > 0xffff) throw UsageError(option + ": the text is longer than 65535 bytes in GBK");
-    return *ansi;
-  }
-  for (std::size_t i = 0; i < utf8.size();) {
-    const std::size_t n = Utf8Length(static_cast<unsigned char>(utf8[i]));
-    const std::string ch = utf8.substr(i, n == 0 ? 1 : n);
-    if (n == 0 || !shell::Utf8ToAnsi(ch)) {
-      char code[16] = "";
-      if (n > 1) {
+  std::optional<std::string> ansi = shell::Utf8ToAnsi(utf8);
+  if (!ansi) {
+    std::string text, replaced;
+    for (std::size_t i = 0; i < utf8.size();) {
+      const std::size_t n = Utf8Length(static_cast<unsigned char>(utf8[i]));
+      if (n == 0 || i + n > utf8.size()) throw UsageError(option + ": the text is not UTF-8");
+      const std::string ch = utf8.substr(i, n);
+      i += n;
+      if (n == 1 || shell::Utf8ToAnsi(ch)) {
+        text += ch;
+        continue;
+      }
+      const auto standIn = std::find_if(kStandIns.begin(), kStandIns.end(),
+                                        [&](const StandIn& s) { return ch == s.symbol; });
+      if (standIn == kStandIns.end()) {
         std::uint32_t cp = static_cast<unsigned char>(ch[0]) & (0x7f >> n);
         for (std::size_t k = 1; k < ch.size(); ++k) cp = cp << 6 | (static_cast<unsigned char>(ch[k]) & 0x3f);
+        char code[16] = "";
         std::snprintf(code, sizeof code, " (U+%04X)", static_cast<unsigned>(cp));
+        throw UsageError(option + ": '" + ch + "'" + code + " cannot be written in GBK");
       }
-      throw UsageError(option + ": '" + ch + "'" + code + " cannot be written in GBK");
+      text += standIn->text;
+      replaced += std::string(replaced.empty() ? "" : ", ") + "'" + ch + "', written '" + standIn->text + "'";
     }
-    i += n;
+    ansi = shell::Utf8ToAnsi(text);
+    if (!ansi) throw UsageError(option + ": the text is not UTF-8");
+    std::fprintf(stderr, "slidesaver-pack: warning: %s: GBK lacks %s\n", option.c_str(), replaced.c_str());
   }
-  throw UsageError(option + ": the text is not UTF-8");
+  if (ansi->size() > 0xffff) throw UsageError(option + ": the text is longer than 65535 bytes in GBK");
+  return *ansi;
 }
 
-// A picture file's extension, checked and its content decoded once, so a
-// broken picture is found now and not on somebody's screen.
-MemberSource CheckedPicture(const std::string& path, const std::string& what) {
+// The title: --title as given, else the output file's name; a name GBK
+// cannot hold (Korean, emoji) gives a title with those characters made '_',
+// and says so.
+std::string TitleText(const Args& args, const std::string& out) {
+  if (const auto title = args.Get("title")) return ToAnsi(*title, "--title");
+  const std::string stem = std::filesystem::path(out).stem().string();
+  const std::string source = "the title taken from the output name '" + stem + "'";
+  try {
+    return ToAnsi(stem, source);
+  } catch (const UsageError&) {
+  }
+  std::string safe;
+  for (std::size_t i = 0; i < stem.size();) {
+    const std::size_t n = std::max<std::size_t>(1, Utf8Length(static_cast<unsigned char>(stem[i])));
+    const std::string ch = stem.substr(i, n);
+    i += n;
+    safe += ch.size() == n && shell::Utf8ToAnsi(ch) ? ch : "_";
+  }
+  std::fprintf(stderr,
+               "slidesaver-pack: warning: GBK cannot hold %s; the saver is titled '%s' (choose one with "
+               "--title TEXT)\n",
+               source.c_str(), safe.c_str());
+  return ToAnsi(safe, source);
+}
+
+// Only regular files are read: a FIFO would block us forever, and a device
+// or a directory is never a picture or a melody.
+void CheckRegularFile(const std::string& path, const std::string& what) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) {
+    throw std::runtime_error(what + " " + path + ": " + std::strerror(errno));
+  }
+  if (S_ISREG(st.st_mode)) return;
+  const char* kind = S_ISFIFO(st.st_mode)                          ? "a FIFO"
+                     : S_ISDIR(st.st_mode)                         ? "a directory"
+                     : S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) ? "a device"
+                                                                   : "a socket or other special file";
+  throw std::runtime_error(what + " " + path + ": not a regular file (" + kind + ")");
+}
+
+// A picture file's extension, checked; its content is decoded later by
+// DecodeCheck, once every file's size is known to fit.
+MemberSource PictureSource(const std::string& path, const std::string& what) {
   const std::string ext = ExtensionOf(path);
   const pictures::PictureFormat format = pictures::FormatOfExtension(ext);
   if (format == pictures::PictureFormat::Unknown || !slidesaver::IsSafeExtension(ext)) {
     throw UsageError(what + " " + path + ": unknown picture extension '" + ext +
                      "' (use .bmp .ico .gif .png .jpg .jpeg .jpe .jfif .wmf .emf)");
   }
-  if (format != pictures::PictureFormat::Wmf && format != pictures::PictureFormat::Emf) {
-    try {
-      pictures::LoadPictureAs(path, format);
-    } catch (const std::exception& e) {
-      throw std::runtime_error(what + " " + path + ": " + e.what());
-    }
-  }
+  CheckRegularFile(path, what);
   return {path, ext};
+}
+
+// Decodes a picture once, so a broken one is found now and not on
+// somebody's screen.
+void DecodeCheck(const MemberSource& source, const std::string& what) {
+  const pictures::PictureFormat format = pictures::FormatOfExtension(source.Ext);
+  if (format == pictures::PictureFormat::Wmf || format == pictures::PictureFormat::Emf) return;
+  try {
+    pictures::LoadPictureAs(source.Path, format);
+  } catch (const std::exception& e) {
+    throw std::runtime_error(what + " " + source.Path + ": " + e.what());
+  }
 }
 
 MemberSource CheckedMelody(const std::string& path) {
   const std::string ext = ExtensionOf(path);
   const std::string name = Lower(ext.empty() ? ext : ext.substr(1));
   if (!slidesaver::IsSafeExtension(ext) ||
-      std::find_if(kMusicExtensions.begin(), kMusicExtensions.end(), [&](const char* e) { return name == e; }) ==
-          kMusicExtensions.end()) {
+      std::find_if(kMusicExtensions.begin(), kMusicExtensions.end(),
+                   [&](const char* e) { return name == e; }) == kMusicExtensions.end()) {
     throw UsageError("--music " + path + ": unknown music extension '" + ext +
                      "' (use .wav .mid .midi .rmi .mp3 .ogg .flac .opus .mod .xm .s3m .it)");
   }
+  CheckRegularFile(path, "--music");
   return {path, ext};
 }
 
@@ -117,6 +190,11 @@ std::string DefaultPlayer() {
 }
 
 void CheckPlayer(const std::string& path) {
+  try {
+    CheckRegularFile(path, "player");
+  } catch (const std::runtime_error& e) {
+    throw std::runtime_error(std::string(e.what()) + " (give one with --player FILE)");
+  }
   shell::File player = [&] {
     try {
       return shell::File::OpenRead(path);
@@ -139,8 +217,8 @@ void CheckPlayer(const std::string& path) {
 
 int PackCreate(const std::vector<std::string>& argv) {
   const Args args(argv,
-                  {"o", "player", "title", "about", "web", "f1", "exit", "effects", "seconds", "order", "speed",
-                   "color1", "color2", "gradient", "preview", "background", "music"},
+                  {"o", "player", "title", "about", "web", "f1", "exit", "effects", "seconds", "order",
+                   "speed", "color1", "color2", "gradient", "preview", "background", "music"},
                   {"stretch", "resize", "loop", "mute", "shuffle-music", "desktop-start"});
   const std::string out = args.Require("o");
 
@@ -159,7 +237,7 @@ int PackCreate(const std::vector<std::string>& argv) {
   s.Shuffle = args.Has("shuffle-music");
   s.DesktopStart = args.Has("desktop-start");
 
-  spec.Texts.Title = ToAnsi(args.Get("title").value_or(std::filesystem::path(out).stem().string()), "--title");
+  spec.Texts.Title = TitleText(args, out);
   spec.Texts.AboutText = ToAnsi(args.Get("about").value_or(""), "--about");
   spec.Texts.WebAddress = ToAnsi(args.Get("web").value_or(""), "--web");
   spec.Texts.F1Address = ToAnsi(args.Get("f1").value_or(""), "--f1");
@@ -167,33 +245,52 @@ int PackCreate(const std::vector<std::string>& argv) {
   spec.Texts.EffectSet = ParseEffectList(args.Get("effects").value_or("1-102"));
 
   if (const auto preview = args.Get("preview")) {
-    if (Lower(ExtensionOf(*preview)) != ".bmp") throw UsageError("--preview " + *preview + ": the preview must be a .bmp file");
-    try {
-      pictures::LoadBitmapFile(*preview);
-    } catch (const std::exception& e) {
-      throw std::runtime_error("--preview " + *preview + ": " + e.what());
+    if (Lower(ExtensionOf(*preview)) != ".bmp") {
+      throw UsageError("--preview " + *preview + ": the preview must be a .bmp file");
     }
+    CheckRegularFile(*preview, "--preview");
     spec.PreviewPath = *preview;
   }
-  if (const auto background = args.Get("background")) spec.Background = CheckedPicture(*background, "--background");
+  if (const auto background = args.Get("background"))
+    spec.Background = PictureSource(*background, "--background");
   for (const std::string& m : args.All("music")) spec.Music.push_back(CheckedMelody(m));
-  for (const std::string& p : args.Positional()) spec.Pictures.push_back(CheckedPicture(p, "picture"));
+  for (const std::string& p : args.Positional()) spec.Pictures.push_back(PictureSource(p, "picture"));
 
   const std::string player = args.Get("player").value_or(DefaultPlayer());
   CheckPlayer(player);
+  // Sizes first: a saver over 2 GiB is refused before anything is decoded.
+  slidesaver::PlanSaverFromFiles(player, spec);
+
+  if (!spec.PreviewPath.empty()) {
+    try {
+      pictures::LoadBitmapFile(spec.PreviewPath);
+    } catch (const std::exception& e) {
+      throw std::runtime_error("--preview " + spec.PreviewPath + ": " + e.what());
+    }
+  }
+  if (spec.Background) DecodeCheck(*spec.Background, "--background");
+  Progress progress("pictures", static_cast<std::int64_t>(spec.Pictures.size()));
+  for (std::size_t i = 0; i < spec.Pictures.size(); ++i) {
+    DecodeCheck(spec.Pictures[i], "picture");
+    progress.Update(static_cast<std::int64_t>(i + 1));
+  }
 
   // Written beside OUT and renamed over it only when complete.
   const std::string part = out + ".part";
   try {
     shell::File file = shell::File::CreateNoFollow(part);
-    const slidesaver::PackageHeader header = slidesaver::WriteSaver(file, player, spec);
+    const auto pictureCount = static_cast<std::int64_t>(spec.Pictures.size());
+    const slidesaver::PackageHeader header = slidesaver::WriteSaver(
+        file, player, spec, [&](std::int64_t written) { progress.Update(pictureCount, written); });
     file.Close();
     const mode_t mask = ::umask(0);
     ::umask(mask);
-    if (::chmod(part.c_str(), 0777 & ~mask) != 0) throw std::runtime_error("cannot make " + out + " executable");
+    if (::chmod(part.c_str(), 0777 & ~mask) != 0)
+      throw std::runtime_error("cannot make " + out + " executable");
     if (std::rename(part.c_str(), out.c_str()) != 0) throw std::runtime_error("cannot write " + out);
-    std::printf("%s: %d pictures, %d melodies, %d bytes (package %d bytes)\n", out.c_str(), header.PictureCount,
-                header.MusicCount, header.ExeSize, header.PackageSize);
+    progress.Finish();
+    std::printf("%s: %d pictures, %d melodies, %d bytes (package %d bytes)\n", out.c_str(),
+                header.PictureCount, header.MusicCount, header.ExeSize, header.PackageSize);
   } catch (...) {
     shell::RemoveFile(part);
     throw;
@@ -222,7 +319,9 @@ std::string FormatEffectList(const std::string& set) {
   for (std::size_t i = 0; i < set.size();) {
     const int first = static_cast<unsigned char>(set[i]);
     std::size_t j = i;
-    while (j + 1 < set.size() && static_cast<unsigned char>(set[j + 1]) == static_cast<unsigned char>(set[j]) + 1) ++j;
+    while (j + 1 < set.size() &&
+           static_cast<unsigned char>(set[j + 1]) == static_cast<unsigned char>(set[j]) + 1)
+      ++j;
     if (!out.empty()) out += ',';
     out += std::to_string(first);
     if (j > i) {

@@ -1,5 +1,6 @@
 // slidesaver-pack list, extract and verify: a saver's package as the player
 // reads it.
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -11,6 +12,7 @@
 #include "platform/shell/dirs.h"
 #include "tools/cli.h"
 #include "tools/pack.h"
+#include "tools/progress.h"
 
 namespace tools {
 
@@ -21,7 +23,7 @@ using slidesaver::MemberKind;
 using slidesaver::PackageInfo;
 
 const std::string& OnlyFile(const Args& args, std::size_t count, const char* usage) {
-  if (args.Positional().size() != count) throw UsageError(std::string("usage: slidesaver-pack ") + usage);
+  if (args.Positional().size() != count) throw UsageError(std::string("usage: slidesaver-pack ") + usage, true);
   return args.Positional()[0];
 }
 
@@ -131,10 +133,13 @@ int PackExtract(const std::vector<std::string>& argv) {
   if (!shell::MakeDirectories(dir, 0755)) throw std::runtime_error("cannot make the directory " + dir);
 
   int failures = 0;
+  const std::size_t total = info.PictureTable.size() + info.MusicTable.size();
+  Progress progress("members", static_cast<std::int64_t>(total));
   auto extract = [&](const std::string& what, const std::string& name, auto&& copy) {
     const std::string path = dir + "/" + name;
     try {
       copy(path);
+      progress.Clear();
       std::printf("%s\n", path.c_str());
     } catch (const std::exception& e) {
       shell::RemoveFile(path);
@@ -142,15 +147,23 @@ int PackExtract(const std::vector<std::string>& argv) {
       ++failures;
     }
   };
+  std::size_t done = 0;
   auto members = [&](const char* stem, const std::vector<MemberEntry>& table, MemberKind kind) {
+    // Zero-padded to the widest index, at least three digits, so that the
+    // names sort in table order.
+    const int width =
+        std::max<int>(3, static_cast<int>(std::to_string(table.empty() ? 0 : table.size() - 1).size()));
     for (std::size_t i = 0; i < table.size(); ++i) {
+      progress.Update(static_cast<std::int64_t>(done++));
       char index[24];
-      std::snprintf(index, sizeof index, "%03zu", i);
+      std::snprintf(index, sizeof index, "%0*zu", width, i);
       const std::string ext = slidesaver::ExtString(table[i].Ext);
       // An extension that cannot name a file is left out of the name; the
       // copy then refuses the member anyway.
-      extract(std::string(stem) + " " + index, std::string(stem) + "-" + index + (slidesaver::IsSafeExtension(ext) ? ext : ""),
-              [&](const std::string& path) { slidesaver::CopyMember(file, info.Layout, table[i], kind, path); });
+      extract(
+          std::string(stem) + " " + index,
+          std::string(stem) + "-" + index + (slidesaver::IsSafeExtension(ext) ? ext : ""),
+          [&](const std::string& path) { slidesaver::CopyMember(file, info.Layout, table[i], kind, path); });
     }
   };
 
@@ -165,18 +178,25 @@ int PackExtract(const std::vector<std::string>& argv) {
     const std::string ext = slidesaver::ExtString(h.BackgroundExt);
     extract("background", "background" + (slidesaver::IsSafeExtension(ext) ? ext : std::string()),
             [&](const std::string& path) {
-              if (!slidesaver::IsSafeExtension(ext)) throw slidesaver::PackageError("BackgroundExt cannot name a file");
+              if (!slidesaver::IsSafeExtension(ext))
+                throw slidesaver::PackageError("BackgroundExt cannot name a file");
               slidesaver::CopyFileRange(file, path, info.Layout.BackgroundStart, h.BackgroundSize);
             });
   }
   members("music", info.MusicTable, MemberKind::Melody);
+  progress.Finish();
   return failures == 0 ? 0 : 1;
 }
 
 int PackVerify(const std::vector<std::string>& argv) {
   const Args args(argv, {}, {});
   const std::string& file = OnlyFile(args, 1, "verify FILE");
-  const std::vector<std::string> problems = slidesaver::VerifyPackage(file);
+  Progress progress("pictures", 0);
+  const std::vector<std::string> problems = slidesaver::VerifyPackage(
+      file, [&](std::size_t done, std::size_t total) {
+        progress.Update(static_cast<std::int64_t>(done), -1, static_cast<std::int64_t>(total));
+      });
+  progress.Finish();
   for (const std::string& p : problems) std::printf("%s\n", p.c_str());
   if (problems.empty()) std::printf("%s: the package is sound\n", file.c_str());
   return problems.empty() ? 0 : 1;

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <filesystem>
 
 #include "package/reader.h"
@@ -170,6 +171,150 @@ TEST_F(PackToolTest, BadInputToCreateIsNamedAndLeavesNoOutput) {
   }
 }
 
+// What an author meets: titles from file names, symbols GBK lacks, what an
+// error prints, files that are not regular, the size limit before decoding.
+TEST_F(PackToolTest, AuthoringCases) {
+  const std::string fifo = Path("in/pipe.jpg");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  fs::create_directory(Path("in/folder.gif"));
+  fs::create_symlink("/dev/zero", Path("in/zero.mid"));
+  const std::string huge = Path("in/huge.wav");
+  { std::ofstream(huge).put('R'); }
+  fs::resize_file(huge, 2200LL * 1024 * 1024);  // sparse: no disk is used
+  const std::string broken = Write("in/broken.gif", Bytes(50, 7));
+  const std::string usage = "usage: slidesaver-pack";
+  const std::string pointer = "Run 'slidesaver-pack --help' for the usage.";
+
+  struct Case {
+    const char* name;
+    std::string out;
+    std::vector<std::string> args;  // after "create -o OUT --player PLAYER"
+    int status;
+    std::vector<std::string> errHas, errLacks;
+    std::string title, about;  // as the saver's list shows them, when it is made
+  } cases[] = {
+      {"Korean output name",
+       Path("한국어.scr"),
+       {jpg},
+       0,
+       {"the title taken from the output name '한국어'", "titled '___'"},
+       {},
+       "\"___\"",
+       ""},
+      {"emoji output name", Path("smile-😀.scr"), {jpg}, 0, {"titled 'smile-_'"}, {}, "\"smile-_\"", ""},
+      {"GBK output name", Path("海边.scr"), {jpg}, 0, {}, {"warning"}, "\"海边\"", ""},
+      {"title GBK cannot hold",
+       Path("t.scr"),
+       {"--title", "a😀", jpg},
+       2,
+       {"--title: '😀' (U+1F600) cannot be written in GBK", pointer},
+       {usage, "output name"},
+       "",
+       ""},
+      {"symbols with stand-ins",
+       Path("s.scr"),
+       {"--about", "© 2026 Vistaloom® Slides™", jpg},
+       0,
+       {"warning: --about: GBK lacks '©', written '(C)', '®', written '(R)', '™', written 'TM'"},
+       {},
+       "\"s\"",
+       "\"(C) 2026 Vistaloom(R) SlidesTM\""},
+      {"other character GBK lacks",
+       Path("o.scr"),
+       {"--about", "© ☃", jpg},
+       2,
+       {"U+2603", pointer},
+       {usage},
+       "",
+       ""},
+      {"a wrong value points at --help",
+       Path("v.scr"),
+       {"--speed", "11", jpg},
+       2,
+       {"--speed", pointer},
+       {usage},
+       "",
+       ""},
+      {"an unknown option shows the usage",
+       Path("u.scr"),
+       {"--colour", "#000000", jpg},
+       2,
+       {"--colour", usage},
+       {pointer},
+       "",
+       ""},
+      {"a FIFO is refused at once",
+       Path("f.scr"),
+       {fifo},
+       1,
+       {"pipe.jpg: not a regular file (a FIFO)"},
+       {usage},
+       "",
+       ""},
+      {"a directory",
+       Path("d.scr"),
+       {Path("in/folder.gif")},
+       1,
+       {"folder.gif: not a regular file (a directory)"},
+       {},
+       "",
+       ""},
+      {"a device",
+       Path("z.scr"),
+       {"--music", Path("in/zero.mid"), jpg},
+       1,
+       {"zero.mid: not a regular file (a device)"},
+       {},
+       "",
+       ""},
+      {"over 2 GiB before any decoding",
+       Path("h.scr"),
+       {"--music", huge, broken},
+       1,
+       {"larger than 2 GiB"},
+       {"broken.gif"},
+       "",
+       ""},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"create", "-o", c.out, "--player", player};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const ToolRun r = Pack(args);
+    EXPECT_EQ(r.status, c.status) << c.name << ": " << r.err;
+    for (const std::string& s : c.errHas)
+      EXPECT_NE(r.err.find(s), std::string::npos) << c.name << ": " << r.err;
+    for (const std::string& s : c.errLacks)
+      EXPECT_EQ(r.err.find(s), std::string::npos) << c.name << ": " << r.err;
+    EXPECT_EQ(fs::exists(c.out), c.status == 0) << c.name;
+    if (c.status != 0) continue;
+    const ToolRun listed = Pack({"list", c.out});
+    EXPECT_NE(listed.out.find("Title        " + c.title), std::string::npos) << c.name << ": " << listed.out;
+    if (!c.about.empty()) {
+      EXPECT_NE(listed.out.find("AboutText    " + c.about), std::string::npos)
+          << c.name << ": " << listed.out;
+    }
+    // Not on a terminal: no progress, nothing but the warnings asked for.
+    if (c.errHas.empty()) {
+      EXPECT_EQ(r.err, "") << c.name;
+    }
+  }
+}
+
+TEST_F(PackToolTest, ExtractedNamesArePaddedToTheWidestIndex) {
+  for (const std::size_t count : {std::size_t{3}, std::size_t{1001}}) {
+    SaverParts parts;
+    const std::string one = Write("in/one.gif", GifFile(TestPattern(2, 2)));
+    for (std::size_t i = 0; i < count; ++i) parts.spec.Pictures.push_back({one, ".gif"});
+    const std::string saver = BuildSaver(Path("many.scr"), parts);
+    const std::string dir = Path("out" + std::to_string(count));
+    ASSERT_EQ(Pack({"extract", saver, dir}).status, 0) << count;
+    const std::vector<std::string> want =
+        count == 3 ? std::vector<std::string>{"picture-000.gif", "picture-002.gif"}
+                   : std::vector<std::string>{"picture-0000.gif", "picture-0999.gif", "picture-1000.gif"};
+    for (const std::string& name : want) EXPECT_TRUE(fs::exists(dir + "/" + name)) << name;
+  }
+}
+
 TEST_F(PackToolTest, ThePlayerDefaultsToTheOneBesideTheTool) {
   fs::create_directory(Path("bin"));
   fs::copy_file(std::string(SLIDESAVER_BINARY_DIR) + "/tools/slidesaver-pack", Path("bin/slidesaver-pack"));
@@ -188,7 +333,10 @@ TEST_F(PackToolTest, ThePlayerDefaultsToTheOneBesideTheTool) {
 
 TEST_F(PackToolTest, VerifyNamesEveryProblemOnItsOwnLine) {
   const std::string saver = Path("s.scr");
-  ASSERT_EQ(Pack({"create", "-o", saver, "--player", player, "--preview", preview, "--music", music2, jpg, bmp, gif}).status, 0);
+  ASSERT_EQ(Pack({"create", "-o", saver, "--player", player, "--preview", preview, "--music", music2, jpg,
+                  bmp, gif})
+                .status,
+            0);
   Bytes b = ReadBytes(saver);
   const PackageInfo info = ReadPackageInfo(saver);
   const std::size_t header = b.size() - kTrailerSize;
@@ -203,8 +351,9 @@ TEST_F(PackToolTest, VerifyNamesEveryProblemOnItsOwnLine) {
 
   const ToolRun r = Pack({"verify", saver});
   EXPECT_EQ(r.status, 1);
-  for (const char* want : {"picture 0: extension '/../x' cannot name a file", "picture 1: ", "GradientStyle 9 is outside 1..8",
-                           "EffectSpeed 0 is outside 1..10", "Title is not GBK text", "preview: "}) {
+  for (const char* want :
+       {"picture 0: extension '/../x' cannot name a file", "picture 1: ", "GradientStyle 9 is outside 1..8",
+        "EffectSpeed 0 is outside 1..10", "Title is not GBK text", "preview: "}) {
     EXPECT_NE(r.out.find(want), std::string::npos) << "missing " << want << " in\n" << r.out;
   }
   EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 6) << r.out;
