@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -66,10 +67,16 @@ int RunSaver(int argc, char** argv) {
       .PackagePath = cmd.packagePath.empty() ? shell::ExecutablePath() : cmd.packagePath,
   });
   // The about box, beside the window as the program has always made it; it
-  // reads the window's loaded texts whenever it is shown.
-  TAboutWindow about(app->MainForm(), window.Package.Texts,
-                     [](const std::string& address) { return shell::OpenWebAddress(address); });
-  window.AboutWindow = &about;
+  // reads the window's loaded texts whenever it is shown. Only the settings
+  // dialog shows it: the saver and the preview do without, as building its
+  // controls and fonts would hold back the first picture by tens of
+  // milliseconds.
+  std::optional<TAboutWindow> about;
+  if (cmd.mode == host::SaverMode::Config) {
+    about.emplace(app->MainForm(), window.Package.Texts,
+                  [](const std::string& address) { return shell::OpenWebAddress(address); });
+    window.AboutWindow = &*about;
+  }
   switch (cmd.mode) {
     case host::SaverMode::Saver: window.ScreenSaverMainSaverActive(); break;
     case host::SaverMode::Preview: window.ScreenSaverPreviewActive(); break;
