@@ -13,3 +13,5 @@ slidesaver_bench(bench_idle PLAIN SOURCES ${CMAKE_CURRENT_LIST_DIR}/bench_idle.c
 slidesaver_bench(bench_startup SOURCES ${CMAKE_CURRENT_LIST_DIR}/bench_startup.cpp
                  LIBS bench_player slideshow test_support_x11)
 
+slidesaver_bench(bench_memory PLAIN SOURCES ${CMAKE_CURRENT_LIST_DIR}/bench_memory.cpp
+                 LIBS bench_player test_support_x11)

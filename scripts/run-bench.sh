@@ -26,4 +26,10 @@ run bench_idle
 # Start-up: exec to the first picture of a 6000 x 4000 JPEG, against djpeg
 # decoding it at half size (about 20 seconds).
 run bench_startup
+# Peak memory of a saver of 2000 small pictures against one of 10 (about 15
+# seconds).
+run bench_memory
+# Peak memory after 200 picture changes against after 10: the real player
+# at one picture a second, so this step alone takes about 3.5 minutes.
+run bench_memory --changes=200
 exit $status
