@@ -122,28 +122,20 @@ int ExifOrientation(const jpeg_decompress_struct& cinfo) {
 // Orientations 5 to 8 turn the picture a quarter: its width is its height.
 bool SwapsSides(int orientation) { return orientation >= 5; }
 
-// The picture as it is meant to be seen. For each upright pixel, the stored
-// one: the coordinates swapped for a quarter turn, then mirrored.
-gdi::Bitmap Upright(gdi::Bitmap stored, int orientation) {
-  struct Turn {
-    bool swap, mirrorX, mirrorY;
-  };
-  static constexpr Turn kTurns[9] = {{}, {false, false, false}, {false, true, false}, {false, true, true},
-                                     {false, false, true}, {true, false, false}, {true, false, true},
-                                     {true, true, true}, {true, true, false}};
-  if (orientation <= 1 || orientation > 8) return stored;
-  const Turn t = kTurns[orientation];
-  const int sw = stored.Width(), sh = stored.Height();
-  gdi::Bitmap upright(t.swap ? sh : sw, t.swap ? sw : sh);
-  for (int y = 0; y < upright.Height(); ++y) {
-    gdi::Pixel* row = upright.Row(y);
-    for (int x = 0; x < upright.Width(); ++x) {
-      const int a = t.swap ? y : x, b = t.swap ? x : y;
-      row[x] = stored.At(t.mirrorX ? sw - 1 - a : a, t.mirrorY ? sh - 1 - b : b);
-    }
-  }
-  return upright;
-}
+// How a stored pixel reaches its upright place: mirrored, then for a
+// quarter turn the coordinates swapped.
+struct Turn {
+  bool swap, mirrorX, mirrorY;
+};
+constexpr Turn kTurns[9] = {{},
+                            {false, false, false},
+                            {false, true, false},
+                            {false, true, true},
+                            {false, false, true},
+                            {true, false, false},
+                            {true, false, true},
+                            {true, true, true},
+                            {true, true, false}};
 
 struct Decoder {
   jpeg_decompress_struct cinfo;
@@ -195,30 +187,48 @@ bool ReadHeaderStage(Decoder* d, SizeHint hint) {
   return true;
 }
 
-// Stage 2: the pixels, straight into the bitmap's rows.
-bool DecodeStage(Decoder* d, gdi::Pixel* pixels, std::size_t width) {
+// Stage 2: the pixels, straight into the bitmap's rows when the picture is
+// stored upright, else row by row through a scratch line into their upright
+// places, so that a turned picture is never held twice.
+bool DecodeStage(Decoder* d, gdi::Bitmap* bmp) {
   if (setjmp(d->trap.jump)) return false;
   jpeg_start_decompress(&d->cinfo);
+  const Turn turn = kTurns[d->orientation];
+  const bool direct = d->orientation == 1 && !d->cmyk;
+  const int width = static_cast<int>(d->cinfo.output_width);
+  const int height = static_cast<int>(d->cinfo.output_height);
   JSAMPARRAY scratch = nullptr;
-  if (d->cmyk) {
+  if (!direct) {
     scratch = (*d->cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&d->cinfo), JPOOL_IMAGE,
                                            d->cinfo.output_width * 4, 1);
   }
   // Adobe writes CMYK inverted; everyone else does not.
   const bool inverted = d->cinfo.saw_Adobe_marker;
   while (d->cinfo.output_scanline < d->cinfo.output_height) {
-    gdi::Pixel* row = pixels + static_cast<std::size_t>(d->cinfo.output_scanline) * width;
-    if (!d->cmyk) {
-      JSAMPROW target = reinterpret_cast<JSAMPROW>(row);
+    const int y = static_cast<int>(d->cinfo.output_scanline);
+    if (direct) {
+      JSAMPROW target = reinterpret_cast<JSAMPROW>(bmp->Row(y));
       jpeg_read_scanlines(&d->cinfo, &target, 1);
       continue;
     }
     jpeg_read_scanlines(&d->cinfo, scratch, 1);
     const JSAMPLE* s = scratch[0];
-    for (std::size_t x = 0; x < width; ++x, s += 4) {
-      unsigned c = s[0], m = s[1], y = s[2], k = s[3];
-      if (!inverted) c = 255 - c, m = 255 - m, y = 255 - y, k = 255 - k;
-      row[x] = 0xff000000u | ((c * k / 255) << 16) | ((m * k / 255) << 8) | (y * k / 255);
+    const int b = turn.mirrorY ? height - 1 - y : y;
+    for (int x = 0; x < width; ++x, s += 4) {
+      gdi::Pixel p = 0;
+      if (d->cmyk) {
+        unsigned c = s[0], m = s[1], yellow = s[2], k = s[3];
+        if (!inverted) c = 255 - c, m = 255 - m, yellow = 255 - yellow, k = 255 - k;
+        p = 0xff000000u | ((c * k / 255) << 16) | ((m * k / 255) << 8) | (yellow * k / 255);
+      } else {
+        std::memcpy(&p, s, sizeof p);
+      }
+      const int a = turn.mirrorX ? width - 1 - x : x;
+      if (turn.swap) {
+        bmp->Set(b, a, p);
+      } else {
+        bmp->Set(a, b, p);
+      }
     }
   }
   jpeg_finish_decompress(&d->cinfo);
@@ -279,11 +289,11 @@ gdi::Bitmap DecodeJpegFile(const std::string& path, SizeHint hint, PictureSize* 
   }
   const int w = static_cast<int>(d->cinfo.output_width);
   const int h = static_cast<int>(d->cinfo.output_height);
-  gdi::Bitmap bmp(w, h);
-  if (!DecodeStage(d.get(), bmp.Pixels().data(), static_cast<std::size_t>(w))) {
+  gdi::Bitmap bmp(SwapsSides(d->orientation) ? h : w, SwapsSides(d->orientation) ? w : h);
+  if (!DecodeStage(d.get(), &bmp)) {
     throw PictureError(std::string("damaged JPEG picture (") + d->trap.message + ")");
   }
-  return Upright(std::move(bmp), d->orientation);
+  return bmp;
 }
 
 std::vector<unsigned char> EncodeJpeg(const gdi::Bitmap& bmp, int quality) {

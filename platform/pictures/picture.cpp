@@ -90,43 +90,61 @@ gdi::Bitmap LoadWithQt(const std::string& path, const char* format, bool keepTra
                        int imageIndex = 0) {
   const QuietScope quiet;
   QImage image = std::string_view(format) == "bmp" ? ClearedRleTarget(path) : QImage();
-  QImageReader reader(QString::fromStdString(path), format);
-  reader.setAutoDetectImageFormat(*format == '\0');
-  // Megabytes for a 32-bit image of the whole budget, and a little over.
-  reader.setAllocationLimit(static_cast<int>(kPixelBudget * 4 / (1024 * 1024)) + 1);
-  if (imageIndex > 0 && !reader.jumpToImage(imageIndex)) {
-    throw PictureError("the icon's image cannot be read");
-  }
-  if (const QSize declared = reader.size(); declared.isValid()) {
-    CheckBudget(declared.width(), declared.height());
-  }
-  if (!reader.read(&image)) image = QImage();
-  if (image.isNull()) {
-    throw PictureError(std::string("not a readable ") + format + " picture (" +
-                       reader.errorString().toStdString() + ")");
-  }
-  CheckBudget(image.width(), image.height());
-  const bool alpha = keepTransparency && image.hasAlphaChannel();
-  image.convertTo(QImage::Format_ARGB32);
-  gdi::Bitmap bmp(image.width(), image.height());
-  if (alpha) bmp.EnableMask();
-  bool holes = false;
-  for (int y = 0; y < image.height(); ++y) {
-    const auto* src = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-    gdi::Pixel* dst = bmp.Row(y);
-    for (int x = 0; x < image.width(); ++x) {
-      dst[x] = 0xff000000u | (src[x] & 0x00ffffffu);
-      // The mask is all or nothing; half-transparent edges count as drawn
-      // from half opacity on.
-      if (alpha && qAlpha(src[x]) < 128) {
-        bmp.SetOpaque(x, y, false);
-        holes = true;
-      }
+  {
+    // The reader goes before the pixels are copied: its handler may keep a
+    // reference to the image, and the copy would then need a third one.
+    QImageReader reader(QString::fromStdString(path), format);
+    reader.setAutoDetectImageFormat(*format == '\0');
+    // Megabytes for a 32-bit image of the whole budget, and a little over.
+    reader.setAllocationLimit(static_cast<int>(kPixelBudget * 4 / (1024 * 1024)) + 1);
+    if (imageIndex > 0 && !reader.jumpToImage(imageIndex)) {
+      throw PictureError("the icon's image cannot be read");
+    }
+    if (const QSize declared = reader.size(); declared.isValid()) {
+      CheckBudget(declared.width(), declared.height());
+    }
+    if (!reader.read(&image)) image = QImage();
+    if (image.isNull()) {
+      throw PictureError(std::string("not a readable ") + format + " picture (" +
+                         reader.errorString().toStdString() + ")");
     }
   }
-  // An alpha channel that hides nothing (icons are always written with one)
-  // is no reason to draw through a mask.
-  if (!holes) bmp.DropMask();
+  CheckBudget(image.width(), image.height());
+  // The formats our readers give are read as they are; converting them
+  // first would hold the picture twice over.
+  const QImage::Format kept = image.format();
+  if (kept != QImage::Format_ARGB32 && kept != QImage::Format_RGB32 && kept != QImage::Format_Indexed8) {
+    image.convertTo(QImage::Format_ARGB32);
+  }
+  const bool indexed = image.format() == QImage::Format_Indexed8;
+  const bool opaqueFormat = image.format() == QImage::Format_RGB32;
+  const QList<QRgb> table = indexed ? image.colorTable() : QList<QRgb>();
+  auto pixel = [&](const uchar* line, int x) -> QRgb {
+    if (indexed) return line[x] < table.size() ? table[line[x]] : 0xff000000u;
+    const QRgb p = reinterpret_cast<const QRgb*>(line)[x];
+    return opaqueFormat ? p | 0xff000000u : p;
+  };
+  // The mask is all or nothing; half-transparent edges count as drawn from
+  // half opacity on. An alpha channel that hides nothing (icons are always
+  // written with one) is no reason to draw through a mask.
+  bool holes = false;
+  if (keepTransparency && image.hasAlphaChannel()) {
+    for (int y = 0; y < image.height() && !holes; ++y) {
+      const uchar* line = image.constScanLine(y);
+      for (int x = 0; x < image.width() && !holes; ++x) holes = qAlpha(pixel(line, x)) < 128;
+    }
+  }
+  gdi::Bitmap bmp(image.width(), image.height());
+  if (holes) bmp.EnableMask();
+  for (int y = 0; y < image.height(); ++y) {
+    const uchar* line = image.constScanLine(y);
+    gdi::Pixel* dst = bmp.Row(y);
+    for (int x = 0; x < image.width(); ++x) {
+      const QRgb p = pixel(line, x);
+      dst[x] = 0xff000000u | (p & 0x00ffffffu);
+      if (holes && qAlpha(p) < 128) bmp.SetOpaque(x, y, false);
+    }
+  }
   return bmp;
 }
 
