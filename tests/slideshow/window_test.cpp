@@ -425,6 +425,18 @@ TEST_F(WindowTest, ConfigModeFillsThePanelAndSavesAllEightValuesOnEscape) {
   EXPECT_EQ(*registry_.FindValue(key, "Loop"), registry::Value(1));
 }
 
+TEST_F(WindowTest, OnlyConfigurationModeBuildsThePanel) {
+  for (host::SaverMode mode : {host::SaverMode::Saver, host::SaverMode::Preview}) {
+    Start(mode, Saver());
+    EXPECT_EQ(window_->CfgBox, nullptr);
+    EXPECT_EQ(app_.form.FindControl("btnClose"), nullptr);
+  }
+  Start(host::SaverMode::Config, Saver());
+  ASSERT_NE(window_->CfgBox, nullptr);
+  EXPECT_NE(app_.form.FindControl("btnClose"), nullptr);
+  EXPECT_TRUE(window_->tmrPreviewTrans().Enabled());
+}
+
 TEST_F(WindowTest, StoredSettingsOverrideThePackage) {
   auto& values = registry_.Tree().Create({"Software", "Vistaloom", parts_.spec.Texts.Title}).values;
   values["Seconds"] = 1;
