@@ -300,6 +300,48 @@ TEST_F(PackToolTest, AuthoringCases) {
   }
 }
 
+// A picture whose data ends early: create refuses it, verify names the row.
+TEST_F(PackToolTest, PicturesCutShortAreRefusedByCreateAndReportedByVerify) {
+  const gdi::Bitmap big = TestPattern(64, 64);
+  // An RLE8 bitmap of 40 rows whose codes stop after 10, with no end code.
+  Bytes rle = {'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 62, 0, 0, 0, 40, 0, 0, 0};
+  Bytes info(36, 0);
+  PutI32(info, 0, 40);
+  PutI32(info, 4, 40);
+  info[8] = 1, info[10] = 8;
+  PutI32(info, 12, 1);
+  PutI32(info, 28, 2);
+  rle.insert(rle.end(), info.begin(), info.end());
+  rle.insert(rle.end(), {0, 0, 0, 0, 255, 255, 255, 0});
+  for (int y = 0; y < 10; ++y) rle.insert(rle.end(), {40, 1, 0, 0});
+  Bytes gif = GifFile(big), bmp = BmpFile(big), jpeg = JpegFile(big);
+  gif.resize(gif.size() / 2), bmp.resize(bmp.size() / 2), jpeg.resize(jpeg.size() * 3 / 4);
+  struct Case {
+    const char* name;
+    Bytes bytes;
+    const char* says;
+  } cases[] = {
+      {"cut.gif", gif, "the GIF data ends at row"},
+      {"cut.bmp", bmp, "the BMP data ends at row 31 of 64"},
+      {"cut-rle.bmp", rle, "the RLE BMP data ends at row 10 of 40"},
+      {"cut.jpg", jpeg, "damaged JPEG picture (the data ends at row"},
+  };
+  SaverParts parts;
+  for (const Case& c : cases) {
+    const std::string path = Write("in/" + std::string(c.name), c.bytes);
+    parts.spec.Pictures.push_back({path, fs::path(path).extension().string()});
+    const ToolRun r = Pack({"create", "-o", Path("cut.scr"), "--player", player, path});
+    EXPECT_EQ(r.status, 1) << c.name;
+    EXPECT_NE(r.err.find(std::string(c.name) + ": " + c.says), std::string::npos) << r.err;
+  }
+  const ToolRun verified = Pack({"verify", BuildSaver(Path("written.scr"), parts)});
+  EXPECT_EQ(verified.status, 1);
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    EXPECT_NE(verified.out.find("picture " + std::to_string(i) + ": " + cases[i].says), std::string::npos)
+        << verified.out;
+  }
+}
+
 TEST_F(PackToolTest, ExtractedNamesArePaddedToTheWidestIndex) {
   for (const std::size_t count : {std::size_t{3}, std::size_t{1001}}) {
     SaverParts parts;
