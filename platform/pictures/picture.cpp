@@ -159,7 +159,9 @@ gdi::Bitmap LoadOtherFormat(const std::string& path, PictureFormat format) {
     case PictureFormat::Gif:
       PrecheckGif(path);
       return LoadWithQt(path, "gif", true);
-    case PictureFormat::Png: return LoadWithQt(path, "png", true);
+    case PictureFormat::Png:
+      PrecheckPng(path);
+      return LoadWithQt(path, "png", true);
     case PictureFormat::Jpeg: break;
     case PictureFormat::Wmf:
     case PictureFormat::Emf: throw PictureError("metafile pictures cannot be shown yet");

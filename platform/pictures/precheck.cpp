@@ -304,6 +304,56 @@ void PrecheckBmp(const std::string& path) {
   }
 }
 
+void PrecheckPng(const std::string& path) {
+  // libpng reports damage on stderr before Qt hears of it; a chunk whose
+  // checksum is wrong is refused here instead.
+  std::array<std::uint32_t, 256> crcTable{};
+  for (std::uint32_t n = 0; n < 256; ++n) {
+    std::uint32_t c = n;
+    for (int k = 0; k < 8; ++k) c = c & 1 ? 0xedb88320u ^ (c >> 1) : c >> 1;
+    crcTable[n] = c;
+  }
+  ByteReader in(path);
+  in.Skip(8);
+  auto be32 = [&] {
+    std::int64_t v = 0;
+    for (int k = 0; k < 4; ++k) v = v << 8 | in.Byte();
+    return v;
+  };
+  bool header = false;
+  for (std::int64_t at = 8;;) {
+    const std::int64_t length = be32();
+    const std::int64_t type = be32();
+    if (in.AtEnd() || at + 12 + length > in.Size()) {
+      throw PictureError("the PNG data ends before its last row (the file is cut short)");
+    }
+    std::uint32_t crc = 0xffffffffu;
+    for (int shift : {24, 16, 8, 0}) crc = crcTable[(crc ^ (type >> shift)) & 0xff] ^ (crc >> 8);
+    std::array<int, 8> size{};
+    for (std::int64_t i = 0; i < length; ++i) {
+      const int c = in.Byte();
+      if (i < 8) size[static_cast<std::size_t>(i)] = c;
+      crc = crcTable[(crc ^ static_cast<std::uint32_t>(c)) & 0xff] ^ (crc >> 8);
+    }
+    if (static_cast<std::uint32_t>(be32()) != ~crc) {
+      throw PictureError("the PNG file is damaged (a checksum is wrong)");
+    }
+    if (type == 0x49484452) {  // IHDR
+      auto side = [&](std::size_t at) {
+        return static_cast<std::int64_t>(size[at]) << 24 | size[at + 1] << 16 | size[at + 2] << 8 |
+               size[at + 3];
+      };
+      CheckBudget(side(0), side(4));
+      header = true;
+    } else if (type == 0x49454e44) {  // IEND
+      return;
+    } else if (!header) {
+      throw PictureError("the PNG file does not begin with its header");
+    }
+    at += 12 + length;
+  }
+}
+
 int BestIconImage(const std::string& path) {
   ByteReader in(path);
   in.Skip(4);

@@ -26,6 +26,9 @@ void CheckLooksLike(const std::string& path, PictureFormat expected);
 // ends before the last row; the message names the row.
 void PrecheckGif(const std::string& path);
 void PrecheckBmp(const std::string& path);
+// A PNG's chunks must all lie inside the file and end with IEND; its rows
+// are compressed together, so no row can be named.
+void PrecheckPng(const std::string& path);
 
 // The index of an icon file's largest image (ties: the most colours), its
 // size checked against the budget. Throws PictureError for a damaged

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <filesystem>
@@ -333,6 +334,8 @@ TEST_F(PackToolTest, PicturesCutShortAreRefusedByCreateAndReportedByVerify) {
     const ToolRun r = Pack({"create", "-o", Path("cut.scr"), "--player", player, path});
     EXPECT_EQ(r.status, 1) << c.name;
     EXPECT_NE(r.err.find(std::string(c.name) + ": " + c.says), std::string::npos) << r.err;
+    // Our message only; nothing from the decoders.
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
   }
   const ToolRun verified = Pack({"verify", BuildSaver(Path("written.scr"), parts)});
   EXPECT_EQ(verified.status, 1);

@@ -195,9 +195,12 @@ Bytes Cut(Bytes b, std::size_t keep) {
   return b;
 }
 
+Bytes RgbaPng(const gdi::Bitmap& bmp);
+
 TEST_F(PictureRulesTest, DataThatEndsBeforeTheLastRowIsRefusedAndSaysWhere) {
   const gdi::Bitmap pattern = TestPattern(64, 64);
   const Bytes gif = GifFile(pattern), bmp = BmpFile(pattern), rle = RleBmp(40, 40), jpeg = JpegFile(pattern);
+  const Bytes png = RgbaPng(pattern);
   struct Case {
     const char* name;
     Bytes whole;
@@ -208,6 +211,8 @@ TEST_F(PictureRulesTest, DataThatEndsBeforeTheLastRowIsRefusedAndSaysWhere) {
       {"half.bmp", bmp, bmp.size() / 2, "BMP data ends at row 31 of 64"},
       {"half-rle.bmp", rle, 62 + 20 * 4, "RLE BMP data ends at row 20 of 40"},
       {"half.jpg", jpeg, (ScanStart(jpeg) + jpeg.size()) / 2, "data ends at row"},
+      {"half.png", png, png.size() / 2, "PNG data ends before its last row"},
+      {"no-end.png", png, png.size() - 12, "PNG data ends before its last row"},
   };
   for (const Case& c : cases) {
     // The whole file decodes; cut short, it is refused with the row.
