@@ -304,27 +304,29 @@ void PrecheckBmp(const std::string& path) {
   }
 }
 
-void PrecheckPng(const std::string& path) {
-  // libpng reports damage on stderr before Qt hears of it; a chunk whose
-  // checksum is wrong is refused here instead.
+namespace {
+
+// The chunks of a PNG that starts (after its signature) at `at` and may run
+// to `end`. libpng reports damage on stderr before Qt hears of it; a chunk
+// whose checksum is wrong is refused here instead.
+void CheckPngChunks(ByteReader& in, std::int64_t at, std::int64_t end) {
   std::array<std::uint32_t, 256> crcTable{};
   for (std::uint32_t n = 0; n < 256; ++n) {
     std::uint32_t c = n;
     for (int k = 0; k < 8; ++k) c = c & 1 ? 0xedb88320u ^ (c >> 1) : c >> 1;
     crcTable[n] = c;
   }
-  ByteReader in(path);
-  in.Skip(8);
+  if (!in.Seek(at)) throw PictureError("the PNG data ends before its last row (the file is cut short)");
   auto be32 = [&] {
     std::int64_t v = 0;
     for (int k = 0; k < 4; ++k) v = v << 8 | in.Byte();
     return v;
   };
   bool header = false;
-  for (std::int64_t at = 8;;) {
+  for (;;) {
     const std::int64_t length = be32();
     const std::int64_t type = be32();
-    if (in.AtEnd() || at + 12 + length > in.Size()) {
+    if (in.AtEnd() || at + 12 + length > end) {
       throw PictureError("the PNG data ends before its last row (the file is cut short)");
     }
     std::uint32_t crc = 0xffffffffu;
@@ -339,9 +341,9 @@ void PrecheckPng(const std::string& path) {
       throw PictureError("the PNG file is damaged (a checksum is wrong)");
     }
     if (type == 0x49484452) {  // IHDR
-      auto side = [&](std::size_t at) {
-        return static_cast<std::int64_t>(size[at]) << 24 | size[at + 1] << 16 | size[at + 2] << 8 |
-               size[at + 3];
+      auto side = [&](std::size_t from) {
+        return static_cast<std::int64_t>(size[from]) << 24 | size[from + 1] << 16 | size[from + 2] << 8 |
+               size[from + 3];
       };
       CheckBudget(side(0), side(4));
       header = true;
@@ -354,6 +356,13 @@ void PrecheckPng(const std::string& path) {
   }
 }
 
+}  // namespace
+
+void PrecheckPng(const std::string& path) {
+  ByteReader in(path);
+  CheckPngChunks(in, 8, in.Size());
+}
+
 int BestIconImage(const std::string& path) {
   ByteReader in(path);
   in.Skip(4);
@@ -362,7 +371,8 @@ int BestIconImage(const std::string& path) {
   struct Entry {
     std::int64_t w, h;
     unsigned bits, colours;
-    std::int64_t offset;
+    std::int64_t offset, bytes;
+    bool png;
   };
   std::vector<Entry> entries;
   for (int i = 0; i < count; ++i) {
@@ -372,7 +382,7 @@ int BestIconImage(const std::string& path) {
     e.colours = static_cast<unsigned>(in.Byte());
     in.Skip(3);
     e.bits = in.U16();
-    in.Skip(4);
+    e.bytes = in.U32();
     e.offset = in.U32();
     if (in.AtEnd()) throw PictureError("the icon file's directory is cut short");
     if (e.w == 0) e.w = 256;
@@ -394,6 +404,7 @@ int BestIconImage(const std::string& path) {
     e.w = be32();
     e.h = be32();
     e.bits = 32;
+    e.png = true;
   }
   int best = 0;
   for (int i = 1; i < count; ++i) {
@@ -403,7 +414,9 @@ int BestIconImage(const std::string& path) {
     const unsigned bColours = b.colours == 0 ? 1u << std::min(b.bits, 24u) : b.colours;
     if (a.w * a.h > b.w * b.h || (a.w * a.h == b.w * b.h && aColours > bColours)) best = i;
   }
-  CheckBudget(entries[static_cast<std::size_t>(best)].w, entries[static_cast<std::size_t>(best)].h);
+  const Entry& chosen = entries[static_cast<std::size_t>(best)];
+  CheckBudget(chosen.w, chosen.h);
+  if (chosen.png) CheckPngChunks(in, chosen.offset + 8, std::min(chosen.offset + chosen.bytes, in.Size()));
   return best;
 }
 

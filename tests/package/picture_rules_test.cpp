@@ -161,6 +161,15 @@ TEST_F(PictureRulesTest, AnIconShowsItsLargestImage) {
     ASSERT_EQ(got.Height(), 256) << c.name;
     EXPECT_EQ(got.At(100, 100), 0xff0000ffu) << c.name;
   }
+  // A damaged PNG image is refused with our message before libpng sees it.
+  Bytes damaged = IconOf({{i16, false}, {i256, true}}, png);
+  damaged[damaged.size() - 30] ^= 0x55;
+  try {
+    LoadPicture(Write("damaged.ico", damaged));
+    ADD_FAILURE() << "the damaged icon was decoded";
+  } catch (const PictureError& e) {
+    EXPECT_NE(std::string(e.what()).find("checksum"), std::string::npos) << e.what();
+  }
 }
 
 // An uncompressed-looking RLE8 bitmap: every row a run of pixels and an end
