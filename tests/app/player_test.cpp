@@ -21,6 +21,7 @@
 #include "platform/registry/regfile/regfile.h"
 #include "platform/shell/dirs.h"
 #include "tests/package/fixtures.h"
+#include "tests/support/player_sandbox.h"
 #include "tests/support/process.h"
 #include "tests/support/x11.h"
 #include "tests/support/xvfb.h"
@@ -83,21 +84,10 @@ class CreationWatch {
   int fd_;
 };
 
-class PlayerTest : public testing::SandboxTest {
+class PlayerTest : public testsupport::PlayerSandbox<kWidth, kHeight> {
  protected:
-  static void SetUpTestSuite() { server_ = new testsupport::Xvfb(kWidth, kHeight); }
-  static void TearDownTestSuite() {
-    delete server_;
-    server_ = nullptr;
-  }
-
   void SetUp() override {
-    SandboxTest::SetUp();
-    ::setenv("XDG_CONFIG_HOME", Path("config").c_str(), 1);
-    ::setenv("QT_QPA_PLATFORM", "xcb", 1);
-    ::setenv("SDL_AUDIODRIVER", "dummy", 1);
-    ::setenv("LSAN_OPTIONS", "suppressions=" SLIDESAVER_LSAN_SUPPRESSIONS, 1);
-    ::unsetenv("XSCREENSAVER_WINDOW");
+    PlayerSandbox::SetUp();
     // Two 200 x 100 pictures, red then green, over a flat blue background.
     parts_.player = "not a player: the tests name the package with --package";
     PackageSpec& s = parts_.spec;
@@ -121,19 +111,11 @@ class PlayerTest : public testing::SandboxTest {
   }
 
   std::unique_ptr<ChildProcess> Start(const std::string& package, const std::vector<std::string>& args) {
-    std::vector<std::string> argv = {SLIDESAVER_BINARY_DIR "/app/slidesaver", "--package", package};
+    std::vector<std::string> argv = {kPlayer, "--package", package};
     argv.insert(argv.end(), args.begin(), args.end());
     return std::make_unique<ChildProcess>(argv, ChildProcess::Options{{}, Path("player.log")});
   }
 
-  static bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = 15s) {
-    const auto end = std::chrono::steady_clock::now() + timeout;
-    while (std::chrono::steady_clock::now() < end) {
-      if (done()) return true;
-      std::this_thread::sleep_for(50ms);
-    }
-    return done();
-  }
   static gdi::COLORREF At(int x, int y) {
     const gdi::Bitmap screen = testsupport::GrabWindow();
     return screen.Empty() ? 0xffffffffu : gdi::ColorFromPixel(screen.At(x, y));
@@ -150,11 +132,8 @@ class PlayerTest : public testing::SandboxTest {
     return p.Wait(15s).value_or(-999);
   }
 
-  static testsupport::Xvfb* server_;
   testing::SaverParts parts_;
 };
-
-testsupport::Xvfb* PlayerTest::server_ = nullptr;
 
 TEST_F(PlayerTest, EachFitModePutsThePictureWhereItBelongs) {
   struct Case {

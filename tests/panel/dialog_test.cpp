@@ -19,6 +19,7 @@
 #include "panel/controls.h"
 #include "platform/registry/regfile/regfile.h"
 #include "tests/package/fixtures.h"
+#include "tests/support/player_sandbox.h"
 #include "tests/support/process.h"
 #include "tests/support/x11.h"
 #include "tests/support/xvfb.h"
@@ -52,21 +53,10 @@ constexpr Spot kWebsite{444 + 37, 66 + 12};
 constexpr gdi::Rect kPreview{kPageX + 10 + 257 + 20, kPageY + 68 + 25 + 20, kPageX + 10 + 257 + 100,
                              kPageY + 68 + 25 + 75};
 
-class DialogTest : public testing::SandboxTest {
+class DialogTest : public testsupport::PlayerSandbox<kScreenW, kScreenH> {
  protected:
-  static void SetUpTestSuite() { server_ = new testsupport::Xvfb(kScreenW, kScreenH); }
-  static void TearDownTestSuite() {
-    delete server_;
-    server_ = nullptr;
-  }
-
   void SetUp() override {
-    SandboxTest::SetUp();
-    ::setenv("XDG_CONFIG_HOME", Path("config").c_str(), 1);
-    ::setenv("QT_QPA_PLATFORM", "xcb", 1);
-    ::setenv("SDL_AUDIODRIVER", "dummy", 1);
-    ::setenv("LSAN_OPTIONS", "suppressions=" SLIDESAVER_LSAN_SUPPRESSIONS, 1);
-    ::unsetenv("XSCREENSAVER_WINDOW");
+    PlayerSandbox::SetUp();
     parts_.player = "not a player: the tests name the package with --package";
     PackageSpec& s = parts_.spec;
     s.Settings.Seconds = 12;
@@ -88,21 +78,13 @@ class DialogTest : public testing::SandboxTest {
     auto env = testsupport::WithVariable(testsupport::CurrentEnvironment(), "PATH",
                                          Path("bin") + ":" + (path ? path : "/usr/bin:/bin"));
     auto p = std::make_unique<ChildProcess>(
-        std::vector<std::string>{SLIDESAVER_BINARY_DIR "/app/slidesaver", "--package", saver, "/c"},
+        std::vector<std::string>{kPlayer, "--package", saver, "/c"},
         ChildProcess::Options{env, Path("player.log")});
     EXPECT_TRUE(testsupport::Xdotool({"search", "--sync", "--onlyvisible", "--name", kTitle}));
     std::this_thread::sleep_for(300ms);  // painted
     return p;
   }
 
-  static bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = 10s) {
-    const auto end = std::chrono::steady_clock::now() + timeout;
-    while (std::chrono::steady_clock::now() < end) {
-      if (done()) return true;
-      std::this_thread::sleep_for(20ms);
-    }
-    return done();
-  }
   // The dialog's client area as it is on the screen now.
   static gdi::Bitmap Dialog(int w = kCfgBoxWidth, int h = kCfgBoxHeight) {
     const gdi::Bitmap screen = testsupport::GrabWindow();
@@ -142,12 +124,10 @@ class DialogTest : public testing::SandboxTest {
     return store_->OpenKey({"Software", "Vistaloom", kTitle}, false);
   }
 
-  static testsupport::Xvfb* server_;
   testing::SaverParts parts_;
   std::unique_ptr<registry::RegFileRegistry> store_;
 };
 
-testsupport::Xvfb* DialogTest::server_ = nullptr;
 
 TEST_F(DialogTest, ScreenshotsOfEachTabAndTheAboutBox) {
   parts_.spec.Texts.WebAddress = "http://example.com/";
