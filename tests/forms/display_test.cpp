@@ -3,8 +3,6 @@
 // window, the stretched preview picture, and the desktop grab.
 #include <gtest/gtest.h>
 
-#include <QWidget>
-#include <QWindow>
 
 #include <algorithm>
 #include <cstdlib>
@@ -135,21 +133,22 @@ TEST_F(QtFormsTest, FullScreenToolWindowShowsItsColourKeepsItsStatesAndHasNoTask
 TEST_F(QtFormsTest, DialogShowsHidesAndClosesRunningItsHandlers) {
   Form().MakeDialog(160, 100);
   EXPECT_EQ(Form().ClientRect(), (gdi::Rect{0, 0, 160, 100}));
-  QWidget* widget = forms::qt::FormWidget(Form());
+  const auto visible = [&] { return forms::qt::ViewOf(Form()).visible; };
   std::vector<std::string> calls;
-  Form().OnShow = [&] { calls.push_back(widget->isVisible() ? "show(visible)" : "show(hidden)"); };
-  Form().OnHide = [&] { calls.push_back(widget->isVisible() ? "hide(visible)" : "hide(hidden)"); };
+  Form().OnShow = [&] { calls.push_back(visible() ? "show(visible)" : "show(hidden)"); };
+  Form().OnHide = [&] { calls.push_back(visible() ? "hide(visible)" : "hide(hidden)"); };
   Form().OnClose = [&] { calls.push_back("close"); };
   ShowAndWait();
-  EXPECT_EQ(widget->geometry(), QRect((kScreenWidth - 160) / 2, (kScreenHeight - 100) / 2, 160, 100));
+  const int left = (kScreenWidth - 160) / 2, top = (kScreenHeight - 100) / 2;
+  EXPECT_EQ(forms::qt::ViewOf(Form()).geometry, (gdi::Rect{left, top, left + 160, top + 100}));
   Form().Hide();
   Form().Hide();  // hidden already: nothing happens
   ShowAndWait();
   // The window's close box closes the form as Close does.
-  widget->close();
+  forms::qt::CloseLikeCloseBox(Form());
   EXPECT_EQ(calls, (std::vector<std::string>{"show(visible)", "hide(hidden)", "show(visible)", "close",
                                              "hide(hidden)"}));
-  EXPECT_FALSE(widget->isVisible());
+  EXPECT_FALSE(visible());
   EXPECT_TRUE(App().Terminated());
   EXPECT_EQ(App().Run(), 0);
 }
@@ -191,7 +190,7 @@ TEST_F(QtFormsTest, EmbeddedFormShowsInsideTheForeignWindowWithoutTakingItsInput
     }
     PumpFor(100ms);
     EXPECT_EQ(log.Count(forms::WM_LBUTTONDOWN), 0);
-    EXPECT_FALSE(forms::qt::FormWidget(Form())->isEnabled());
+    EXPECT_FALSE(forms::qt::ViewOf(Form()).enabled);
   }
 }
 
@@ -234,7 +233,7 @@ TEST_F(QtFormsTest, FormClosesAndRunReturnsWhenTheHostsWindowIsGone) {
     Form().OnClose = [&] { ++closes; };
     Form().Show();
     if (!alreadyGone) {
-      ASSERT_TRUE(PumpUntil([&] { return forms::qt::FormWidget(Form())->windowHandle()->isExposed(); }));
+      ASSERT_TRUE(PumpUntil([&] { return forms::qt::ViewOf(Form()).exposed; }));
       pane.Destroy();
     }
     // A safety net, so that a form that never closes fails instead of hanging.
@@ -262,11 +261,10 @@ TEST_F(QtFormsTest, DesktopGrabCursorPositionAndHiddenCursor) {
   EXPECT_EQ(canvas.Dirty(), (gdi::Rect{0, 0, kScreenWidth, kScreenHeight}));
   ASSERT_TRUE(testsupport::MouseMove(33, 44));
   EXPECT_EQ(App().CursorPos(), (gdi::Point{33, 44}));
-  QWidget* widget = forms::qt::FormWidget(Form());
   App().ShowCursor(false);
-  EXPECT_EQ(widget->cursor().shape(), Qt::BlankCursor);
+  EXPECT_TRUE(forms::qt::ViewOf(Form()).cursorHidden);
   App().ShowCursor(true);
-  EXPECT_NE(widget->cursor().shape(), Qt::BlankCursor);
+  EXPECT_FALSE(forms::qt::ViewOf(Form()).cursorHidden);
 }
 
 }  // namespace

@@ -3,9 +3,6 @@
 // signals, and the modal message box over the full-screen saver.
 #include <gtest/gtest.h>
 
-#include <QApplication>
-#include <QMessageBox>
-#include <QWindow>
 
 #include <signal.h>
 #include <unistd.h>
@@ -13,6 +10,7 @@
 #include <chrono>
 #include <thread>
 
+#include "platform/forms/qt/qtforms.h"
 #include "tests/forms/qt_fixture.h"
 #include "tests/support/x11.h"
 
@@ -186,29 +184,22 @@ TEST_F(QtFormsTest, MessageBoxShowsOverTheFullScreenSaverAndClosesByKey) {
   // Runs inside the box's own loop: waits for the box, photographs the
   // screen, and presses Enter; gives up after a few seconds.
   std::unique_ptr<forms::Timer> watcher = App().CreateTimer();
-  QMessageBox* box = nullptr;
   gdi::Bitmap shot;
-  QRect boxGeometry;
-  QString boxText;
+  forms::qt::MessageBoxView box;
   bool pressed = false;
   bool gaveUp = false;
   const auto start = Clock::now();
   watcher->OnTimer = [&] {
-    if (!box) {
-      for (QWidget* w : QApplication::topLevelWidgets()) {
-        if (auto* b = qobject_cast<QMessageBox*>(w); b && b->isVisible()) box = b;
-      }
-    }
-    if (box && !pressed && box->windowHandle() && box->windowHandle()->isExposed()) {
+    const std::optional<forms::qt::MessageBoxView> shown = forms::qt::VisibleMessageBox();
+    if (shown && !pressed && shown->exposed) {
       SyncWithServer();
       shot = testsupport::GrabWindow();
-      boxGeometry = box->frameGeometry();
-      boxText = box->text();
+      box = *shown;
       pressed = true;
       testsupport::Key("Return");
     } else if (Clock::now() - start > 8s) {
       gaveUp = true;
-      if (box) box->done(0);
+      forms::qt::DismissMessageBox();
     }
   };
   watcher->SetInterval(50);
@@ -218,16 +209,17 @@ TEST_F(QtFormsTest, MessageBoxShowsOverTheFullScreenSaverAndClosesByKey) {
   ASSERT_FALSE(gaveUp);
   ASSERT_TRUE(pressed);
   SaveShot(shot, "messagebox");
-  EXPECT_EQ(boxText, QString("Kljuuda kaut kaada"));
+  EXPECT_EQ(box.text, "Kljuuda kaut kaada");
   // The box is on the screen, over the saver's picture.
-  ASSERT_TRUE(QRect(0, 0, kScreenWidth, kScreenHeight).contains(boxGeometry)) << boxGeometry.x();
+  const gdi::Rect& frame = box.frame;
+  ASSERT_EQ(gdi::Intersect(frame, {0, 0, kScreenWidth, kScreenHeight}), frame) << frame.left;
   int covered = 0;
-  for (int y = boxGeometry.top(); y <= boxGeometry.bottom(); ++y) {
-    for (int x = boxGeometry.left(); x <= boxGeometry.right(); ++x) {
+  for (int y = frame.top; y < frame.bottom; ++y) {
+    for (int x = frame.left; x < frame.right; ++x) {
       covered += shot.At(x, y) != gdi::PixelFromColor(kBack);
     }
   }
-  EXPECT_GT(covered, boxGeometry.width() * boxGeometry.height() * 9 / 10);
+  EXPECT_GT(covered, frame.Width() * frame.Height() * 9 / 10);
   EXPECT_EQ(shot.At(2, 2), gdi::PixelFromColor(kBack));
 
   // Afterwards the saver has the keyboard again.

@@ -1,11 +1,5 @@
 #include "tests/forms/qt_fixture.h"
 
-#include <QApplication>
-#include <QWidget>
-#include <QWindow>
-
-#include <xcb/xcb.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -72,16 +66,12 @@ void QtFormsTest::PumpFor(std::chrono::milliseconds duration) {
 }
 
 void QtFormsTest::SyncWithServer() {
-  auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
-  ASSERT_NE(x11, nullptr);
-  xcb_connection_t* connection = x11->connection();
-  std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+  forms::qt::SyncWithServer();
 }
 
 void QtFormsTest::ShowAndWait() {
   Form().Show();
-  QWidget* widget = forms::qt::FormWidget(Form());
-  ASSERT_TRUE(PumpUntil([&] { return widget->windowHandle() && widget->windowHandle()->isExposed(); }));
+  ASSERT_TRUE(PumpUntil([&] { return forms::qt::ViewOf(Form()).exposed; }));
   // The first paint follows the exposure.
   PumpFor(std::chrono::milliseconds(50));
   SyncWithServer();
@@ -92,7 +82,7 @@ void QtFormsTest::ShowFullScreen() {
   ShowAndWait();
 }
 
-std::uint64_t QtFormsTest::FormWindow() { return forms::qt::FormWidget(Form())->winId(); }
+std::uint64_t QtFormsTest::FormWindow() { return forms::qt::ViewOf(Form()).nativeWindow; }
 
 std::string QtFormsTest::SaveShot(const gdi::Bitmap& shot, const std::string& name) {
   const std::filesystem::path dir = std::filesystem::path(SLIDESAVER_BINARY_DIR) / "test-shots";

@@ -41,10 +41,7 @@ TEST_P(DiskPlayTest, TheMelodyIsHeard) {
   Start(Write(c.name, c.make()), true);
   ASSERT_TRUE(RunUntilReports(1));
   EXPECT_EQ(Values(), std::vector{NotifyValue::Successful});
-  int rate = 0, channels = 0;
-  Uint16 format = 0;
-  ASSERT_NE(Mix_QuerySpec(&rate, &format, &channels), 0);
-  ASSERT_EQ(format, AUDIO_S16SYS) << "the samples below are read as 16-bit";
+  ASSERT_TRUE(media::SdlDeviceTakesSigned16()) << "the samples below are read as 16-bit";
   player_.reset();  // closes the device and its file
 
   const Bytes raw = ReadBytes(output_);

@@ -45,7 +45,7 @@ bool UiQueue::Loop(const std::function<bool()>& done, std::chrono::milliseconds 
   return true;
 }
 
-bool MusicPlaying() { return Mix_PlayingMusic() != 0; }
+bool MusicPlaying() { return media::SdlMusicPlaying(); }
 
 std::string SafeName(std::string name) {
   for (char& c : name) {

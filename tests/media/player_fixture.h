@@ -8,7 +8,6 @@
 // program works too.
 #pragma once
 
-#include <SDL_mixer.h>
 #include <gtest/gtest.h>
 
 #include <chrono>

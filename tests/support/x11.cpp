@@ -143,6 +143,21 @@ bool X11Window::WaitForButtonPress(std::chrono::milliseconds timeout) {
   return false;
 }
 
+ScreenProbe::ScreenProbe() : display_(XOpenDisplay(nullptr)) {
+  if (!display_) throw std::runtime_error("no X server");
+}
+
+ScreenProbe::~ScreenProbe() { XCloseDisplay(display_); }
+
+gdi::Pixel ScreenProbe::At(int x, int y) {
+  XImage* image = XGetImage(display_, DefaultRootWindow(display_), x, y, 1, 1, AllPlanes, ZPixmap);
+  if (!image) return 0;
+  // The servers the tests start are TrueColor at depth 24: 0xRRGGBB.
+  const gdi::Pixel p = 0xff000000u | (static_cast<gdi::Pixel>(XGetPixel(image, 0, 0)) & 0xffffffu);
+  XDestroyImage(image);
+  return p;
+}
+
 bool Xdotool(const std::vector<std::string>& args) {
   std::vector<std::string> argv{"xdotool"};
   argv.insert(argv.end(), args.begin(), args.end());

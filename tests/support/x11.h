@@ -28,6 +28,24 @@ bool SaveScreenshot(const gdi::Bitmap& bitmap, const std::string& path);
 // A window another program might own: a plain child of the root window (or
 // of parent) with a solid background, mapped and on the server when the
 // constructor returns.
+// Single pixels of the root window, for code that polls until a picture
+// appears: one connection kept open and a 1 x 1 read per pixel, cheap
+// enough to call in a loop.
+class ScreenProbe {
+ public:
+  // On the server DISPLAY names. Throws std::runtime_error without one.
+  ScreenProbe();
+  ScreenProbe(const ScreenProbe&) = delete;
+  ScreenProbe& operator=(const ScreenProbe&) = delete;
+  ~ScreenProbe();
+
+  // The pixel at (x, y) as 0xFFRRGGBB; 0 when it cannot be read.
+  gdi::Pixel At(int x, int y);
+
+ private:
+  Display* display_ = nullptr;
+};
+
 class X11Window {
  public:
   X11Window(int x, int y, int width, int height, gdi::COLORREF background, std::uint64_t parent = 0);

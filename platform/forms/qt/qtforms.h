@@ -2,9 +2,13 @@
 // platform in tests).
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "platform/forms/forms.h"
+#include "platform/gdi/gdi.h"
 
 class QWidget;
 
@@ -18,5 +22,31 @@ std::unique_ptr<forms::Application> CreateApplication(int& argc, char** argv);
 // The widget behind a form of this backend, for other Qt code of the
 // platform layer that puts controls on it; nullptr for any other form.
 QWidget* FormWidget(forms::Form& form);
+
+// What the backend's own tests look at, in plain types, so that they need no
+// toolkit header.
+struct WindowView {
+  bool visible = false;
+  bool enabled = false;  // takes input
+  bool exposed = false;  // mapped and drawable on the server
+  gdi::Rect geometry;    // in screen coordinates, frame excluded
+  std::uint64_t nativeWindow = 0;
+  bool cursorHidden = false;
+};
+WindowView ViewOf(forms::Form& form);
+// Closes the form's window the way its close box does.
+void CloseLikeCloseBox(forms::Form& form);
+// Returns once the X server has handled every request sent so far.
+void SyncWithServer();
+
+struct MessageBoxView {
+  bool exposed = false;
+  gdi::Rect frame;  // window frame included
+  std::string text;  // UTF-8
+};
+// The message box on screen, if one is.
+std::optional<MessageBoxView> VisibleMessageBox();
+// Closes the visible message box without an answer.
+void DismissMessageBox();
 
 }  // namespace forms::qt

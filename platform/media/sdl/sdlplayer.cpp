@@ -286,4 +286,12 @@ std::unique_ptr<MediaPlayer> CreateSdlPlayer(UiPoster post) {
   return std::make_unique<SdlPlayer>(std::move(post));
 }
 
+bool SdlMusicPlaying() { return Mix_PlayingMusic() != 0; }
+
+bool SdlDeviceTakesSigned16() {
+  int rate = 0, channels = 0;
+  Uint16 format = 0;
+  return Mix_QuerySpec(&rate, &format, &channels) != 0 && format == AUDIO_S16SYS;
+}
+
 }  // namespace media

@@ -32,4 +32,10 @@ namespace media {
 // user-interface thread; it must accept calls from any thread.
 std::unique_ptr<MediaPlayer> CreateSdlPlayer(UiPoster post);
 
+// What the backend's own tests look at, without the library's header:
+// whether the mixer is playing music, and whether the open device takes
+// native-endian signed 16-bit samples (false when none is open).
+bool SdlMusicPlaying();
+bool SdlDeviceTakesSigned16();
+
 }  // namespace media
