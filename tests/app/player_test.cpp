@@ -8,7 +8,6 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <cmath>
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
@@ -21,6 +20,7 @@
 #include "platform/registry/regfile/regfile.h"
 #include "platform/shell/dirs.h"
 #include "tests/package/fixtures.h"
+#include "tests/support/melodies.h"
 #include "tests/support/player_sandbox.h"
 #include "tests/support/process.h"
 #include "tests/support/x11.h"
@@ -40,25 +40,6 @@ constexpr gdi::COLORREF kGreen = gdi::RGB(30, 200, 60);
 constexpr const char kTitle[] = "E2E saver";
 
 gdi::Bitmap Solid(int w, int h, gdi::COLORREF c) { return gdi::Bitmap(w, h, gdi::PixelFromColor(c)); }
-
-// One second of a 440 Hz tone, 16-bit mono PCM.
-Bytes ToneWav() {
-  const int rate = 22050, n = rate;
-  Bytes b;
-  auto put = [&](std::uint32_t v, int bytes) {
-    for (int i = 0; i < bytes; ++i) b.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
-  };
-  b.insert(b.end(), {'R', 'I', 'F', 'F'});
-  put(36 + n * 2, 4);
-  b.insert(b.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
-  put(16, 4), put(1, 2), put(1, 2), put(rate, 4), put(rate * 2, 4), put(2, 2), put(16, 2);
-  b.insert(b.end(), {'d', 'a', 't', 'a'});
-  put(n * 2, 4);
-  for (int i = 0; i < n; ++i) {
-    put(static_cast<std::uint16_t>(static_cast<std::int16_t>(12000 * std::sin(i * 2 * M_PI * 440 / rate))), 2);
-  }
-  return b;
-}
 
 // The names of files created in a directory while it is watched.
 class CreationWatch {
@@ -259,7 +240,7 @@ TEST_F(PlayerTest, InputDuringATransitionEndsIt) {
 }
 
 TEST_F(PlayerTest, MusicReachesTheAudioDeviceAndMuteExtractsNothing) {
-  parts_.spec.Music = {{Write("in/tone.wav", ToneWav()), ".wav"}};
+  parts_.spec.Music = {{Write("in/tone.wav", testing::SineWav(1.0, 440, 0.4)), ".wav"}};
   parts_.spec.Settings.Loop = true;
   const std::string temp = Path("run") + "/slidesaver-" + std::to_string(::geteuid());
   ASSERT_EQ(::mkdir(temp.c_str(), 0700), 0);

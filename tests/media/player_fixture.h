@@ -20,7 +20,8 @@
 #include <thread>
 #include <vector>
 
-#include "melodies.h"
+#include "tests/package/fixtures.h"
+#include "tests/support/melodies.h"
 #include "platform/media/sdl/sdlplayer.h"
 
 namespace slidesaver::testing {

@@ -1,5 +1,5 @@
-// Short melodies made in code for the media player tests, one per format the
-// player plays and we can write honestly: WAV, standard MIDI and MP3.
+// Short melodies made in code for the tests that play music, one per format
+// the player plays and we can write honestly: WAV, standard MIDI and MP3.
 #pragma once
 
 #include <cstdint>
@@ -22,8 +22,5 @@ Bytes NotesMidi(const std::vector<int>& keys);
 // samples. Every granule holds one spectral line (line 20, near 780 Hz) at
 // value 1; the rest is zero, so the whole file is a steady hum.
 Bytes HumMp3(int frames);
-
-void WriteBytes(const std::string& path, const Bytes& bytes);
-Bytes ReadBytes(const std::string& path);
 
 }  // namespace slidesaver::testing
