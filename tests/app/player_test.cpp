@@ -156,7 +156,7 @@ TEST_F(PlayerTest, EachFitModePutsThePictureWhereItBelongs) {
 TEST_F(PlayerTest, PicturesFollowInTheirOrderWithATransition) {
   parts_.spec.Settings.Seconds = 1;
   auto player = Start(Saver(), {"/s"});
-  ASSERT_TRUE(Shows(kWidth / 2, kHeight / 2, kRed));
+  ASSERT_TRUE(Shows(kWidth / 2, kHeight / 2, kRed)) << "player log:\n" << Log();
   const auto shown = std::chrono::steady_clock::now();
   ASSERT_TRUE(Shows(kWidth / 2, kHeight / 2, kGreen));
   EXPECT_GE(std::chrono::steady_clock::now() - shown, 900ms) << "a picture stays Seconds";
@@ -167,7 +167,7 @@ TEST_F(PlayerTest, PicturesFollowInTheirOrderWithATransition) {
 
 TEST_F(PlayerTest, JitterLeavesItRunningSixPixelsEndIt) {
   auto player = Start(Saver(), {"/s"});
-  ASSERT_TRUE(Shows(kWidth / 2, kHeight / 2, kRed));
+  ASSERT_TRUE(Shows(kWidth / 2, kHeight / 2, kRed)) << "player log:\n" << Log();
   testsupport::MouseMove(kWidth / 2 + 5, kHeight / 2 - 5);
   std::this_thread::sleep_for(700ms);
   EXPECT_TRUE(player->Running()) << "5 pixels are jitter";
@@ -217,7 +217,7 @@ TEST_F(PlayerTest, AKeyOrAButtonEndsIt) {
   for (const std::function<bool()>& input : std::vector<std::function<bool()>>{
            [] { return testsupport::Key("a"); }, [] { return testsupport::Click(1); }}) {
     auto player = Start(Saver(), {"/s"});
-    ASSERT_TRUE(Shows(kWidth / 2, kHeight / 2, kRed));
+    ASSERT_TRUE(Shows(kWidth / 2, kHeight / 2, kRed)) << "player log:\n" << Log();
     ASSERT_TRUE(input());
     EXPECT_EQ(player->Wait(10s).value_or(-999), 0);
   }
@@ -254,7 +254,7 @@ TEST_F(PlayerTest, MusicReachesTheAudioDeviceAndMuteExtractsNothing) {
     ::setenv("SDL_DISKAUDIOFILE", audio.c_str(), 1);
     CreationWatch watch(temp);
     auto player = Start(Saver(), {"/s"});
-    ASSERT_TRUE(Shows(kWidth / 2, kHeight / 2, kRed));
+    ASSERT_TRUE(Shows(kWidth / 2, kHeight / 2, kRed)) << "player log:\n" << Log();
     std::this_thread::sleep_for(1500ms);
     EXPECT_EQ(End(*player), 0);
     const std::vector<std::string> created = watch.Names();
