@@ -49,14 +49,15 @@ std::vector<std::string> TakePackageOption(const std::vector<std::string>& args,
 }
 
 // "-window-id ID", "-root" and $XSCREENSAVER_WINDOW; false when none of
-// them is there.
+// them is there. xscreensaver 6 passes "--root" and "--window-id", older
+// hosts the one-dash forms, so both spellings count.
 bool ReadX11Conventions(const std::vector<std::string>& args, const char* xscreensaverWindow,
                         CommandLine& cmd) {
   bool root = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
-    if (args[i] == "-root") {
+    if (args[i] == "-root" || args[i] == "--root") {
       root = true;
-    } else if (args[i] == "-window-id") {
+    } else if (args[i] == "-window-id" || args[i] == "--window-id") {
       const std::optional<std::uint64_t> id =
           i + 1 < args.size() ? ParseWindowId(args[i + 1]) : std::nullopt;
       if (!id) throw UsageError("-window-id needs a window id (decimal, or hex with 0x)");

@@ -47,7 +47,8 @@ struct CommandLine {
 // before the switch or after it; the rest is read as if it were not there.
 //
 // Then the X11 conventions, since "-root" would otherwise read as the switch
-// "R": "-window-id ID" (decimal, or hex with "0x") draws into window ID;
+// "R", each also with two dashes ("--root", "--window-id ID"):
+// "-window-id ID" (decimal, or hex with "0x") draws into window ID;
 // "-root" into $XSCREENSAVER_WINDOW (passed as xscreensaverWindow, nullptr
 // when unset) or, without it, the root window; the variable alone draws
 // into its window too. All three select saver mode. A variable that is empty

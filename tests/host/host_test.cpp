@@ -67,6 +67,11 @@ TEST(ParseCommandLineTest, ReadsEveryModeFromItsSwitch) {
       {{"/s"}, "", "saver"},             // an empty variable is ignored
       {{"/c"}, "garbage", "config from-display-settings"},
       {{"-root"}, "0", "saver in-root"},
+      // xscreensaver 6 spells them with two dashes.
+      {{"--root"}, nullptr, "saver in-root"},
+      {{"--root"}, "0x2a00003", "saver in-window 44040195"},
+      {{"--window-id", "0x2a00003"}, nullptr, "saver in-window 44040195"},
+      {{"--window-id", "7", "--root"}, "12345", "saver in-window 7"},
       // "--package FILE" before the switch, after it, or alone.
       {{"--package", "a.scr", "/s"}, nullptr, "saver package=a.scr"},
       {{"/p", "99", "--package", "a.scr"}, nullptr, "preview 99 package=a.scr"},
@@ -102,6 +107,8 @@ TEST(ParseCommandLineTest, RefusesWhatItCannotActOn) {
       {"-window-id", "0"},
       {"-window-id", "0x"},
       {"-root", "-window-id", ""},
+      {"--window-id"},
+      {"--root", "--window-id", "0"},
   };
   for (const std::vector<std::string>& args : cases) {
     std::string line;
