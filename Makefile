@@ -4,8 +4,13 @@ BUILD      ?= build
 BENCHBUILD ?= build-release
 CMAKE_GEN  := -G Ninja
 JOBS       ?= 2
+# `make install` builds an optimised tree of the three programs (configured
+# once) and installs them with their manual pages under $(DESTDIR)$(PREFIX).
+PREFIX     ?= /usr/local
+DESTDIR    ?=
+INSTBUILD  ?= build-install
 
-.PHONY: all deps build test demo bench clean
+.PHONY: all deps build test demo bench clean install
 
 all: build
 
@@ -32,5 +37,11 @@ bench: deps
 	cmake --build $(BENCHBUILD) -j $(JOBS) --target benchmarks
 	./scripts/run-bench.sh $(BENCHBUILD)
 
+install: deps
+	test -f $(INSTBUILD)/build.ninja || \
+	  cmake -S . -B $(INSTBUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release -DSLIDESAVER_TESTS=OFF
+	cmake --build $(INSTBUILD) -j $(JOBS) --target slidesaver slidesaver-pack slidesaver-render
+	DESTDIR=$(DESTDIR) cmake --install $(INSTBUILD) --prefix $(PREFIX)
+
 clean:
-	rm -rf $(BUILD) $(BENCHBUILD) build-demo build-fuzz
+	rm -rf $(BUILD) $(BENCHBUILD) build-demo build-fuzz $(INSTBUILD)
