@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "platform/pictures/jpeg.h"
+#include "platform/pictures/metafile.h"
 #include "platform/pictures/precheck.h"
 
 namespace pictures {
@@ -164,7 +165,7 @@ gdi::Bitmap LoadOtherFormat(const std::string& path, PictureFormat format) {
       return LoadWithQt(path, "png", true);
     case PictureFormat::Jpeg: break;
     case PictureFormat::Wmf:
-    case PictureFormat::Emf: throw PictureError("metafile pictures cannot be shown yet");
+    case PictureFormat::Emf: return LoadMetafile(path, format);
     case PictureFormat::Unknown: break;
   }
   throw PictureError("no decoder for this kind of picture");

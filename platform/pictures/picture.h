@@ -1,7 +1,8 @@
 // Loading pictures from files, the decoder chosen by the file's extension:
 // "bmp", "ico" (its largest image), "gif" (first frame) and "png" through
 // Qt's image readers, "jpg", "jpeg", "jpe" and "jfif" through libjpeg, shown
-// upright by their EXIF orientation. A picture counts as decoded only when
+// upright by their EXIF orientation, "wmf" and "emf" by playing their
+// records at their natural size on white. A picture counts as decoded only when
 // every row came from its data. Every file may come from an untrusted package, so
 // sizes are checked before anything is allocated.
 #pragma once
@@ -51,9 +52,8 @@ struct PictureSize {
 };
 
 // Loads a picture by its file name's extension. Transparent pixels of ICO and
-// GIF pictures are kept as the bitmap's mask. Throws PictureError; "wmf" and
-// "emf" are refused for now. natural, when given, receives the file's own
-// picture size.
+// GIF pictures are kept as the bitmap's mask. Throws PictureError. natural,
+// when given, receives the file's own picture size.
 gdi::Bitmap LoadPicture(const std::string& path, SizeHint hint = {}, PictureSize* natural = nullptr);
 
 // Loads a file as a Windows bitmap whatever its name (the preview picture).
