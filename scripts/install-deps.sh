@@ -7,7 +7,9 @@ set -eu
 PACKAGES="cmake ninja-build g++ clang libclang-rt-14-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libjpeg62-turbo-dev qt6-base-dev libsdl2-mixer-dev timgm6mb-soundfont
-  xvfb xauth xdotool fonts-noto-cjk libjpeg-turbo-progs"
+  xvfb xauth xdotool fonts-noto-cjk libjpeg-turbo-progs
+  xscreensaver x11-utils
+  g++-mingw-w64-i686-posix wine wine32:i386"
 
 missing=""
 for p in $PACKAGES; do
@@ -24,6 +26,15 @@ if [ "$(id -u)" -ne 0 ]; then
   SUDO="sudo"
 fi
 export DEBIAN_FRONTEND=noninteractive
-$SUDO apt-get update -qq
+# The Windows saver's tests run its 32-bit programs under Wine.
+case "$missing" in
+  *:i386*)
+    dpkg --print-foreign-architectures | grep -qx i386 || $SUDO dpkg --add-architecture i386
+    ;;
+esac
+# Another apt-get on the machine is waited for instead of failing at once.
+LOCK_WAIT="-o DPkg::Lock::Timeout=900"
 # shellcheck disable=SC2086
-$SUDO apt-get install -y -qq --no-install-recommends $missing
+$SUDO apt-get $LOCK_WAIT update -qq
+# shellcheck disable=SC2086
+$SUDO apt-get $LOCK_WAIT install -y -qq --no-install-recommends $missing

@@ -1,0 +1,248 @@
+// The classes of the Win32 forms backend, shared by its sources.
+#pragma once
+
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/forms/forms.h"
+#include "platform/shell/win32/winapi.h"
+// after windows.h, which it builds on
+#include <commctrl.h>
+
+namespace forms::win32 {
+
+class WinApplication;
+class WinForm;
+
+// Puts rows of bmp inside r on window's client area at the same place.
+void PresentArea(HWND window, const gdi::Bitmap& bmp, const gdi::Rect& r);
+// A GDI font for a family and pixel height (0: the default height); a
+// family the system lacks gives one that shows Chinese at that height.
+HFONT MakeFont(const std::string& family, int pixelHeight, bool bold, bool underline);
+
+class WinControl final : public Control {
+ public:
+  WinControl(WinForm& form, const ControlSpec& spec, WinControl* parent);
+  ~WinControl() override;
+
+  bool Checked() const override;
+  void SetChecked(bool checked) override;
+  int Position() const override;
+  void SetPosition(int position) override;
+  int ItemIndex() const override;
+  void SetItemIndex(int index) override;
+  void SetItems(const std::vector<std::string>& utf8Items) override;
+  int ItemCount() const override;
+  bool ItemChecked(int index) const override;
+  void SetItemChecked(int index, bool checked) override;
+  bool Visible() const override { return visible_; }
+  void SetVisible(bool visible) override;
+  bool Enabled() const override { return enabled_; }
+  void SetEnabled(bool enabled) override;
+  std::string Caption() const override { return caption_; }
+  void SetCaption(const std::string& utf8) override;
+  gdi::Canvas& Canvas() override;
+
+  const ControlSpec& Spec() const { return spec_; }
+  HWND Window() const { return window_; }
+  HWND Buddy() const { return buddy_; }
+  WinControl* Parent() const { return parent_; }
+  // The top-left of this control's children in form coordinates.
+  POINT ChildOrigin() const;
+  // Whether it shows: itself, its parents, and its page if on one.
+  bool Showing() const;
+  // From WM_COMMAND, WM_NOTIFY and WM_HSCROLL of the form.
+  void Command(int code);
+  LRESULT Notify(const NMHDR& header);
+  void Scrolled();
+  // The image control: paints and presents its bitmap.
+  void Paint(HDC dc, const RECT& area);
+  void Present();
+  void ApplyFont(HFONT font);
+
+ private:
+  void Fire(const std::function<void()>& handler) {
+    if (!quiet_ && handler) handler();
+  }
+  void FitToCaption();
+
+  WinForm& form_;
+  ControlSpec spec_;
+  WinControl* parent_;
+  HWND window_ = nullptr;
+  HWND buddy_ = nullptr;  // a spin edit's arrows
+  HFONT ownFont_ = nullptr;
+  std::string caption_;
+  bool visible_ = true;
+  bool enabled_ = true;
+  bool quiet_ = false;  // setting from code raises no event
+  int selectedPage_ = 0;
+  std::vector<WinControl*> pages_;
+  gdi::Bitmap image_;
+  std::unique_ptr<gdi::Canvas> canvas_;
+};
+
+class WinForm final : public Form {
+ public:
+  WinForm(WinApplication& app, WinForm* owner);
+  ~WinForm() override;
+
+  void SetCaption(const std::string& utf8) override;
+  void SetColor(gdi::COLORREF color) override;
+  gdi::Rect ClientRect() const override;
+  int Width() const override;
+  gdi::Canvas& ImageCanvas() override;
+  void SetStretchedPicture(const gdi::Bitmap& picture) override;
+  void ImageTextOut(int x, int y, const std::string& utf8) override;
+  void RepaintImage() override { Present(); }
+  void EmbedInto(std::uint64_t nativeParent, const gdi::Rect& rect, bool inputEnabled) override;
+  void MakeFullScreen() override;
+  void MakeDialog(int clientWidth, int clientHeight) override;
+  void SetToolWindowStyle() override;
+  void Show() override;
+  void Hide() override;
+  void Close() override;
+  void SetFont(const std::string& family, int pixelHeight) override;
+  void CreateControls(std::span<const ControlSpec> specs) override;
+  Control* FindControl(std::string_view name) override;
+  std::unique_ptr<Form> CreateOwnedForm() override;
+  void ShowModal() override;
+
+  HWND Window() const { return window_; }
+  HFONT Font() const { return font_; }
+  WinApplication& App() { return app_; }
+  bool IsDialog() const { return dialog_; }
+  // Presents what the image canvases changed.
+  void Present();
+  // Enter and Esc: the default or cancel button, else OnKeyDown; true when
+  // the key was used.
+  bool DialogKey(int virtualKey);
+  // Shows and hides the controls after a visibility or page change.
+  void UpdateControls();
+  void AfterFullScreenEnds();
+
+ private:
+  static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+  LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);
+  void Paint();
+  WinControl* ControlOf(HWND window);
+
+  WinApplication& app_;
+  WinForm* owner_;
+  HWND window_ = nullptr;
+  HFONT font_ = nullptr;
+  gdi::COLORREF color_ = 0;
+  gdi::Bitmap image_;
+  std::unique_ptr<gdi::Canvas> canvas_;
+  gdi::Bitmap stretched_;
+  std::vector<std::unique_ptr<WinControl>> controls_;
+  bool dialog_ = false;
+  bool fullScreen_ = false;
+  bool embedded_ = false;
+  bool shown_ = false;
+  bool closing_ = false;
+  bool modalDone_ = false;
+  bool destroyedByParent_ = false;
+};
+
+class WinTimer;
+
+class WinApplication final : public Application {
+ public:
+  WinApplication();
+  ~WinApplication() override;
+
+  void SetTitle(const std::string& utf8) override { title_ = utf8; }
+  std::string Title() const override { return title_; }
+  Form& MainForm() override { return *mainForm_; }
+  std::unique_ptr<Timer> CreateTimer() override;
+  void ProcessMessages() override;
+  void Sleep(int milliseconds) override;
+  int Run() override;
+  void Terminate() override;
+  bool Terminated() const override { return terminated_; }
+  void SetMessageFilter(MessageFilter filter) override { filter_ = std::move(filter); }
+  void MessageBox(const std::string& text, const std::string& caption, MessageBoxIcon icon) override;
+  gdi::Point CursorPos() const override;
+  void ShowCursor(bool visible) override;
+  void GrabDesktop(gdi::Canvas& canvas) override;
+  gdi::Rect NativeWindowRect(std::uint64_t window) const override;
+  std::uint64_t RootWindow() const override;
+  void Post(std::function<void()> fn) override;
+
+  HWND MessageWindow() const { return messages_; }
+  HWND OwnerWindow() const { return owner_; }
+  // Hands a retrieved message on: the filter, the dialog keys, then the
+  // window. Returns false for WM_QUIT.
+  bool Deliver(MSG& msg);
+  // Passes a message sent to a form (activation) to the filter too.
+  void Filter(const Message& m) {
+    if (filter_) filter_(m);
+  }
+  void RegisterTimer(UINT_PTR id, WinTimer* timer) { timers_[id] = timer; }
+  void UnregisterTimer(UINT_PTR id) { timers_.erase(id); }
+  UINT_PTR NextTimerId() { return ++lastTimerId_; }
+  void EndSession() {
+    if (OnEndSession) OnEndSession();
+  }
+  void Wake() { PostMessageW(messages_, WM_NULL, 0, 0); }
+  WinForm* ModalForm() const { return modal_; }
+  void SetModalForm(WinForm* form) { modal_ = form; }
+
+ private:
+  static LRESULT CALLBACK MessageProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+  void RunPosted();
+
+  std::string title_;
+  HWND messages_ = nullptr;
+  HWND owner_ = nullptr;
+  std::unique_ptr<WinForm> mainForm_;
+  MessageFilter filter_;
+  bool terminated_ = false;
+  bool cursorHidden_ = false;
+  std::map<UINT_PTR, WinTimer*> timers_;
+  UINT_PTR lastTimerId_ = 0;
+  std::mutex postedLock_;
+  std::deque<std::function<void()>> posted_;
+  WinForm* modal_ = nullptr;
+};
+
+class WinTimer final : public Timer {
+ public:
+  explicit WinTimer(WinApplication& app) : app_(app), id_(app.NextTimerId()) { app_.RegisterTimer(id_, this); }
+  ~WinTimer() override {
+    SetEnabled(false);
+    app_.UnregisterTimer(id_);
+  }
+  void SetInterval(int milliseconds) override {
+    interval_ = milliseconds;
+    if (enabled_) Arm();
+  }
+  int Interval() const override { return interval_; }
+  void SetEnabled(bool enabled) override {
+    if (enabled) {
+      Arm();
+    } else if (enabled_) {
+      KillTimer(app_.MessageWindow(), id_);
+    }
+    enabled_ = enabled;
+  }
+  bool Enabled() const override { return enabled_; }
+  void Fire() {
+    if (enabled_ && OnTimer) OnTimer();
+  }
+
+ private:
+  void Arm() { SetTimer(app_.MessageWindow(), id_, static_cast<UINT>(interval_ > 0 ? interval_ : 1), nullptr); }
+
+  WinApplication& app_;
+  UINT_PTR id_;
+  int interval_ = 1000;
+  bool enabled_ = false;
+};
+
+}  // namespace forms::win32

@@ -1,0 +1,269 @@
+// Loading pictures on Windows through the Windows Imaging Component: BMP,
+// ICO (its largest image), GIF (first frame), PNG and JPEG (upright by its
+// EXIF orientation, and reduced by WIC's scaler to 1/2, 1/4 or 1/8 while
+// that still covers the size it will be shown at). Metafiles are played by
+// GDI (metafile.cpp). The same checks as everywhere run before a decoder
+// sees the file.
+#include "platform/shell/win32/winapi.h"
+// after windows.h, which they build on
+#include <wincodec.h>
+#include <wincodecsdk.h>
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <optional>
+#include <utility>
+
+#include "platform/pictures/picture.h"
+#include "platform/pictures/precheck.h"
+#include "platform/pictures/wic/wic.h"
+#include "platform/shell/win32/wide.h"
+
+namespace pictures {
+
+namespace {
+
+struct ExtensionFormat {
+  const char* ext;
+  PictureFormat format;
+};
+constexpr std::array<ExtensionFormat, 10> kFormats = {{
+    {"bmp", PictureFormat::Bmp},
+    {"ico", PictureFormat::Ico},
+    {"gif", PictureFormat::Gif},
+    {"jpg", PictureFormat::Jpeg},
+    {"jpeg", PictureFormat::Jpeg},
+    {"jpe", PictureFormat::Jpeg},
+    {"jfif", PictureFormat::Jpeg},
+    {"png", PictureFormat::Png},
+    {"wmf", PictureFormat::Wmf},
+    {"emf", PictureFormat::Emf},
+}};
+
+void CheckBudget(std::int64_t w, std::int64_t h) {
+  if (w > kMaxSide || h > kMaxSide || w * h > kPixelBudget) {
+    throw PictureError(std::to_string(w) + "x" + std::to_string(h) + " pixels is larger than the picture budget");
+  }
+}
+
+void Check(HRESULT hr, const char* what) {
+  if (FAILED(hr)) {
+    throw PictureError(std::string(what) + " (" + shell::win32::SystemMessage(static_cast<DWORD>(hr)) + ")");
+  }
+}
+
+// The EXIF orientation of a JPEG frame, 1 (upright) when it has none.
+int ExifOrientation(IWICBitmapFrameDecode* frame) {
+  wic::Ptr<IWICMetadataQueryReader> query;
+  if (FAILED(frame->GetMetadataQueryReader(query.Out()))) return 1;
+  PROPVARIANT value;
+  PropVariantInit(&value);
+  int orientation = 1;
+  if (SUCCEEDED(query->GetMetadataByName(L"/app1/ifd/{ushort=274}", &value)) && value.vt == VT_UI2) {
+    orientation = value.uiVal;
+  }
+  PropVariantClear(&value);
+  return orientation >= 1 && orientation <= 8 ? orientation : 1;
+}
+
+// The WIC transform that brings an EXIF orientation upright.
+WICBitmapTransformOptions UprightTransform(int orientation) {
+  switch (orientation) {
+    case 2: return WICBitmapTransformFlipHorizontal;
+    case 3: return WICBitmapTransformRotate180;
+    case 4: return WICBitmapTransformFlipVertical;
+    case 5: return static_cast<WICBitmapTransformOptions>(WICBitmapTransformRotate90 |
+                                                          WICBitmapTransformFlipHorizontal);
+    case 6: return WICBitmapTransformRotate90;
+    case 7: return static_cast<WICBitmapTransformOptions>(WICBitmapTransformRotate270 |
+                                                          WICBitmapTransformFlipHorizontal);
+    case 8: return WICBitmapTransformRotate270;
+    default: return WICBitmapTransformRotate0;
+  }
+}
+
+// 1, 2, 4 or 8: the largest reduction that still covers the hint on both
+// sides, as a JPEG decoder's DCT scaling would choose it.
+int Reduction(UINT width, UINT height, SizeHint hint) {
+  if (hint.width <= 0 && hint.height <= 0) return 1;
+  int factor = 1;
+  for (int f = 2; f <= 8; f *= 2) {
+    const UINT w = (width + f - 1) / f, h = (height + f - 1) / f;
+    if (static_cast<int>(w) < hint.width || static_cast<int>(h) < hint.height) break;
+    factor = f;
+  }
+  return factor;
+}
+
+struct Decoded {
+  gdi::Bitmap bitmap;
+  PictureSize natural;
+};
+
+// Decodes one frame of path (the container sniffed by WIC when container is
+// null). keepTransparency keeps pixels below half opacity as the mask.
+Decoded DecodeWithWic(const std::string& path, const GUID* container, bool keepTransparency, UINT frameIndex,
+                      bool jpeg, SizeHint hint) {
+  const wic::ComScope com;
+  const wic::Ptr<IWICImagingFactory> factory = wic::CreateFactory();
+  wic::Ptr<IWICBitmapDecoder> decoder;
+  const std::wstring widePath = shell::win32::Widen(path);
+  if (container) {
+    Check(factory->CreateDecoder(*container, nullptr, decoder.Out()), "no decoder for this kind of picture");
+    wic::Ptr<IWICStream> stream;
+    Check(factory->CreateStream(stream.Out()), "cannot read the picture");
+    Check(stream->InitializeFromFilename(widePath.c_str(), GENERIC_READ), "cannot open the picture");
+    Check(decoder->Initialize(stream.get(), WICDecodeMetadataCacheOnDemand), "not a readable picture");
+  } else {
+    Check(factory->CreateDecoderFromFilename(widePath.c_str(), nullptr, GENERIC_READ,
+                                             WICDecodeMetadataCacheOnDemand, decoder.Out()),
+          "not a picture this system reads");
+  }
+  wic::Ptr<IWICBitmapFrameDecode> frame;
+  Check(decoder->GetFrame(frameIndex, frame.Out()), "the picture has no readable image");
+  UINT width = 0, height = 0;
+  Check(frame->GetSize(&width, &height), "the picture has no size");
+  CheckBudget(width, height);
+
+  wic::Ptr<IWICBitmapSource> source(frame.get());
+  const int orientation = jpeg ? ExifOrientation(frame.get()) : 1;
+  const bool swaps = orientation >= 5;
+  Decoded out;
+  out.natural = swaps ? PictureSize{static_cast<int>(height), static_cast<int>(width)}
+                      : PictureSize{static_cast<int>(width), static_cast<int>(height)};
+  if (jpeg) {
+    const SizeHint fileHint = swaps ? SizeHint{hint.height, hint.width} : hint;
+    if (const int f = Reduction(width, height, fileHint); f > 1) {
+      wic::Ptr<IWICBitmapScaler> scaler;
+      Check(factory->CreateBitmapScaler(scaler.Out()), "cannot scale the picture");
+      width = (width + f - 1) / f;
+      height = (height + f - 1) / f;
+      Check(scaler->Initialize(source.get(), width, height, WICBitmapInterpolationModeFant),
+            "cannot scale the picture");
+      source = wic::Ptr<IWICBitmapSource>(scaler.get());
+    }
+    if (orientation != 1) {
+      wic::Ptr<IWICBitmapFlipRotator> rotator;
+      Check(factory->CreateBitmapFlipRotator(rotator.Out()), "cannot turn the picture");
+      Check(rotator->Initialize(source.get(), UprightTransform(orientation)), "cannot turn the picture");
+      source = wic::Ptr<IWICBitmapSource>(rotator.get());
+      if (swaps) std::swap(width, height);
+    }
+  }
+  wic::Ptr<IWICFormatConverter> converter;
+  Check(factory->CreateFormatConverter(converter.Out()), "cannot convert the picture");
+  Check(converter->Initialize(source.get(), GUID_WICPixelFormat32bppBGRA, WICBitmapDitherTypeNone, nullptr, 0,
+                              WICBitmapPaletteTypeCustom),
+        "cannot convert the picture");
+
+  // BGRA in memory is the bitmap's 0xAARRGGBB pixel.
+  gdi::Bitmap& bmp = out.bitmap;
+  bmp.SetSize(static_cast<int>(width), static_cast<int>(height));
+  const UINT stride = width * 4;
+  Check(converter->CopyPixels(nullptr, stride, stride * height, reinterpret_cast<BYTE*>(bmp.Row(0))),
+        "the picture's data is damaged");
+  bool holes = false;
+  for (gdi::Pixel p : bmp.Pixels()) {
+    if (keepTransparency && (p >> 24) < 128) holes = true;
+  }
+  if (holes) bmp.EnableMask();
+  for (int y = 0; y < bmp.Height(); ++y) {
+    gdi::Pixel* row = bmp.Row(y);
+    for (int x = 0; x < bmp.Width(); ++x) {
+      if (holes && (row[x] >> 24) < 128) bmp.SetOpaque(x, y, false);
+      row[x] |= 0xff000000u;
+    }
+  }
+  return out;
+}
+
+Decoded LoadByFormat(const std::string& path, PictureFormat format, SizeHint hint) {
+  switch (format) {
+    // A Windows bitmap draws opaque unless asked otherwise, so its alpha
+    // (if any) is not a mask; icons and GIFs draw transparently.
+    case PictureFormat::Bmp:
+      PrecheckBmp(path);
+      return DecodeWithWic(path, &GUID_ContainerFormatBmp, false, 0, false, {});
+    case PictureFormat::Ico:
+      return DecodeWithWic(path, &GUID_ContainerFormatIco, true, static_cast<UINT>(BestIconImage(path)), false,
+                           {});
+    case PictureFormat::Gif:
+      PrecheckGif(path);
+      return DecodeWithWic(path, &GUID_ContainerFormatGif, true, 0, false, {});
+    case PictureFormat::Png:
+      PrecheckPng(path);
+      return DecodeWithWic(path, &GUID_ContainerFormatPng, true, 0, false, {});
+    case PictureFormat::Jpeg: return DecodeWithWic(path, &GUID_ContainerFormatJpeg, false, 0, true, hint);
+    case PictureFormat::Wmf:
+    case PictureFormat::Emf: {
+      Decoded out;
+      out.bitmap = PlayMetafileFile(path, format);
+      out.natural = {out.bitmap.Width(), out.bitmap.Height()};
+      return out;
+    }
+    case PictureFormat::Unknown: break;
+  }
+  throw PictureError("no decoder for this kind of picture");
+}
+
+// The part of the file name after its last dot; nullopt without one.
+std::optional<std::string_view> ExtensionOf(const std::string& path) {
+  const auto slash = path.find_last_of("/\\");
+  const auto dot = path.find_last_of('.');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return std::nullopt;
+  return std::string_view(path).substr(dot + 1);
+}
+
+}  // namespace
+
+namespace wic {
+
+Ptr<IWICImagingFactory> CreateFactory() {
+  Ptr<IWICImagingFactory> factory;
+  Check(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_IWICImagingFactory,
+                         reinterpret_cast<void**>(factory.Out())),
+        "the Windows Imaging Component is missing");
+  return factory;
+}
+
+}  // namespace wic
+
+PictureFormat FormatOfExtension(std::string_view ext) {
+  if (!ext.empty() && ext.front() == '.') ext.remove_prefix(1);
+  for (const ExtensionFormat& f : kFormats) {
+    const std::string_view name = f.ext;
+    if (name.size() == ext.size() &&
+        std::equal(name.begin(), name.end(), ext.begin(),
+                   [](char a, char b) { return a == std::tolower(static_cast<unsigned char>(b)); })) {
+      return f.format;
+    }
+  }
+  return PictureFormat::Unknown;
+}
+
+gdi::Bitmap LoadPictureAs(const std::string& path, PictureFormat format, SizeHint hint,
+                          PictureSize* natural) {
+  if (format != PictureFormat::Unknown && format != PictureFormat::Wmf && format != PictureFormat::Emf) {
+    CheckLooksLike(path, format);
+  }
+  Decoded decoded = LoadByFormat(path, format, hint);
+  if (natural) *natural = decoded.natural;
+  return std::move(decoded.bitmap);
+}
+
+gdi::Bitmap LoadPicture(const std::string& path, SizeHint hint, PictureSize* natural) {
+  const auto ext = ExtensionOf(path);
+  if (!ext) throw PictureError("no decoder for a file without an extension");
+  return LoadPictureAs(path, FormatOfExtension(*ext), hint, natural);
+}
+
+gdi::Bitmap LoadBitmapFile(const std::string& path) { return LoadPictureAs(path, PictureFormat::Bmp); }
+
+gdi::Bitmap LoadAnyImage(const std::string& path) {
+  const auto ext = ExtensionOf(path);
+  if (ext && FormatOfExtension(*ext) != PictureFormat::Unknown) return LoadPicture(path);
+  return DecodeWithWic(path, nullptr, true, 0, false, {}).bitmap;
+}
+
+}  // namespace pictures
