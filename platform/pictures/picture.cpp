@@ -20,29 +20,6 @@ namespace pictures {
 
 namespace {
 
-struct ExtensionFormat {
-  const char* ext;
-  PictureFormat format;
-};
-constexpr std::array<ExtensionFormat, 10> kFormats = {{
-    {"bmp", PictureFormat::Bmp},
-    {"ico", PictureFormat::Ico},
-    {"gif", PictureFormat::Gif},
-    {"jpg", PictureFormat::Jpeg},
-    {"jpeg", PictureFormat::Jpeg},
-    {"jpe", PictureFormat::Jpeg},
-    {"jfif", PictureFormat::Jpeg},
-    {"png", PictureFormat::Png},
-    {"wmf", PictureFormat::Wmf},
-    {"emf", PictureFormat::Emf},
-}};
-
-void CheckBudget(std::int64_t w, std::int64_t h) {
-  if (w > kMaxSide || h > kMaxSide || w * h > kPixelBudget) {
-    throw PictureError(std::to_string(w) + "x" + std::to_string(h) + " pixels is larger than the picture budget");
-  }
-}
-
 // Qt's BMP reader leaves the pixels that RLE codes skip as whatever the
 // allocator handed it: stale heap memory that would end up on screen or in
 // the wallpaper. So an RLE one is decoded into an image we cleared (the
@@ -173,19 +150,6 @@ gdi::Bitmap LoadOtherFormat(const std::string& path, PictureFormat format) {
 
 }  // namespace
 
-PictureFormat FormatOfExtension(std::string_view ext) {
-  if (!ext.empty() && ext.front() == '.') ext.remove_prefix(1);
-  for (const ExtensionFormat& f : kFormats) {
-    const std::string_view name = f.ext;
-    if (name.size() == ext.size() &&
-        std::equal(name.begin(), name.end(), ext.begin(),
-                   [](char a, char b) { return a == std::tolower(static_cast<unsigned char>(b)); })) {
-      return f.format;
-    }
-  }
-  return PictureFormat::Unknown;
-}
-
 gdi::Bitmap LoadPictureAs(const std::string& path, PictureFormat format, SizeHint hint,
                           PictureSize* natural) {
   if (format != PictureFormat::Unknown && format != PictureFormat::Wmf && format != PictureFormat::Emf) {
@@ -197,31 +161,8 @@ gdi::Bitmap LoadPictureAs(const std::string& path, PictureFormat format, SizeHin
   return bmp;
 }
 
-namespace {
-
-// The part of the file name after its last dot; nullopt without one.
-std::optional<std::string_view> ExtensionOf(const std::string& path) {
-  const auto slash = path.find_last_of('/');
-  const auto dot = path.find_last_of('.');
-  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return std::nullopt;
-  return std::string_view(path).substr(dot + 1);
-}
-
-}  // namespace
-
-gdi::Bitmap LoadPicture(const std::string& path, SizeHint hint, PictureSize* natural) {
-  const auto ext = ExtensionOf(path);
-  if (!ext) throw PictureError("no decoder for a file without an extension");
-  return LoadPictureAs(path, FormatOfExtension(*ext), hint, natural);
-}
-
-gdi::Bitmap LoadBitmapFile(const std::string& path) {
-  return LoadPictureAs(path, PictureFormat::Bmp);
-}
-
 gdi::Bitmap LoadAnyImage(const std::string& path) {
-  const auto ext = ExtensionOf(path);
-  if (ext && FormatOfExtension(*ext) != PictureFormat::Unknown) return LoadPicture(path);
+  if (HasPictureExtension(path)) return LoadPicture(path);
   return LoadWithQt(path, "", true);
 }
 

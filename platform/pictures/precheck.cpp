@@ -66,12 +66,6 @@ class ByteReader {
   bool end_ = false;
 };
 
-void CheckBudget(std::int64_t w, std::int64_t h) {
-  if (w > kMaxSide || h > kMaxSide || w * h > kPixelBudget) {
-    throw PictureError(std::to_string(w) + "x" + std::to_string(h) +
-                       " pixels is larger than the picture budget");
-  }
-}
 
 [[noreturn]] void EndsAtRow(const char* format, std::int64_t row, std::int64_t rows) {
   throw PictureError(std::string("the ") + format + " data ends at row " + std::to_string(row) + " of " +
@@ -148,6 +142,13 @@ std::int64_t CountLzwPixels(ByteReader& in, int minCodeSize, std::int64_t wanted
 }
 
 }  // namespace
+
+void CheckBudget(std::int64_t w, std::int64_t h) {
+  if (w > kMaxSide || h > kMaxSide || w * h > kPixelBudget) {
+    throw PictureError(std::to_string(w) + "x" + std::to_string(h) +
+                       " pixels is larger than the picture budget");
+  }
+}
 
 PictureFormat SniffFormat(const std::string& path) {
   std::array<unsigned char, 8> head{};

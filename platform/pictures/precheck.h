@@ -6,11 +6,19 @@
 // platform/pictures.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "platform/pictures/picture.h"
 
 namespace pictures {
+
+// Throws PictureError when a picture of w x h is beyond kPixelBudget or
+// kMaxSide.
+void CheckBudget(std::int64_t w, std::int64_t h);
+
+// Whether the extension of path names a format LoadPicture decodes.
+bool HasPictureExtension(const std::string& path);
 
 // The format a file's first bytes mark it as; Unknown when none.
 PictureFormat SniffFormat(const std::string& path);
