@@ -8,17 +8,19 @@
 // where a melody closed or replaced since then has a newer generation.
 #include "platform/media/sdl/sdlplayer.h"
 
-#include <SDL.h>
-#include <SDL_mixer.h>
+#include <strings.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <mutex>
 #include <string>
 #include <utility>
+
+#include "platform/media/sdl/sdlapi.h"
 
 namespace media {
 namespace {
@@ -95,7 +97,7 @@ const Format* FormatOf(const std::string& path) {
   if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return nullptr;
   const std::string ext = path.substr(dot + 1);
   for (const Format& f : formats) {
-    if (SDL_strcasecmp(ext.c_str(), f.extension) == 0) return &f;
+    if (strcasecmp(ext.c_str(), f.extension) == 0) return &f;
   }
   return nullptr;
 }
@@ -132,6 +134,7 @@ class SdlPlayer final : public MediaPlayer {
   UiPoster post_;
   std::shared_ptr<SdlPlayer*> self_ = std::make_shared<SdlPlayer*>(this);
   std::string fileName_;
+  const sdl::SdlApi* sdl_ = nullptr;  // set by the first OpenAudio that finds the libraries
   Mix_Music* music_ = nullptr;
   bool audioOpen_ = false;
   bool audioFailed_ = false;  // remembered: probing a missing device can be slow
@@ -161,11 +164,13 @@ void SdlPlayer::OpenAudio() {
     hookOwner = this;
   }
   std::string error;
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-    error = SDL_GetError();
-  } else if (Mix_OpenAudio(MIX_DEFAULT_FREQUENCY, MIX_DEFAULT_FORMAT, 2, 2048) != 0) {
-    error = Mix_GetError();
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  sdl_ = sdl::LoadSdlApi(&error);  // on failure, error names the missing library
+  if (sdl_ == nullptr) {
+  } else if (sdl_->InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    error = sdl_->GetError();
+  } else if (sdl_->OpenAudio(MIX_DEFAULT_FREQUENCY, MIX_DEFAULT_FORMAT, 2, 2048) != 0) {
+    error = sdl_->GetError();
+    sdl_->QuitSubSystem(SDL_INIT_AUDIO);
   }
   if (!error.empty()) {
     std::lock_guard lock(hookMutex);
@@ -175,12 +180,12 @@ void SdlPlayer::OpenAudio() {
     throw MediaError("no audio device: " + error);
   }
   audioOpen_ = true;
-  Mix_HookMusicFinished(MusicFinished);
-  const char* chosen = SDL_getenv("SDL_SOUNDFONTS");
+  sdl_->HookMusicFinished(MusicFinished);
+  const char* chosen = std::getenv("SDL_SOUNDFONTS");
   if (chosen == nullptr || *chosen == '\0') {
     for (const char* font : soundFonts) {
       if (::access(font, R_OK) == 0) {
-        Mix_SetSoundFonts(font);
+        sdl_->SetSoundFonts(font);
         break;
       }
     }
@@ -194,14 +199,14 @@ void SdlPlayer::CloseAudio() {
     hookGeneration = 0;
   }
   if (music_ != nullptr) {
-    Mix_HaltMusic();
-    Mix_FreeMusic(music_);
+    sdl_->HaltMusic();
+    sdl_->FreeMusic(music_);
     music_ = nullptr;
   }
-  Mix_HookMusicFinished(nullptr);
-  Mix_CloseAudio();
-  Mix_Quit();
-  SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  sdl_->HookMusicFinished(nullptr);
+  sdl_->CloseAudio();
+  sdl_->Quit();
+  sdl_->QuitSubSystem(SDL_INIT_AUDIO);
   audioOpen_ = false;
 }
 
@@ -210,17 +215,17 @@ void SdlPlayer::Open() {
   OpenAudio();
   const Format* format = FormatOf(fileName_);
   if (format == nullptr) throw MediaError("no player for " + fileName_);
-  SDL_RWops* file = SDL_RWFromFile(fileName_.c_str(), "rb");
-  if (file == nullptr) throw MediaError("cannot open " + fileName_ + ": " + SDL_GetError());
+  SDL_RWops* file = sdl_->RWFromFile(fileName_.c_str(), "rb");
+  if (file == nullptr) throw MediaError("cannot open " + fileName_ + ": " + sdl_->GetError());
   std::array<unsigned char, 22> head{};
-  const std::size_t got = SDL_RWread(file, head.data(), 1, head.size());
-  if (!format->looksRight(head.data(), got, SDL_RWsize(file)) || SDL_RWseek(file, 0, RW_SEEK_SET) != 0) {
-    SDL_RWclose(file);
+  const std::size_t got = sdl_->RWread(file, head.data(), 1, head.size());
+  if (!format->looksRight(head.data(), got, sdl_->RWsize(file)) || sdl_->RWseek(file, 0, RW_SEEK_SET) != 0) {
+    sdl_->RWclose(file);
     throw MediaError(fileName_ + " is no " + format->extension + " file");
   }
   // Frees `file` whether it succeeds or not.
-  music_ = Mix_LoadMUSType_RW(file, format->type, SDL_TRUE);
-  if (music_ == nullptr) throw MediaError("cannot open " + fileName_ + ": " + Mix_GetError());
+  music_ = sdl_->LoadMUSType_RW(file, format->type, SDL_TRUE);
+  if (music_ == nullptr) throw MediaError("cannot open " + fileName_ + ": " + sdl_->GetError());
 }
 
 void SdlPlayer::Play() {
@@ -232,20 +237,20 @@ void SdlPlayer::Play() {
     std::lock_guard lock(hookMutex);
     hookGeneration = 0;
   }
-  Mix_HaltMusic();
+  sdl_->HaltMusic();
   ++generation_;
   reportPending_ = notify_;
   {
     std::lock_guard lock(hookMutex);
     hookGeneration = notify_ ? generation_ : 0;
   }
-  if (Mix_PlayMusic(music_, 1) != 0) {
+  if (sdl_->PlayMusic(music_, 1) != 0) {
     {
       std::lock_guard lock(hookMutex);
       hookGeneration = 0;
     }
     reportPending_ = false;
-    throw MediaError("cannot play " + fileName_ + ": " + Mix_GetError());
+    throw MediaError("cannot play " + fileName_ + ": " + sdl_->GetError());
   }
 }
 
@@ -255,8 +260,8 @@ void SdlPlayer::Close() {
     std::lock_guard lock(hookMutex);
     hookGeneration = 0;
   }
-  Mix_HaltMusic();
-  Mix_FreeMusic(music_);
+  sdl_->HaltMusic();
+  sdl_->FreeMusic(music_);
   music_ = nullptr;
   ++generation_;  // a report still queued for the closed melody is now stale
   CutShort(NotifyValue::Aborted);
@@ -286,12 +291,16 @@ std::unique_ptr<MediaPlayer> CreateSdlPlayer(UiPoster post) {
   return std::make_unique<SdlPlayer>(std::move(post));
 }
 
-bool SdlMusicPlaying() { return Mix_PlayingMusic() != 0; }
+bool SdlMusicPlaying() {
+  const sdl::SdlApi* api = sdl::LoadedSdlApi();
+  return api != nullptr && api->PlayingMusic() != 0;
+}
 
 bool SdlDeviceTakesSigned16() {
+  const sdl::SdlApi* api = sdl::LoadedSdlApi();
   int rate = 0, channels = 0;
   Uint16 format = 0;
-  return Mix_QuerySpec(&rate, &format, &channels) != 0 && format == AUDIO_S16SYS;
+  return api != nullptr && api->QuerySpec(&rate, &format, &channels) != 0 && format == AUDIO_S16SYS;
 }
 
 }  // namespace media
