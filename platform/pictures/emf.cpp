@@ -7,6 +7,7 @@
 
 #include "platform/pictures/metafile.h"
 #include "platform/pictures/metaplayer.h"
+#include "platform/pictures/metarecords.h"
 
 namespace pictures {
 
@@ -16,85 +17,9 @@ using metafile::BlitOpOf;
 using metafile::Fields;
 using metafile::Malformed;
 using metafile::Player;
-
-enum EmfRecord : std::uint32_t {
-  EMR_HEADER = 1,
-  EMR_POLYBEZIER = 2,
-  EMR_POLYGON = 3,
-  EMR_POLYLINE = 4,
-  EMR_POLYBEZIERTO = 5,
-  EMR_POLYLINETO = 6,
-  EMR_POLYPOLYLINE = 7,
-  EMR_POLYPOLYGON = 8,
-  EMR_SETWINDOWEXTEX = 9,
-  EMR_SETWINDOWORGEX = 10,
-  EMR_SETVIEWPORTEXTEX = 11,
-  EMR_SETVIEWPORTORGEX = 12,
-  EMR_EOF = 14,
-  EMR_SETPIXELV = 15,
-  EMR_SETMAPMODE = 17,
-  EMR_SETBKMODE = 18,
-  EMR_SETPOLYFILLMODE = 19,
-  EMR_SETTEXTALIGN = 22,
-  EMR_SETTEXTCOLOR = 24,
-  EMR_SETBKCOLOR = 25,
-  EMR_MOVETOEX = 27,
-  EMR_EXCLUDECLIPRECT = 29,
-  EMR_INTERSECTCLIPRECT = 30,
-  EMR_SCALEVIEWPORTEXTEX = 31,
-  EMR_SCALEWINDOWEXTEX = 32,
-  EMR_SAVEDC = 33,
-  EMR_RESTOREDC = 34,
-  EMR_SETWORLDTRANSFORM = 35,
-  EMR_MODIFYWORLDTRANSFORM = 36,
-  EMR_SELECTOBJECT = 37,
-  EMR_CREATEPEN = 38,
-  EMR_CREATEBRUSHINDIRECT = 39,
-  EMR_DELETEOBJECT = 40,
-  EMR_ELLIPSE = 42,
-  EMR_RECTANGLE = 43,
-  EMR_ROUNDRECT = 44,
-  EMR_ARC = 45,
-  EMR_CHORD = 46,
-  EMR_PIE = 47,
-  EMR_CREATEPALETTE = 49,
-  EMR_LINETO = 54,
-  EMR_BEGINPATH = 59,
-  EMR_ENDPATH = 60,
-  EMR_CLOSEFIGURE = 61,
-  EMR_FILLPATH = 62,
-  EMR_STROKEANDFILLPATH = 63,
-  EMR_STROKEPATH = 64,
-  EMR_SELECTCLIPPATH = 67,
-  EMR_ABORTPATH = 68,
-  EMR_EXTSELECTCLIPRGN = 75,
-  EMR_BITBLT = 76,
-  EMR_STRETCHBLT = 77,
-  EMR_SETDIBITSTODEVICE = 80,
-  EMR_STRETCHDIBITS = 81,
-  EMR_EXTCREATEFONTINDIRECTW = 82,
-  EMR_EXTTEXTOUTA = 83,
-  EMR_EXTTEXTOUTW = 84,
-  EMR_POLYBEZIER16 = 85,
-  EMR_POLYGON16 = 86,
-  EMR_POLYLINE16 = 87,
-  EMR_POLYBEZIERTO16 = 88,
-  EMR_POLYLINETO16 = 89,
-  EMR_POLYPOLYLINE16 = 90,
-  EMR_POLYPOLYGON16 = 91,
-  EMR_CREATEMONOBRUSH = 93,
-  EMR_CREATEDIBPATTERNBRUSHPT = 94,
-  EMR_EXTCREATEPEN = 95,
-  EMR_ALPHABLEND = 114,
-};
+using enum metafile::EmfRecord;
 
 constexpr std::size_t kHeaderSize = 88;
-
-QColor ColourAt(const Fields& r, std::size_t at) {
-  const std::uint32_t c = r.U32(at);
-  return QColor(static_cast<int>(c & 0xff), static_cast<int>((c >> 8) & 0xff),
-                static_cast<int>((c >> 16) & 0xff));
-}
 
 QPointF PointAt(const Fields& r, std::size_t at) { return QPointF(r.I32(at), r.I32(at + 4)); }
 
@@ -267,7 +192,7 @@ void PlayRecord(Player& player, std::uint32_t type, const Fields& r) {
       break;
     }
     case EMR_SETPIXELV:
-      player.SetPixel(PointAt(r, 8), ColourAt(r, 16));
+      player.SetPixel(PointAt(r, 8), r.Colour(16));
       break;
     case EMR_SETMAPMODE:
       player.SetMapMode(static_cast<int>(r.U32(8)));
@@ -282,10 +207,10 @@ void PlayRecord(Player& player, std::uint32_t type, const Fields& r) {
       player.SetTextAlign(static_cast<int>(r.U32(8)));
       break;
     case EMR_SETTEXTCOLOR:
-      player.SetTextColour(ColourAt(r, 8));
+      player.SetTextColour(r.Colour(8));
       break;
     case EMR_SETBKCOLOR:
-      player.SetBkColour(ColourAt(r, 8));
+      player.SetBkColour(r.Colour(8));
       break;
     case EMR_MOVETOEX:
       player.MoveTo(PointAt(r, 8));
@@ -319,19 +244,19 @@ void PlayRecord(Player& player, std::uint32_t type, const Fields& r) {
       break;
     case EMR_CREATEPEN: {
       const std::int32_t width = r.I32(16);
-      player.CreateObject(r.U32(8), PenOf(r.U32(12), std::abs(width), ColourAt(r, 24), width == 0));
+      player.CreateObject(r.U32(8), PenOf(r.U32(12), std::abs(width), r.Colour(24), width == 0));
       break;
     }
     case EMR_EXTCREATEPEN: {
       const std::uint32_t style = r.U32(28);
       const bool geometric = style & 0x10000;
-      metafile::Pen pen = PenOf(style, r.U32(32), ColourAt(r, 40), !geometric);
+      metafile::Pen pen = PenOf(style, r.U32(32), r.Colour(40), !geometric);
       if (r.U32(36) == 1) pen.style = 5;  // a pen with a hollow brush draws nothing
       player.CreateObject(r.U32(8), pen);
       break;
     }
     case EMR_CREATEBRUSHINDIRECT:
-      player.CreateObject(r.U32(8), metafile::Brush{static_cast<int>(r.U32(12)), ColourAt(r, 16), {}});
+      player.CreateObject(r.U32(8), metafile::Brush{static_cast<int>(r.U32(12)), r.Colour(16), {}});
       break;
     case EMR_CREATEMONOBRUSH:
     case EMR_CREATEDIBPATTERNBRUSHPT: {

@@ -40,6 +40,12 @@ std::uint32_t Fields::U32(std::size_t at) const {
 
 float Fields::F32(std::size_t at) const { return std::bit_cast<float>(U32(at)); }
 
+QColor Fields::Colour(std::size_t at) const {
+  const std::uint32_t c = U32(at);
+  return QColor(static_cast<int>(c & 0xff), static_cast<int>((c >> 8) & 0xff),
+                static_cast<int>((c >> 16) & 0xff));
+}
+
 void CheckNaturalSize(double width, double height) {
   if (!(width >= 1 && height >= 1)) Malformed("the picture has no size");
   if (width > kMaxSide || height > kMaxSide || width * height > static_cast<double>(kPixelBudget)) {

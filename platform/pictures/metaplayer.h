@@ -36,6 +36,8 @@ class Fields {
   std::uint32_t U32(std::size_t at) const;
   std::int32_t I32(std::size_t at) const { return static_cast<std::int32_t>(U32(at)); }
   float F32(std::size_t at) const;
+  // A COLORREF: red in the low byte.
+  QColor Colour(std::size_t at) const;
   // count elements of size bytes each from at, all inside the record.
   std::span<const std::uint8_t> Bytes(std::size_t at, std::size_t count, std::size_t size = 1) const;
   Fields Sub(std::size_t at, std::size_t length) const { return Fields(Bytes(at, length)); }

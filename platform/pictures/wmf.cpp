@@ -12,6 +12,7 @@
 
 #include "platform/pictures/metafile.h"
 #include "platform/pictures/metaplayer.h"
+#include "platform/pictures/metarecords.h"
 
 namespace pictures {
 
@@ -21,60 +22,10 @@ using metafile::BlitOpOf;
 using metafile::Fields;
 using metafile::Malformed;
 using metafile::Player;
-
-enum WmfFunction : std::uint16_t {
-  META_EOF = 0x0000,
-  META_SETBKCOLOR = 0x0201,
-  META_SETBKMODE = 0x0102,
-  META_SETPOLYFILLMODE = 0x0106,
-  META_SETTEXTCOLOR = 0x0209,
-  META_SETTEXTALIGN = 0x012E,
-  META_SETWINDOWORG = 0x020B,
-  META_SETWINDOWEXT = 0x020C,
-  META_OFFSETWINDOWORG = 0x020F,
-  META_SCALEWINDOWEXT = 0x0410,
-  META_LINETO = 0x0213,
-  META_MOVETO = 0x0214,
-  META_EXCLUDECLIPRECT = 0x0415,
-  META_INTERSECTCLIPRECT = 0x0416,
-  META_ARC = 0x0817,
-  META_ELLIPSE = 0x0418,
-  META_PIE = 0x081A,
-  META_RECTANGLE = 0x041B,
-  META_ROUNDRECT = 0x061C,
-  META_PATBLT = 0x061D,
-  META_SAVEDC = 0x001E,
-  META_SETPIXEL = 0x041F,
-  META_TEXTOUT = 0x0521,
-  META_POLYGON = 0x0324,
-  META_POLYLINE = 0x0325,
-  META_RESTOREDC = 0x0127,
-  META_SELECTOBJECT = 0x012D,
-  META_CHORD = 0x0830,
-  META_EXTTEXTOUT = 0x0A32,
-  META_SETDIBTODEV = 0x0D33,
-  META_POLYPOLYGON = 0x0538,
-  META_DIBBITBLT = 0x0940,
-  META_DIBSTRETCHBLT = 0x0B41,
-  META_DIBCREATEPATTERNBRUSH = 0x0142,
-  META_STRETCHDIB = 0x0F43,
-  META_DELETEOBJECT = 0x01F0,
-  META_CREATEPALETTE = 0x00F7,
-  META_CREATEPATTERNBRUSH = 0x01F9,
-  META_CREATEPENINDIRECT = 0x02FA,
-  META_CREATEFONTINDIRECT = 0x02FB,
-  META_CREATEBRUSHINDIRECT = 0x02FC,
-  META_CREATEREGION = 0x06FF,
-};
+using enum metafile::WmfFunction;
 
 constexpr std::uint32_t kPlaceableKey = 0x9AC6CDD7;
 constexpr std::size_t kPlaceableSize = 22, kHeaderSize = 18, kParams = 6;
-
-QColor ColourAt(const Fields& r, std::size_t at) {
-  const std::uint32_t c = r.U32(at);
-  return QColor(static_cast<int>(c & 0xff), static_cast<int>((c >> 8) & 0xff),
-                static_cast<int>((c >> 16) & 0xff));
-}
 
 // The 16-bit parameter i (records keep most of them in reverse order).
 double Param(const Fields& r, std::size_t i) { return r.I16(kParams + 2 * i); }
@@ -133,7 +84,7 @@ void ExtTextOut(Player& player, const Fields& r) {
 void PlayRecord(Player& player, std::uint16_t function, const Fields& r) {
   switch (function) {
     case META_SETBKCOLOR:
-      player.SetBkColour(ColourAt(r, kParams));
+      player.SetBkColour(r.Colour(kParams));
       break;
     case META_SETBKMODE:
       player.SetBkMode(r.U16(kParams));
@@ -142,7 +93,7 @@ void PlayRecord(Player& player, std::uint16_t function, const Fields& r) {
       player.SetPolyFillMode(r.U16(kParams));
       break;
     case META_SETTEXTCOLOR:
-      player.SetTextColour(ColourAt(r, kParams));
+      player.SetTextColour(r.Colour(kParams));
       break;
     case META_SETTEXTALIGN:
       player.SetTextAlign(r.U16(kParams));
@@ -204,7 +155,7 @@ void PlayRecord(Player& player, std::uint16_t function, const Fields& r) {
       player.RestoreDC(r.I16(kParams));
       break;
     case META_SETPIXEL:
-      player.SetPixel(YX(r, 2), ColourAt(r, kParams));
+      player.SetPixel(YX(r, 2), r.Colour(kParams));
       break;
     case META_TEXTOUT: {
       const std::size_t length = r.U16(kParams);
@@ -243,12 +194,11 @@ void PlayRecord(Player& player, std::uint16_t function, const Fields& r) {
       break;
     case META_CREATEPENINDIRECT: {
       const double width = std::abs(Param(r, 1));
-      player.CreateObjectInFreeSlot(
-          metafile::Pen{r.U16(kParams), width, ColourAt(r, kParams + 6), width == 0});
+      player.CreateObjectInFreeSlot(metafile::Pen{r.U16(kParams), width, r.Colour(kParams + 6), width == 0});
       break;
     }
     case META_CREATEBRUSHINDIRECT:
-      player.CreateObjectInFreeSlot(metafile::Brush{r.U16(kParams), ColourAt(r, kParams + 2), {}});
+      player.CreateObjectInFreeSlot(metafile::Brush{r.U16(kParams), r.Colour(kParams + 2), {}});
       break;
     case META_DIBCREATEPATTERNBRUSH: {
       metafile::Brush brush{6, Qt::gray, {}};

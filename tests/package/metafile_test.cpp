@@ -9,9 +9,11 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "platform/pictures/metarecords.h"
 #include "platform/pictures/picture.h"
 #include "tests/package/fixtures.h"
 
@@ -21,6 +23,8 @@ namespace {
 using pictures::DecodeEmf;
 using pictures::DecodeWmf;
 using pictures::PictureError;
+using enum pictures::metafile::EmfRecord;
+using enum pictures::metafile::WmfFunction;
 
 constexpr gdi::Pixel kWhite = 0xffffffff, kRed = 0xffff0000, kBlue = 0xff0000ff, kGreen = 0xff00ff00,
                      kYellow = 0xffffff00, kBlack = 0xff000000;
@@ -39,6 +43,22 @@ void ExpectPixels(const gdi::Bitmap& got, const std::vector<Probe>& probes, cons
   for (const Probe& p : probes) {
     EXPECT_EQ(got.At(p.x, p.y), p.want)
         << what << " at " << p.x << "," << p.y << std::hex << " got " << got.At(p.x, p.y);
+  }
+}
+
+// A metafile built in code and what it should leave on a 96 x 48 picture.
+struct DrawCase {
+  const char* what;
+  Bytes file;
+  std::vector<Probe> probes;
+};
+
+void ExpectDrawn(const std::vector<DrawCase>& cases, gdi::Bitmap (*decode)(std::span<const std::uint8_t>)) {
+  for (const DrawCase& c : cases) {
+    const gdi::Bitmap got = decode(c.file);
+    ASSERT_EQ(got.Width(), 96) << c.what;
+    ASSERT_EQ(got.Height(), 48) << c.what;
+    ExpectPixels(got, c.probes, c.what);
   }
 }
 
@@ -105,31 +125,6 @@ class EmfWriter {
   int records_ = 0;
 };
 
-enum : std::uint32_t {
-  EMR_POLYGON16 = 86,
-  EMR_POLYPOLYGON16 = 91,
-  EMR_SETWINDOWEXTEX = 9,
-  EMR_SETVIEWPORTEXTEX = 11,
-  EMR_SETMAPMODE = 17,
-  EMR_SETPOLYFILLMODE = 19,
-  EMR_MOVETOEX = 27,
-  EMR_INTERSECTCLIPRECT = 30,
-  EMR_SAVEDC = 33,
-  EMR_RESTOREDC = 34,
-  EMR_SETWORLDTRANSFORM = 35,
-  EMR_MODIFYWORLDTRANSFORM = 36,
-  EMR_SELECTOBJECT = 37,
-  EMR_CREATEPEN = 38,
-  EMR_CREATEBRUSHINDIRECT = 39,
-  EMR_ELLIPSE = 42,
-  EMR_RECTANGLE = 43,
-  EMR_LINETO = 54,
-  EMR_BEGINPATH = 59,
-  EMR_ENDPATH = 60,
-  EMR_CLOSEFIGURE = 61,
-  EMR_FILLPATH = 62,
-  EMR_STRETCHDIBITS = 81,
-};
 constexpr std::int32_t kNullPen = static_cast<std::int32_t>(0x80000008u);
 
 // A red brush and no pen, the usual start of a case.
@@ -182,12 +177,7 @@ TEST(MetafileTest, InkscapeDrawingsDecodeAtTheirSizeWithTheirShapes) {
 }
 
 TEST(MetafileTest, EmfRecordsDrawWhereTheirMappingSays) {
-  struct Case {
-    const char* what;
-    Bytes file;
-    std::vector<Probe> probes;
-  };
-  std::vector<Case> cases;
+  std::vector<DrawCase> cases;
   {
     EmfWriter e = RedFill();
     e.Record(EMR_SETMAPMODE, {8})
@@ -282,12 +272,7 @@ TEST(MetafileTest, EmfRecordsDrawWhereTheirMappingSays) {
     cases.push_back(
         {"clip rectangle until RestoreDC", e.Finish(), {{10, 10, kRed}, {70, 10, kWhite}, {70, 40, kRed}}});
   }
-  for (const Case& c : cases) {
-    const gdi::Bitmap got = DecodeEmf(c.file);
-    ASSERT_EQ(got.Width(), 96) << c.what;
-    ASSERT_EQ(got.Height(), 48) << c.what;
-    ExpectPixels(got, c.probes, c.what);
-  }
+  ExpectDrawn(cases, DecodeEmf);
 }
 
 // A placeable WMF whose bounding box is width x height twips.
@@ -323,18 +308,6 @@ class WmfWriter {
   Bytes bytes_;
 };
 
-enum : std::uint16_t {
-  META_SETWINDOWORG = 0x020B,
-  META_SETWINDOWEXT = 0x020C,
-  META_RECTANGLE = 0x041B,
-  META_POLYGON = 0x0324,
-  META_SELECTOBJECT = 0x012D,
-  META_DELETEOBJECT = 0x01F0,
-  META_STRETCHDIB = 0x0F43,
-  META_CREATEPENINDIRECT = 0x02FA,
-  META_CREATEBRUSHINDIRECT = 0x02FC,
-};
-
 // Brush slot 0 of colour, a hollow pen in slot 1.
 WmfWriter WmfFill(std::uint32_t colour) {
   WmfWriter w(1440, 720);
@@ -347,12 +320,7 @@ WmfWriter WmfFill(std::uint32_t colour) {
 }
 
 TEST(MetafileTest, WmfRecordsDrawWhereTheirWindowSays) {
-  struct Case {
-    const char* what;
-    Bytes file;
-    std::vector<Probe> probes;
-  };
-  std::vector<Case> cases;
+  std::vector<DrawCase> cases;
   {
     WmfWriter w = WmfFill(kRedRef);
     w.Record(META_RECTANGLE, {360, 720, 0, 0});  // bottom, right, top, left
@@ -383,12 +351,7 @@ TEST(MetafileTest, WmfRecordsDrawWhereTheirWindowSays) {
                      w.Finish(),
                      {{10, 10, kRed}, {80, 10, kYellow}, {10, 40, kBlue}, {80, 40, kGreen}}});
   }
-  for (const Case& c : cases) {
-    const gdi::Bitmap got = DecodeWmf(c.file);
-    ASSERT_EQ(got.Width(), 96) << c.what;
-    ASSERT_EQ(got.Height(), 48) << c.what;
-    ExpectPixels(got, c.probes, c.what);
-  }
+  ExpectDrawn(cases, DecodeWmf);
 }
 
 TEST(MetafileTest, DamagedAndHostileMetafilesAreRefused) {
