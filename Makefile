@@ -10,7 +10,7 @@ PREFIX     ?= /usr/local
 DESTDIR    ?=
 INSTBUILD  ?= build-install
 
-.PHONY: all deps build test demo bench clean install
+.PHONY: all deps build test demo bench clean install fuzz
 
 all: build
 
@@ -37,6 +37,11 @@ bench: deps
 	cmake --build $(BENCHBUILD) -j $(JOBS) --target benchmarks
 	./scripts/run-bench.sh $(BENCHBUILD)
 
+# Every fuzz target, one after the other, FUZZ_SECONDS each (clang, libFuzzer).
+FUZZ_SECONDS ?= 600
+fuzz: deps
+	JOBS=$(JOBS) FUZZ_SECONDS=$(FUZZ_SECONDS) ./scripts/fuzz.sh
+
 install: deps
 	test -f $(INSTBUILD)/build.ninja || \
 	  cmake -S . -B $(INSTBUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release -DSLIDESAVER_TESTS=OFF
@@ -45,3 +50,13 @@ install: deps
 
 clean:
 	rm -rf $(BUILD) $(BENCHBUILD) build-demo build-fuzz $(INSTBUILD)
+
+# The Windows saver, cross-compiled with Debian's mingw-w64 into
+# $(WINBUILD): app/slidesaver.scr (the player) and tools/slidesaver-pack.exe.
+# `make test` also builds and runs its tests under Wine.
+WINBUILD ?= build-windows
+.PHONY: windows
+windows: deps
+	test -f $(WINBUILD)/build.ninja || cmake -S . -B $(WINBUILD) $(CMAKE_GEN) \
+	  -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake -DCMAKE_BUILD_TYPE=Release
+	cmake --build $(WINBUILD) -j $(JOBS) --target slidesaver slidesaver-pack
