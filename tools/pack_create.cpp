@@ -155,7 +155,6 @@ MemberSource PictureSource(const std::string& path, const std::string& what) {
 // somebody's screen.
 void DecodeCheck(const MemberSource& source, const std::string& what) {
   const pictures::PictureFormat format = pictures::FormatOfExtension(source.Ext);
-  if (format == pictures::PictureFormat::Wmf || format == pictures::PictureFormat::Emf) return;
   try {
     pictures::LoadPictureAs(source.Path, format);
   } catch (const std::exception& e) {

@@ -16,7 +16,7 @@ const char kUsage[] =
     "      --speed N               transition speed 1..10 (default 5)\n"
     "      --color1 '#RRGGBB' --color2 '#RRGGBB' --gradient 1-8\n"
     "      --preview FILE.bmp --background FILE --music FILE (repeatable)\n"
-    "      pictures: .bmp .ico .gif .png .jpg .jpeg .jpe .jfif (.wmf .emf unchecked)\n"
+    "      pictures: .bmp .ico .gif .png .jpg .jpeg .jpe .jfif .wmf .emf\n"
     "  list FILE          header, texts and member tables\n"
     "  extract FILE DIR   every member into DIR\n"
     "  verify FILE        exit 0 when the package is sound, else 1 and one problem a line\n";

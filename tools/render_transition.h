@@ -53,8 +53,8 @@ TransitionCounts RunJob(const TransitionJob& job, const TransitionPictures& pict
                         const std::function<void(int, const gdi::Bitmap&)>& onFrame, gdi::Bitmap* last);
 
 // A picture file as a bitmap: the player's decoders for the extensions it
-// knows (bmp, ico, gif, jpg, jpeg; "wmf" and "emf" are refused), Qt's image
-// readers for the others (png, ppm); transparency becomes the bitmap's mask.
+// knows (bmp, ico, gif, jpg, jpeg, wmf, emf), Qt's image readers for the
+// others (png, ppm); transparency becomes the bitmap's mask.
 gdi::Bitmap LoadInputPicture(const std::string& path);
 
 }  // namespace tools
