@@ -10,10 +10,12 @@
 #include "panel/saverabout.h"
 #include "platform/forms/qt/qtforms.h"
 #include "platform/host/host.h"
+#include "platform/host/pam/pamcheck.h"
 #include "platform/media/sdl/sdlplayer.h"
 #include "platform/registry/regfile/regfile.h"
 #include "platform/shell/dirs.h"
 #include "platform/shell/opener.h"
+#include "platform/shell/wallpaper.h"
 #include "slideshow/savermain.h"
 
 namespace slidesaver {
@@ -49,9 +51,10 @@ int RunSaver(int argc, char** argv) {
   const std::unique_ptr<registry::Registry> registry = registry::OpenUserRegistry();
   const std::unique_ptr<media::MediaPlayer> player =
       media::CreateSdlPlayer([&app](std::function<void()> fn) { app->Post(std::move(fn)); });
+  const std::unique_ptr<host::PasswordChecker> passwords = host::CreatePamChecker();
   std::unique_ptr<host::ScreenSaver> screenSaver;
   try {
-    screenSaver = host::CreateScreenSaver(cmd, *app, registry.get());
+    screenSaver = host::CreateScreenSaver(cmd, *app, registry.get(), passwords.get());
   } catch (const host::UsageError& e) {  // the window we were to draw in is gone
     std::fprintf(stderr, "slidesaver: %s\n", e.what());
     return 2;
@@ -65,6 +68,7 @@ int RunSaver(int argc, char** argv) {
       .Settings = registry.get(),
       .OpenAddress = [](const std::string& address) { return shell::OpenWebAddress(address); },
       .PackagePath = cmd.packagePath.empty() ? shell::ExecutablePath() : cmd.packagePath,
+      .ApplyWallpaper = [](const std::string& path, bool stretched) { shell::ApplyWallpaper(path, stretched); },
   });
   // The about box, beside the window as the program has always made it; it
   // reads the window's loaded texts whenever it is shown. Only the settings

@@ -9,6 +9,7 @@
 #include "platform/shell/files.h"
 #include "slideshow/compose.h"
 #include "slideshow/input.h"
+#include "slideshow/wallpaper.h"
 #include "transitions/trans.h"
 
 namespace slidesaver {
@@ -66,6 +67,7 @@ TSSWindow::TSSWindow(const SaverServices& s)
       settings_(s.Settings),
       openAddress_(s.OpenAddress),
       packagePath_(s.PackagePath),
+      applyWallpaper_(s.ApplyWallpaper),
       timer_(app_.CreateTimer()),
       previewTimer_(app_.CreateTimer()),
       engineHost_(std::make_unique<EngineHost>(app_)) {
@@ -271,7 +273,11 @@ void TSSWindow::DeactivateScrSaver(const forms::Message& message) {
   }
   if (end && message.message == forms::WM_KEYDOWN && message.wParam == forms::VK_F2) {
     end = false;
-    SetCurrentImageAsWallpaper();
+    try {
+      SetCurrentImageAsWallpaper();
+    } catch (const std::exception& e) {
+      ReportError(e);
+    }
   }
   FinishSceenSaver(end);
 }
@@ -308,8 +314,23 @@ void TSSWindow::Resume() {
 }
 
 void TSSWindow::SetCurrentImageAsWallpaper() {
-  // The wallpaper export arrives with the desktop integration; until then
-  // F2 keeps the saver running and changes nothing.
+  const std::vector<MemberEntry>& pictures = Package.PictureTable;
+  if (ShownPicture < 0 || static_cast<std::size_t>(ShownPicture) >= pictures.size()) return;
+  // The text stays until the next picture covers it.
+  Form().ImageTextOut(kWallpaperTextX, kWallpaperTextY, kWallpaperText);
+  Form().RepaintImage();
+  const std::string path = ExportWallpaperBitmap(Package, pictures[static_cast<std::size_t>(ShownPicture)]);
+  WriteWallpaperSettings(settings_, path, Package.Header.Stretch ? kWallpaperStretched : kWallpaperCentred,
+                         applyWallpaper_);
+}
+
+void TSSWindow::ReportError(const std::exception& e) {
+  std::fprintf(stderr, "slidesaver: %s\n", e.what());
+  // The system's own box loop would never pass its input to our filter.
+  const bool wasSuspended = Suspended;
+  Suspended = true;
+  app_.MessageBox(e.what(), app_.Title(), forms::MessageBoxIcon::Error);
+  Suspended = wasSuspended;
 }
 
 void TSSWindow::EndSession() {

@@ -6,6 +6,7 @@
 // drive it with the null backends and a fake clock.
 #pragma once
 
+#include <exception>
 #include <functional>
 #include <memory>
 #include <string>
@@ -36,6 +37,8 @@ struct SaverServices {
   std::function<bool(const std::string&)> OpenAddress;
   // The file the package is read from: our own, or the one "--package" named.
   std::string PackagePath;
+  // Puts an exported wallpaper on the running desktop; empty: nobody is told.
+  std::function<void(const std::string& path, bool stretched)> ApplyWallpaper;
 };
 
 class TSSWindow {
@@ -79,7 +82,8 @@ class TSSWindow {
   void FinishSceenSaver(bool DoClose);
   void Suspend();
   void Resume();
-  // F2: makes the picture on screen the desktop wallpaper.
+  // F2: makes the picture on screen the desktop wallpaper. Throws what the
+  // export meets; the input filter reports it and the saver goes on.
   void SetCurrentImageAsWallpaper();
 
   // The system asks the program to end (SIGTERM, SIGINT): it ends as input
@@ -119,6 +123,10 @@ class TSSWindow {
 
   forms::Form& Form() { return app_.MainForm(); }
   std::string MelodyFile(int index) const;
+  // The application's report of an error that reached the message loop:
+  // a line on stderr and a message box, with the input filter deaf to the
+  // box's own input.
+  void ReportError(const std::exception& e);
 
   forms::Application& app_;
   media::MediaPlayer& player_;
@@ -126,6 +134,7 @@ class TSSWindow {
   registry::Registry* settings_;
   std::function<bool(const std::string&)> openAddress_;
   std::string packagePath_;
+  std::function<void(const std::string&, bool)> applyWallpaper_;
   std::unique_ptr<forms::Timer> timer_;
   std::unique_ptr<forms::Timer> previewTimer_;
   std::unique_ptr<EngineHost> engineHost_;

@@ -169,6 +169,18 @@ class Form {
   // Gives the image control a picture that it shows stretched to its own
   // size (the preview).
   virtual void SetStretchedPicture(const gdi::Bitmap& picture) = 0;
+  // TextOut on the image control's canvas: utf8 drawn at (x, y) in the
+  // form's font, black, on a box of the canvas's brush colour, as far as it
+  // fits. A backend without fonts throws.
+  virtual void ImageTextOut(int x, int y, const std::string& utf8) {
+    (void)x;
+    (void)y;
+    (void)utf8;
+    throw std::logic_error("this form draws no text");
+  }
+  // Puts what the image control's canvas changed on the screen now, instead
+  // of when the message loop next goes idle.
+  virtual void RepaintImage() {}
 
   // Arrangements, made by the screen-saver host:
   // a child of a foreign native window at rect, with input or without;
@@ -245,6 +257,18 @@ class Application {
 
   // A modal box with one OK button; returns when it is closed.
   virtual void MessageBox(const std::string& text, const std::string& caption, MessageBoxIcon icon) = 0;
+  // A small modal dialog over the main form that asks for a password: the
+  // prompt, a line that shows no typed character, OK and Cancel. The typed
+  // text goes into secret as UTF-8 and nowhere else that outlives the call;
+  // the caller wipes secret. Returns its length, or -1 when the user
+  // cancels or typed more than secret holds. A backend without dialogs
+  // answers -1.
+  virtual int AskPassword(const std::string& caption, const std::string& prompt, std::span<char> secret) {
+    (void)caption;
+    (void)prompt;
+    (void)secret;
+    return -1;
+  }
 
   virtual gdi::Point CursorPos() const = 0;
   virtual void ShowCursor(bool visible) = 0;

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <system_error>
 
+#include "platform/host/password.h"
+
 namespace host {
 namespace {
 
@@ -104,8 +106,9 @@ void ReadWindowsSwitch(const std::vector<std::string>& args, CommandLine& cmd) {
 
 class TScreenSaver final : public ScreenSaver {
  public:
-  TScreenSaver(const CommandLine& cmd, forms::Application& app, registry::Registry* desktopSettings)
-      : mode_(cmd.mode), app_(app), desktopSettings_(desktopSettings) {
+  TScreenSaver(const CommandLine& cmd, forms::Application& app, registry::Registry* desktopSettings,
+               PasswordChecker* passwords)
+      : mode_(cmd.mode), app_(app), desktopSettings_(desktopSettings), passwords_(passwords) {
     forms::Form& form = app.MainForm();
     switch (mode_) {
       case SaverMode::Preview:
@@ -130,9 +133,7 @@ class TScreenSaver final : public ScreenSaver {
         form.MakeDialog(kDialogWidth, kDialogHeight);
         break;
       case SaverMode::Password:
-        app.MessageBox("此屏幕保护程序没有自己的密码。\n"
-                       "需要密码保护时，它使用您登录系统的账户密码。",
-                       "屏幕保护程序密码", forms::MessageBoxIcon::Information);
+        ShowPasswordSettings(app, desktopSettings);
         app.Terminate();
         break;
     }
@@ -171,15 +172,18 @@ class TScreenSaver final : public ScreenSaver {
     embeddedInHost_ = true;
   }
 
-  // Whether the user may leave the saver. No password check yet: it comes
-  // with the password dialog, which reads "ScreenSaveUsePassword" under
-  // "Control Panel\Desktop" from desktopSettings_ and asks for the login
-  // password. Until then nothing is read that would only be ignored.
-  bool PasswordAccepted() { return true; }
+  // Whether the user may leave the saver: always, unless the desktop
+  // settings ask for the password, which must then be the login password.
+  // The setting is read anew each time, so a change made meanwhile counts.
+  bool PasswordAccepted() {
+    if (!PasswordProtectionOn(desktopSettings_)) return true;
+    return passwords_ != nullptr && AskForLoginPassword(app_, *passwords_);
+  }
 
   const SaverMode mode_;
   forms::Application& app_;
-  [[maybe_unused]] registry::Registry* const desktopSettings_;
+  registry::Registry* const desktopSettings_;
+  PasswordChecker* const passwords_;
   bool cursorHidden_ = false;
   bool embeddedInHost_ = false;
 };
@@ -194,8 +198,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args, const char* x
 }
 
 std::unique_ptr<ScreenSaver> CreateScreenSaver(const CommandLine& cmd, forms::Application& app,
-                                               registry::Registry* desktopSettings) {
-  return std::make_unique<TScreenSaver>(cmd, app, desktopSettings);
+                                               registry::Registry* desktopSettings, PasswordChecker* passwords) {
+  return std::make_unique<TScreenSaver>(cmd, app, desktopSettings, passwords);
 }
 
 }  // namespace host

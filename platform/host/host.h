@@ -77,13 +77,19 @@ class ScreenSaver {
   virtual bool ClosePermission() = 0;
 };
 
+class PasswordChecker;
+
 // Arranges app's main form for the mode of cmd: embedded in the preview
 // window (152 x 112, no input); full screen with the cursor hidden; filling
 // an X11 host's window; or a 531 x 305 dialog. In password change mode it
-// says where the password comes from and terminates app. desktopSettings is
-// the registry the "Control Panel\Desktop" values are read from (nullptr:
-// none). Throws UsageError when the window to draw in does not exist.
+// shows the password settings dialog (password.h) and terminates app.
+// desktopSettings is the registry the "Control Panel\Desktop" values are
+// read from and written to (nullptr: none). passwords checks the login
+// password when "ScreenSaveUsePassword" asks for one; without it such a
+// saver cannot be ended by input at all. Throws UsageError when the window
+// to draw in does not exist.
 std::unique_ptr<ScreenSaver> CreateScreenSaver(const CommandLine& cmd, forms::Application& app,
-                                               registry::Registry* desktopSettings);
+                                               registry::Registry* desktopSettings,
+                                               PasswordChecker* passwords = nullptr);
 
 }  // namespace host

@@ -16,6 +16,8 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/shell/process.h"
+
 extern char** environ;
 
 namespace shell {
@@ -25,27 +27,6 @@ void Log(const std::string& line) {
   const std::string text = "slidesaver: " + line + "\n";
   std::fwrite(text.data(), 1, text.size(), stderr);
   std::fflush(stderr);
-}
-
-// xdg-open's full path from $PATH. Only absolute entries count: an empty or
-// relative entry would run whatever lies in the current directory.
-std::optional<std::string> FindOpener() {
-  const char* path = std::getenv("PATH");
-  const std::string_view dirs = path != nullptr ? path : "/usr/local/bin:/usr/bin:/bin";
-  for (std::size_t start = 0; start <= dirs.size();) {
-    std::size_t end = dirs.find(':', start);
-    if (end == std::string_view::npos) end = dirs.size();
-    const std::string_view dir = dirs.substr(start, end - start);
-    start = end + 1;
-    if (dir.empty() || dir.front() != '/') continue;
-    std::string candidate = std::string(dir) + "/xdg-open";
-    struct stat st {};
-    if (::stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
-        ::access(candidate.c_str(), X_OK) == 0) {
-      return candidate;
-    }
-  }
-  return std::nullopt;
 }
 
 // In the grandchild, between fork and exec, where only async-signal-safe
@@ -125,7 +106,7 @@ bool OpenWebAddress(std::string_view utf8) {
     return false;
   }
   const std::string& address = *verdict.address;
-  const std::optional<std::string> opener = FindOpener();
+  const std::optional<std::string> opener = FindProgram("xdg-open");
   if (!opener) {
     Log("cannot open " + AddressForLog(address) + ": xdg-open is not installed");
     return false;

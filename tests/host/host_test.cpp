@@ -186,19 +186,6 @@ TEST(ScreenSaverTest, AHostWindowThatIsGoneIsAUsageError) {
   EXPECT_EQ(app.calls, CallLog{"NativeWindowRect 44040195"});
 }
 
-TEST(ScreenSaverTest, PasswordChangeExplainsAndEnds) {
-  RecordingApplication app;
-  const auto saver = host::CreateScreenSaver(Command(SaverMode::Password), app, nullptr);
-  EXPECT_EQ(app.calls, (CallLog{"MessageBox", "Terminate"}));
-  EXPECT_TRUE(app.Terminated());
-  EXPECT_EQ(saver->Mode(), SaverMode::Password);
-  EXPECT_FALSE(saver->HandlesInput());
-  // No password of its own: the login password is the one that counts.
-  EXPECT_NE(app.messageBoxText.find("没有自己的密码"), std::string::npos) << app.messageBoxText;
-  EXPECT_NE(app.messageBoxText.find("登录"), std::string::npos) << app.messageBoxText;
-  EXPECT_FALSE(app.messageBoxCaption.empty());
-}
-
 TEST(ScreenSaverTest, ClosePermissionShowsTheCursorAndAllowsTheEnd) {
   const CommandLine modes[] = {Command(SaverMode::Saver), InWindow(0x2a00003, false)};
   for (const CommandLine& cmd : modes) {
@@ -213,7 +200,9 @@ TEST(ScreenSaverTest, ClosePermissionShowsTheCursorAndAllowsTheEnd) {
     // Shown already: going away changes nothing more.
     saver.reset();
     EXPECT_EQ(app.calls, CallLog{"ShowCursor 1"});
-    EXPECT_EQ(desktop.opened, 0);
+    // The password setting is looked up (password_test.cpp) only where the
+    // saver owns the input.
+    EXPECT_EQ(desktop.opened, cmd.targetWindow ? 0 : 1);
   }
 }
 

@@ -72,6 +72,7 @@ class WindowTest : public testing::SandboxTest {
               return true;
             },
         .PackagePath = package,
+        .ApplyWallpaper = {},
     });
     switch (mode) {
       case host::SaverMode::Saver: window_->ScreenSaverMainSaverActive(); break;

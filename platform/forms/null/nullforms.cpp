@@ -14,6 +14,10 @@ gdi::Canvas& NullForm::ImageCanvas() {
   return *canvas_;
 }
 
+void NullForm::ImageTextOut(int x, int y, const std::string& utf8) {
+  texts.push_back({x, y, utf8, ImageCanvas().BrushColor()});
+}
+
 void NullForm::EmbedInto(std::uint64_t parent, const gdi::Rect& rect, bool inputEnabled) {
   arrangements.push_back("embed " + std::to_string(parent) + (inputEnabled ? " input" : " noinput"));
   client = {0, 0, rect.Width(), rect.Height()};
@@ -235,6 +239,15 @@ int NullApplication::Run() {
 void NullApplication::MessageBox(const std::string& text, const std::string& caption, MessageBoxIcon icon) {
   boxes.push_back({text, caption, icon});
   if (onMessageBox) onMessageBox(text);
+}
+
+int NullApplication::AskPassword(const std::string&, const std::string& prompt, std::span<char> secret) {
+  ++passwordAsks;
+  if (!onAskPassword) return -1;
+  std::optional<std::string> typed = onAskPassword(prompt);
+  if (!typed || typed->size() > secret.size()) return -1;
+  std::copy(typed->begin(), typed->end(), secret.begin());
+  return static_cast<int>(typed->size());
 }
 
 void NullApplication::GrabDesktop(gdi::Canvas& canvas) {

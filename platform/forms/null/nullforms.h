@@ -6,6 +6,8 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -80,6 +82,9 @@ class NullForm final : public Form {
   int Width() const override { return client.Width(); }
   gdi::Canvas& ImageCanvas() override;
   void SetStretchedPicture(const gdi::Bitmap& picture) override { stretched = picture; }
+  // Written down, not drawn: the null backend has no fonts.
+  void ImageTextOut(int x, int y, const std::string& utf8) override;
+  void RepaintImage() override { ++repaints; }
   void EmbedInto(std::uint64_t parent, const gdi::Rect& rect, bool inputEnabled) override;
   void MakeFullScreen() override { arrangements.push_back("fullscreen"); }
   void MakeDialog(int w, int h) override;
@@ -111,6 +116,13 @@ class NullForm final : public Form {
   bool visible = false;
   int closes = 0;
   int modalShows = 0;
+  struct Text {
+    int x, y;
+    std::string utf8;
+    gdi::COLORREF brush;  // the canvas's brush when it was written
+  };
+  std::vector<Text> texts;
+  int repaints = 0;
 
  private:
   NullApplication& app_;
@@ -158,6 +170,7 @@ class NullApplication final : public Application {
   bool Terminated() const override { return terminated; }
   void SetMessageFilter(MessageFilter f) override { filter = std::move(f); }
   void MessageBox(const std::string& text, const std::string& caption, MessageBoxIcon icon) override;
+  int AskPassword(const std::string& caption, const std::string& prompt, std::span<char> secret) override;
   gdi::Point CursorPos() const override { return cursor; }
   void ShowCursor(bool visible) override { cursorVisible = visible; }
   void GrabDesktop(gdi::Canvas& canvas) override;
@@ -176,6 +189,10 @@ class NullApplication final : public Application {
   std::function<void(int count)> onProcessMessages;
   // Answers a message box (default: closes at once).
   std::function<void(const std::string& text)> onMessageBox;
+  // Types the answer to AskPassword: a password, or nullopt for Cancel
+  // (also when unset). Sees the prompt.
+  std::function<std::optional<std::string>(const std::string& prompt)> onAskPassword;
+  int passwordAsks = 0;
   // Runs while a form is shown modally (a test clicks in it); the form is
   // hidden when it returns, if it has not closed itself.
   std::function<void(NullForm& form)> onShowModal;

@@ -24,6 +24,7 @@
 
 #include "platform/forms/qt/form.h"
 #include "platform/forms/qt/keys.h"
+#include "platform/forms/qt/password.h"
 #include "platform/forms/qt/qtforms.h"
 #include "platform/forms/qt/x11.h"
 
@@ -111,6 +112,9 @@ class QtApplication final : public Application {
   bool Terminated() const override { return terminated_; }
   void SetMessageFilter(MessageFilter filter) override;
   void MessageBox(const std::string& text, const std::string& caption, MessageBoxIcon icon) override;
+  int AskPassword(const std::string& caption, const std::string& prompt, std::span<char> secret) override {
+    return AskPasswordDialog(*form_, caption, prompt, secret);
+  }
   gdi::Point CursorPos() const override;
   void ShowCursor(bool visible) override { form_->SetCursorHidden(!visible); }
   void GrabDesktop(gdi::Canvas& canvas) override;

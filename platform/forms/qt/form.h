@@ -52,6 +52,8 @@ class QtForm final : public Form {
   int Width() const override;
   gdi::Canvas& ImageCanvas() override;
   void SetStretchedPicture(const gdi::Bitmap& picture) override;
+  void ImageTextOut(int x, int y, const std::string& utf8) override;  // text.cpp
+  void RepaintImage() override { Present(); }
   void EmbedInto(std::uint64_t nativeParent, const gdi::Rect& rect, bool inputEnabled) override;
   void MakeFullScreen() override;
   void MakeDialog(int clientWidth, int clientHeight) override;

@@ -1,0 +1,80 @@
+#include "slideshow/wallpaper.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <string_view>
+#include <vector>
+
+#include "package/files.h"
+#include "platform/pictures/imagefile.h"
+#include "platform/pictures/picture.h"
+#include "platform/shell/files.h"
+
+namespace slidesaver {
+namespace {
+
+bool HasBmpExtension(std::string_view path) {
+  const std::size_t dot = path.rfind('.');
+  if (dot == std::string_view::npos || path.size() - dot != 4) return false;
+  std::string ext(path.substr(dot));
+  for (char& c : ext) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return ext == ".bmp";
+}
+
+// The desktop may read the wallpaper at any moment: a new one is written
+// beside it and renamed over it, never written in place.
+void ReplaceFile(const std::string& staged, const std::string& target) {
+  if (std::rename(staged.c_str(), target.c_str()) != 0) {
+    const int error = errno;
+    shell::RemoveFile(staged);
+    throw shell::FileError(error, "cannot replace " + target);
+  }
+}
+
+}  // namespace
+
+registry::KeyPath DesktopKeyPath() { return {"Control Panel", "Desktop"}; }
+
+std::string WallpaperPath() { return WindowsDirectory() + "/" + kWallpaperFileName; }
+
+std::string ExportWallpaperBitmap(const LoadedPackage& package, const MemberEntry& entry) {
+  const TempFileGuard picture(ExtractMember(package, entry, MemberKind::Picture, "SSWIMG"));
+  const std::string target = WallpaperPath();
+  const std::string staged = target + ".new";
+  if (HasBmpExtension(picture.Path())) {
+    CopyFileRange(picture.Path(), staged, 0, 0);
+  } else {
+    // Its own size: no hint, so a JPEG is decoded whole.
+    const gdi::Bitmap decoded = pictures::LoadPicture(picture.Path());
+    gdi::Bitmap bitmap(decoded.Width(), decoded.Height());
+    gdi::Canvas(bitmap).Draw(0, 0, decoded);
+    const std::vector<unsigned char> bytes = pictures::EncodeBmp(bitmap);
+    shell::File out = shell::File::CreateNoFollow(staged);
+    try {
+      out.Write(bytes.data(), bytes.size());
+      out.Close();
+    } catch (...) {
+      shell::RemoveFile(staged);
+      throw;
+    }
+  }
+  ReplaceFile(staged, target);
+  return target;
+}
+
+void WriteWallpaperSettings(registry::Registry* store, const std::string& path, int mode,
+                            const WallpaperApplier& apply) {
+  if (store == nullptr) throw registry::RegistryError("there is no settings store for the wallpaper");
+  const std::unique_ptr<registry::RegistryKey> key = store->OpenKey(DesktopKeyPath(), true);
+  key->WriteString("Wallpaper", path);
+  key->WriteString("TileWallpaper", "0");
+  key->WriteString("WallpaperStyle", mode == kWallpaperStretched ? "2" : "0");
+  key->WriteString("WallpaperOriginX", "0");
+  key->WriteString("WallpaperOriginY", "0");
+  key->CloseKey();
+  if (apply) apply(path, mode == kWallpaperStretched);
+}
+
+}  // namespace slidesaver
