@@ -6,13 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "app/backends.h"
 #include "package/readdata.h"
 #include "panel/saverabout.h"
-#include "platform/forms/qt/qtforms.h"
 #include "platform/host/host.h"
-#include "platform/host/pam/pamcheck.h"
-#include "platform/media/sdl/sdlplayer.h"
-#include "platform/registry/regfile/regfile.h"
 #include "platform/shell/dirs.h"
 #include "platform/shell/opener.h"
 #include "platform/shell/wallpaper.h"
@@ -46,15 +43,14 @@ int RunSaver(int argc, char** argv) {
     return 2;
   }
 
-  std::unique_ptr<forms::Application> app = forms::qt::CreateApplication(argc, argv);
+  const PlatformBackends platform = CreatePlatformBackends(argc, argv);
+  const std::unique_ptr<forms::Application>& app = platform.App;
   app->SetTitle(kStartupTitle);
-  const std::unique_ptr<registry::Registry> registry = registry::OpenUserRegistry();
-  const std::unique_ptr<media::MediaPlayer> player =
-      media::CreateSdlPlayer([&app](std::function<void()> fn) { app->Post(std::move(fn)); });
-  const std::unique_ptr<host::PasswordChecker> passwords = host::CreatePamChecker();
+  const std::unique_ptr<registry::Registry>& registry = platform.Registry;
+  const std::unique_ptr<media::MediaPlayer>& player = platform.Player;
   std::unique_ptr<host::ScreenSaver> screenSaver;
   try {
-    screenSaver = host::CreateScreenSaver(cmd, *app, registry.get(), passwords.get());
+    screenSaver = host::CreateScreenSaver(cmd, *app, platform.DesktopSettings, platform.Passwords.get());
   } catch (const host::UsageError& e) {  // the window we were to draw in is gone
     std::fprintf(stderr, "slidesaver: %s\n", e.what());
     return 2;

@@ -16,6 +16,8 @@ namespace {
 
 constexpr wchar_t kImageClass[] = L"SlidesaverImage";
 constexpr int kComboListHeight = 200;
+constexpr int kTabWidth = 70;
+constexpr int kTabHeight = 20;
 
 LRESULT CALLBACK ImageProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   auto* control = reinterpret_cast<WinControl*>(GetWindowLongPtrW(window, GWLP_USERDATA));
@@ -111,7 +113,11 @@ WinControl::WinControl(WinForm& form, const ControlSpec& spec, WinControl* paren
   };
   switch (spec.kind) {
     case ControlKind::Panel: window_ = make(0, L"STATIC", 0, spec.height); break;
-    case ControlKind::PageControl: window_ = make(0, WC_TABCONTROLW, WS_TABSTOP, spec.height); break;
+    case ControlKind::PageControl:
+      // Tabs of one width, as the dialog was designed.
+      window_ = make(0, WC_TABCONTROLW, WS_TABSTOP | TCS_FIXEDWIDTH, spec.height);
+      SendMessageW(window_, TCM_SETITEMSIZE, 0, MAKELPARAM(kTabWidth, kTabHeight));
+      break;
     case ControlKind::TabSheet: {
       if (!parent || parent->spec_.kind != ControlKind::PageControl) throw std::logic_error("a tab sheet needs tabs");
       TCITEMW item{};

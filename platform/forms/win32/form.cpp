@@ -172,7 +172,8 @@ void WinForm::AfterFullScreenEnds() {
 }
 
 void WinForm::MakeDialog(int clientWidth, int clientHeight) {
-  const DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
+  // Without WS_CLIPCHILDREN: group boxes show the face the form paints.
+  const DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU;
   const DWORD exStyle = WS_EX_DLGMODALFRAME | WS_EX_CONTROLPARENT;
   SetWindowLongPtrW(window_, GWL_STYLE, style);
   SetWindowLongPtrW(window_, GWL_EXSTYLE, exStyle);
@@ -334,6 +335,10 @@ void WinForm::Paint() {
     SetStretchBltMode(dc, HALFTONE);
     StretchDIBits(dc, 0, 0, client.Width(), client.Height(), 0, 0, stretched_.Width(), stretched_.Height(),
                   stretched_.Row(0), &info, DIB_RGB_COLORS, SRCCOPY);
+  } else if (dialog_) {
+    // The dialog's face shows between its controls, which are all siblings
+    // here, so group boxes and pages show it through.
+    FillRect(dc, &ps.rcPaint, GetSysColorBrush(COLOR_BTNFACE));
   } else {
     const gdi::Rect area{ps.rcPaint.left, ps.rcPaint.top, ps.rcPaint.right, ps.rcPaint.bottom};
     const HBRUSH brush = CreateSolidBrush(color_);
@@ -355,11 +360,10 @@ LRESULT WinForm::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_PAINT: Paint(); return 0;
     case WM_ERASEBKGND: return 1;
     case WM_CLOSE: Close(); return 0;
-    case WM_ACTIVATE:
     case WM_ACTIVATEAPP:
-    case WM_NCACTIVATE:
-      // Sent, not posted, so they pass the filter here.
-      app_.Filter({message, static_cast<std::uint64_t>(wParam), static_cast<std::int64_t>(lParam)});
+      // Sent, not posted, so it passes the filter here; and only losing the
+      // activation is news, gaining it happens when the window is shown.
+      if (!wParam) app_.Filter({WM_ACTIVATEAPP, 0, 0});
       break;
     case WM_QUERYENDSESSION: return TRUE;
     case WM_ENDSESSION:

@@ -7,7 +7,9 @@
 // after windows.h, which it builds on
 #include <wincodec.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 #include <utility>
 
 #include "platform/gdi/gdi.h"
