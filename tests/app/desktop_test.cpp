@@ -21,6 +21,7 @@
 
 #include "platform/pictures/picture.h"
 #include "platform/registry/regfile/regfile.h"
+#include "platform/shell/dirs.h"
 #include "tests/package/fixtures.h"
 #include "tests/support/melodies.h"
 #include "tests/support/player_sandbox.h"
@@ -162,6 +163,131 @@ TEST_F(DesktopTest, AJpegIsReencodedAtItsSizeAndStretchedOverTheRoot) {
   // Stretched: the whole root is the picture's colour.
   const gdi::COLORREF centre = gdi::ColorFromPixel(written.At(80, 60));
   EXPECT_TRUE(WaitUntil([&] { return At(2, 2) == centre && At(kWidth - 3, kHeight - 3) == centre; }, 5s));
+}
+
+// A login user made for one test: a known password, no home of its own
+// (the test gives it the sandbox), removed again however the test ends.
+class TestUser {
+ public:
+  TestUser(const std::string& name, const std::string& password) : name_(name) {
+    // One a crashed run may have left behind.
+    ChildProcess({"userdel", name_}, ChildProcess::Options{{}, "/dev/null"}).Wait(10s);
+    ChildProcess add({"useradd", "--no-create-home", "--home-dir", "/nonexistent", "--shell",
+                      "/usr/sbin/nologin", "--user-group", name_});
+    if (add.Wait(20s).value_or(-1) != 0) return;
+    made_ = true;
+    // chpasswd reads "name:password" lines; the command line holds nothing
+    // but its own name.
+    FILE* in = ::popen("/usr/sbin/chpasswd", "w");
+    if (in == nullptr) return;
+    std::fprintf(in, "%s:%s\n", name_.c_str(), password.c_str());
+    if (::pclose(in) != 0) return;
+    const passwd* entry = ::getpwnam(name_.c_str());
+    if (entry == nullptr) return;
+    uid_ = entry->pw_uid;
+    gid_ = entry->pw_gid;
+    ready_ = true;
+  }
+  ~TestUser() {
+    if (made_) ChildProcess({"userdel", name_}).Wait(20s);
+  }
+  TestUser(const TestUser&) = delete;
+  TestUser& operator=(const TestUser&) = delete;
+
+  bool Ready() const { return ready_; }
+  uid_t Uid() const { return uid_; }
+  gid_t Gid() const { return gid_; }
+  // What runs a program as this user, keeping the environment.
+  std::vector<std::string> RunAs() const {
+    return {"setpriv", "--reuid", std::to_string(uid_), "--regid", std::to_string(gid_), "--init-groups", "--"};
+  }
+
+ private:
+  std::string name_;
+  bool made_ = false;
+  bool ready_ = false;
+  uid_t uid_ = 0;
+  gid_t gid_ = 0;
+};
+
+// How many bytes of the audio written so far are not silence, and how many
+// there are.
+struct AudioCount {
+  std::size_t size = 0;
+  std::size_t loud = 0;
+};
+AudioCount CountAudio(const std::string& path, std::size_t from = 0) {
+  const Bytes bytes = testing::ReadBytes(path);
+  AudioCount count{bytes.size(), 0};
+  for (std::size_t i = from; i < bytes.size(); ++i) count.loud += bytes[i] != 0 ? 1 : 0;
+  return count;
+}
+
+TEST_F(DesktopTest, AProtectedSaverEndsOnlyAfterTheLoginPassword) {
+  if (::geteuid() != 0) GTEST_SKIP() << "making a user with a known password needs root";
+  const std::string password = "Tulip-42-spring";
+  TestUser user("sstest" + std::to_string(::getpid() % 100000), password);
+  ASSERT_TRUE(user.Ready()) << "useradd or chpasswd failed";
+
+  // Full-screen pictures at the smoothest speed, a second each: long
+  // transitions, so the key can come in the middle of one. Music on.
+  parts_.spec.Settings.Seconds = 1;
+  parts_.spec.Settings.Stretch = true;
+  parts_.spec.Settings.EffectSpeed = 1;
+  parts_.spec.Settings.Mute = false;
+  parts_.spec.Settings.Loop = true;
+  parts_.spec.Pictures = {{parts_.spec.Pictures[0].Path, ".bmp"},
+                          {Write("in/green.bmp", testing::BmpFile(Solid(200, 100, kGreen))), ".bmp"}};
+  parts_.spec.Music = {{Write("in/tone.wav", testing::SineWav(1.0, 440, 0.4)), ".wav"}};
+  const std::string saver = Saver();
+  ASSERT_TRUE(shell::MakeDirectories(Path("config/slidesaver"), 0700));
+  testing::WriteBytes(Path("config/slidesaver/user.reg"),
+                      std::string("REGEDIT4\n\n[HKEY_CURRENT_USER\\Control Panel\\Desktop]\n"
+                                  "\"ScreenSaveUsePassword\"=\"1\"\n"));
+  ASSERT_TRUE(shell::MakeDirectories(Path("home"), 0700));
+  // The whole sandbox becomes the user's: package, settings, temporary files.
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(root_)) {
+    ASSERT_EQ(::lchown(entry.path().c_str(), user.Uid(), user.Gid()), 0) << entry.path();
+  }
+  ASSERT_EQ(::chown(root_.c_str(), user.Uid(), user.Gid()), 0);
+  ::setenv("HOME", Path("home").c_str(), 1);
+  const std::string audio = Path("audio.raw");
+  ::setenv("SDL_AUDIODRIVER", "disk", 1);
+  ::setenv("SDL_DISKAUDIOFILE", audio.c_str(), 1);
+
+  auto player = Start(user.RunAs(), saver, {"/s"});
+  ASSERT_TRUE(Shows(kWidth - 1, 0, kRed)) << "player log:\n" << Log();
+  ASSERT_TRUE(WaitUntil([&] { return CountAudio(audio).loud > 1000; })) << "the music plays";
+
+  // A key during a transition: the music stops at once, the question comes
+  // when the transition is over.
+  ASSERT_TRUE(WaitUntil([] { return At(0, 0) == kGreen; })) << "a transition began";
+  ASSERT_TRUE(testsupport::Key("a"));
+  const auto askedFor = [] {
+    return testsupport::Xdotool({"search", "--sync", "--onlyvisible", "--name", "^屏幕保护程序$"});
+  };
+  ASSERT_TRUE(askedFor()) << Log();
+  Shot("password-dialog");
+  ASSERT_TRUE(testsupport::Xdotool({"type", "--delay", "20", "not-the-password"}));
+  ASSERT_TRUE(testsupport::Key("Return"));
+  // PAM takes its seconds over a wrong password; the saver stays.
+  std::this_thread::sleep_for(5s);
+  ASSERT_TRUE(player->Running()) << "a wrong password leaves the saver running\n" << Log();
+  const AudioCount after = CountAudio(audio);
+  std::this_thread::sleep_for(1500ms);
+  const AudioCount later = CountAudio(audio, after.size);
+  EXPECT_EQ(later.loud, 0u) << "the music stays off: " << later.size - after.size << " bytes since";
+  Shot("password-refused");
+  const gdi::COLORREF before = At(kWidth / 2, kHeight / 2);
+  EXPECT_TRUE(WaitUntil([&] { return At(kWidth / 2, kHeight / 2) != before; }, 20s)) << "the slideshow goes on";
+
+  ASSERT_TRUE(testsupport::Key("a"));
+  ASSERT_TRUE(askedFor()) << Log();
+  ASSERT_TRUE(testsupport::Xdotool({"type", "--delay", "20", password}));
+  Shot("password-typed");
+  ASSERT_TRUE(testsupport::Key("Return"));
+  EXPECT_EQ(player->Wait(20s).value_or(-999), 0) << "the right password ends it\n" << Log();
+  EXPECT_EQ(Log().find(password), std::string::npos) << "the password is never written out";
 }
 
 }  // namespace

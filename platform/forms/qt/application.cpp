@@ -19,6 +19,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <set>
 #include <stdexcept>
 #include <thread>
 
@@ -123,6 +124,10 @@ class QtApplication final : public Application {
   void Post(std::function<void()> fn) override;
 
   void OnEvent(QObject* watched, QEvent* event);
+  // Whether a key event is a dialog's: the release of a key pressed in a
+  // dialog of ours that has closed since (the Enter that sent a password)
+  // would otherwise reach the saver as fresh input and end it, or ask again.
+  bool KeyBelongsToDialog(QObject* window, bool press, quint32 scanCode);
   void OnNativeEvent(const void* xcbEvent);
 
  private:
@@ -143,6 +148,9 @@ class QtApplication final : public Application {
   // until it returns.
   std::shared_ptr<const MessageFilter> filter_;
   std::string title_;
+  // Keys pressed in another window of ours than the main form's, not yet
+  // released.
+  std::set<quint32> dialogKeys_;
   bool terminated_ = false;
   bool active_ = false;
 };
@@ -269,6 +277,7 @@ void QtApplication::OnEvent(QObject* watched, QEvent* event) {
     case QEvent::KeyPress:
     case QEvent::KeyRelease: {
       const auto* key = static_cast<const QKeyEvent*>(event);
+      if (KeyBelongsToDialog(watched, type == QEvent::KeyPress, key->nativeScanCode())) return;
       const int virtualKey = VirtualKeyFromQt(key->key(), key->modifiers());
       const bool system = key->modifiers().testFlag(Qt::AltModifier) || IsSystemKey(virtualKey);
       if (type == QEvent::KeyPress) {
@@ -301,6 +310,19 @@ void QtApplication::OnEvent(QObject* watched, QEvent* event) {
       return;
   }
   Dispatch(message);
+}
+
+bool QtApplication::KeyBelongsToDialog(QObject* window, bool press, quint32 scanCode) {
+  const bool mainWindow = window == form_->Widget()->windowHandle();
+  if (press) {
+    if (mainWindow) {
+      dialogKeys_.erase(scanCode);
+    } else {
+      dialogKeys_.insert(scanCode);
+    }
+    return false;
+  }
+  return dialogKeys_.erase(scanCode) != 0 && mainWindow;
 }
 
 void QtApplication::OnApplicationState(Qt::ApplicationState state) {
