@@ -7,5 +7,7 @@ export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
 ctest --test-dir "$build" --output-on-failure -j 2
+# The Windows saver under Wine; says so and skips where Wine is missing.
+"$(dirname "$0")/windows-tests.sh" "$build"
 # The package reader's fuzz target, for a bounded time (clang only).
 "$(dirname "$0")/fuzz-package.sh" "${FUZZ_SECONDS:-25}"

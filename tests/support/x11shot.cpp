@@ -1,13 +1,45 @@
 // x11shot: writes what an X window shows (the root window unless a window
-// id is given) to an image file, for looking at a GUI test's screen.
+// id is given) to an image file, for looking at a GUI test's screen; or
+// puts two screenshots side by side, to compare one dialog on two systems.
 //   x11shot [--window ID] OUT.png
+//   x11shot --beside LEFT.png RIGHT.png OUT.png
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
+#include "platform/pictures/imagefile.h"
+#include "platform/pictures/picture.h"
 #include "tests/support/x11.h"
 
+namespace {
+
+// The two pictures on grey, top-aligned, 8 pixels apart.
+int Beside(const std::string& left, const std::string& right, const std::string& out) {
+  try {
+    const gdi::Bitmap a = pictures::LoadAnyImage(left);
+    const gdi::Bitmap b = pictures::LoadAnyImage(right);
+    constexpr int kGap = 8;
+    gdi::Bitmap both(a.Width() + kGap + b.Width(), std::max(a.Height(), b.Height()), 0xff808080u);
+    gdi::Canvas canvas(both);
+    canvas.BitBlt(0, 0, a);
+    canvas.BitBlt(a.Width() + kGap, 0, b);
+    std::string error;
+    if (!pictures::SaveImageFile(both, out, &error)) {
+      std::fprintf(stderr, "x11shot: %s\n", error.c_str());
+      return 1;
+    }
+    return 0;
+  } catch (const pictures::PictureError& e) {
+    std::fprintf(stderr, "x11shot: %s\n", e.what());
+    return 1;
+  }
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  if (argc == 5 && std::string(argv[1]) == "--beside") return Beside(argv[2], argv[3], argv[4]);
   std::uint64_t window = 0;
   std::string out;
   for (int i = 1; i < argc; ++i) {
@@ -22,7 +54,9 @@ int main(int argc, char** argv) {
     }
   }
   if (out.empty()) {
-    std::fprintf(stderr, "usage: x11shot [--window ID] OUT.png\n");
+    std::fprintf(stderr,
+                 "usage: x11shot [--window ID] OUT.png\n"
+                 "       x11shot --beside LEFT.png RIGHT.png OUT.png\n");
     return 2;
   }
   const gdi::Bitmap shot = testsupport::GrabWindow(window);
