@@ -68,11 +68,11 @@ metafile::Pen PenOf(std::uint32_t style, double width, QColor colour, bool cosme
 }
 
 // A DIB given by offsets and sizes inside the record.
-std::optional<QImage> RecordDib(const Fields& r, std::size_t infoAt, std::size_t bitsAt, bool alpha,
+std::optional<QImage> RecordDib(Player& player, const Fields& r, std::size_t infoAt, std::size_t bitsAt, bool alpha,
                                 std::uint32_t rows = 0) {
   const Fields info = r.Sub(r.U32(infoAt), r.U32(infoAt + 4));
   const Fields bits = r.Sub(r.U32(bitsAt), r.U32(bitsAt + 4));
-  return metafile::DibImage(info, bits, alpha, rows);
+  return player.Dib(info, bits, alpha, rows);
 }
 
 // The rectangle of a DIB that a record names, counted from the top.
@@ -94,7 +94,7 @@ void Blt(Player& player, const Fields& r, std::uint32_t type) {
   const bool stretch = type != EMR_BITBLT;
   const double sw = stretch ? r.I32(100) : dest.width(), sh = stretch ? r.I32(104) : dest.height();
   const bool alpha = type == EMR_ALPHABLEND;
-  const auto image = RecordDib(r, 84, 92, alpha);
+  const auto image = RecordDib(player, r, 84, 92, alpha);
   if (!image) return;
   const QRectF from(r.I32(44), r.I32(48), sw, sh);
   if (alpha) {
@@ -262,7 +262,7 @@ void PlayRecord(Player& player, std::uint32_t type, const Fields& r) {
     case EMR_CREATEDIBPATTERNBRUSHPT: {
       metafile::Brush brush{6, Qt::gray, {}};
       if (r.U32(12) == 0) {
-        if (auto image = RecordDib(r, 16, 24, false)) brush.pattern = *image;
+        if (auto image = RecordDib(player, r, 16, 24, false)) brush.pattern = *image;
       }
       player.CreateObject(r.U32(8), brush);
       break;
@@ -345,7 +345,7 @@ void PlayRecord(Player& player, std::uint32_t type, const Fields& r) {
       break;
     case EMR_STRETCHDIBITS: {
       if (r.U32(64) != 0) break;  // palette indices
-      const auto image = RecordDib(r, 48, 56, false);
+      const auto image = RecordDib(player, r, 48, 56, false);
       if (!image) break;
       const QRectF dest(r.I32(24), r.I32(28), r.I32(72), r.I32(76));
       player.DrawImage(*image, dest, SourceRect(r, 48, *image, r.I32(32), r.I32(36), r.I32(40), r.I32(44)),
@@ -356,7 +356,7 @@ void PlayRecord(Player& player, std::uint32_t type, const Fields& r) {
       if (r.U32(64) != 0) break;
       const std::uint32_t firstScan = r.U32(68), scans = r.U32(72);
       if (scans == 0) break;
-      const auto image = RecordDib(r, 48, 56, false, scans);
+      const auto image = RecordDib(player, r, 48, 56, false, scans);
       if (!image) break;
       const double w = r.I32(40), h = r.I32(44);
       const QRectF dest(r.I32(24), r.I32(28), w, h);

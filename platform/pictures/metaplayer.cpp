@@ -259,12 +259,16 @@ bool FontsAvailable() { return qobject_cast<QGuiApplication*>(QCoreApplication::
 
 constexpr int kMaxSavedStates = 4096;
 constexpr int kMaxBracketElements = 1 << 20;
+constexpr std::size_t kMaxClipRects = 1 << 14;
+// Longer strings are cut: no picture shows more characters than this.
+constexpr qsizetype kMaxTextLength = 4096;
 
 }  // namespace
 
 Player::Player(int width, int height, std::size_t objects)
     : image_(width, height, QImage::Format_RGB32), objects_(std::min(objects, kMaxObjects)) {
   if (image_.isNull()) throw PictureError("out of memory for the metafile's picture");
+  for (std::size_t i = 0; i < objects_.size(); ++i) freeSlots_.insert(freeSlots_.end(), i);
   image_.fill(Qt::white);
   const std::int64_t pixels = static_cast<std::int64_t>(width) * height;
   // Generous for real drawings, yet a hostile file that fills the picture
@@ -361,16 +365,19 @@ void Player::RestoreDC(int which) {
 // ---------------------------------------------------------------------------
 // Objects
 
+void Player::Occupy(std::size_t index, Object object) {
+  objects_[index] = std::move(object);
+  freeSlots_.erase(index);
+}
+
 void Player::CreateObject(std::size_t index, Object object) {
   if (index >= objects_.size()) Malformed("an object index beyond the object table");
-  objects_[index] = std::move(object);
+  Occupy(index, std::move(object));
 }
 
 void Player::CreateObjectInFreeSlot(Object object) {
-  const auto free = std::find_if(objects_.begin(), objects_.end(),
-                                 [](const Object& o) { return std::holds_alternative<std::monostate>(o); });
-  if (free == objects_.end()) Malformed("more objects than the object table holds");
-  *free = std::move(object);
+  if (freeSlots_.empty()) Malformed("more objects than the object table holds");
+  Occupy(*freeSlots_.begin(), std::move(object));
 }
 
 void Player::SelectObject(std::uint32_t index) {
@@ -428,6 +435,7 @@ void Player::DeleteObject(std::uint32_t index) {
   if (index & 0x80000000u) return;  // stock objects stay
   if (index >= objects_.size()) Malformed("an object index beyond the object table");
   objects_[index] = std::monostate();
+  freeSlots_.insert(index);
 }
 
 // ---------------------------------------------------------------------------
@@ -470,10 +478,23 @@ QBrush Player::CurrentBrush() const {
   return QBrush(b.colour);
 }
 
+void Player::Spend(std::int64_t units) {
+  work_ += units;
+  if (work_ > workBudget_) throw PictureError("the metafile asks for more drawing than a picture may");
+}
+
 void Player::Spend(const QRectF& deviceBox, std::size_t points) {
   const QRectF visible = deviceBox.intersected(QRectF(image_.rect()));
-  work_ += static_cast<std::int64_t>(visible.width() * visible.height()) + static_cast<std::int64_t>(points);
-  if (work_ > workBudget_) throw PictureError("the metafile asks for more drawing than a picture may");
+  double area = visible.width() * visible.height();
+  // A box that is not a number covers whatever it likes.
+  if (!(area >= 0 && area <= static_cast<double>(kPixelBudget))) area = static_cast<double>(kPixelBudget);
+  Spend(static_cast<std::int64_t>(area) + static_cast<std::int64_t>(points));
+}
+
+std::optional<QImage> Player::Dib(Fields info, Fields bits, bool alpha, std::uint32_t rows) {
+  const DibHeader h = ReadDibHeader(info);
+  Spend(std::min<std::int64_t>(h.width * (h.height < 0 ? -h.height : h.height), kPixelBudget));
+  return DibImage(info, bits, alpha, rows);
 }
 
 void Player::AddToBracket(const QPainterPath& path) {
@@ -709,8 +730,9 @@ QString Player::AnsiText(std::span<const std::uint8_t> bytes) const {
                              static_cast<qsizetype>(bytes.size()));
 }
 
-void Player::Text(QPointF p, const QString& text, const std::vector<double>& dx, std::optional<QRectF> opaque,
+void Player::Text(QPointF p, const QString& whole, const std::vector<double>& dx, std::optional<QRectF> opaque,
                   std::optional<QRectF> clip) {
+  const QString text = whole.left(kMaxTextLength);
   const QTransform t = Transform();
   if (!Finite(t) || inPath_) return;
   painter_.save();
@@ -818,6 +840,7 @@ void Player::SelectClipPath(int mode) {
   if (inPath_) return;
   QPainterPath clip = bracket_;
   clip.setFillRule(dc_.fillRule);
+  Spend(QRectF(image_.rect()), static_cast<std::size_t>(clip.elementCount()));
   bracket_ = QPainterPath();
   painter_.setTransform(QTransform());
   // Only the common combinations; a union or difference keeps the clip.
@@ -836,6 +859,7 @@ QPainterPath Player::CurrentClipInDevice() {
 void Player::IntersectClipRect(QRectF r) {
   const QTransform t = Transform();
   if (!Finite(t)) return;
+  Spend(QRectF(image_.rect()), 0);
   painter_.setTransform(t);
   painter_.setClipRect(r.normalized(), Qt::IntersectClip);
 }
@@ -847,6 +871,7 @@ void Player::ExcludeClipRect(QRectF r) {
   // Path arithmetic grows with the clip's complexity; a clip that is
   // already intricate stays as it is.
   if (current.elementCount() > 1000) return;
+  Spend(QRectF(image_.rect()), static_cast<std::size_t>(current.elementCount() * current.elementCount()));
   QPainterPath hole;
   hole.addRect(r.normalized());
   painter_.setClipPath(current.subtracted(t.map(hole)), Qt::ReplaceClip);
@@ -858,6 +883,8 @@ void Player::SelectClipRects(const std::vector<QRectF>& deviceRects, int mode) {
     if (mode == 5) painter_.setClipping(false);
     return;
   }
+  if (deviceRects.size() > kMaxClipRects) Malformed("a clip region of too many rectangles");
+  Spend(QRectF(image_.rect()), deviceRects.size());
   QPainterPath area;
   for (const QRectF& r : deviceRects) area.addRect(r.normalized());
   area.setFillRule(Qt::WindingFill);

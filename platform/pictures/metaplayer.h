@@ -16,6 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <span>
 #include <string>
 #include <variant>
@@ -157,6 +158,8 @@ class Player {
   enum class ArcKind { Arc, Chord, Pie };
   void Arc(ArcKind kind, QRectF box, QPointF start, QPointF end);
   void SetPixel(QPointF p, QColor c);
+  // DibImage, its pixels counted against the drawing the file may ask for.
+  std::optional<QImage> Dib(Fields bitmapInfo, Fields bits, bool alpha, std::uint32_t rows = 0);
   // An area of the current brush (or black or white) by raster operation.
   void PatternBlt(QRectF box, BlitOp op);
   // source within image to dest, mirrored when dest has a negative side;
@@ -212,6 +215,8 @@ class Player {
   void DrawDevicePath(const QPainterPath& devicePath, bool fill, bool stroke);
   void AddToBracket(const QPainterPath& path);
   void Spend(const QRectF& deviceBox, std::size_t points);
+  void Spend(std::int64_t units);
+  void Occupy(std::size_t index, Object object);
   QPainterPath CurrentClipInDevice();
 
   QImage image_;
@@ -221,6 +226,7 @@ class Player {
   State dc_;
   std::vector<State> saved_;
   std::vector<Object> objects_;
+  std::set<std::size_t> freeSlots_;  // where the next WMF object goes: the lowest
   bool inPath_ = false;
   QPainterPath bracket_;  // device coordinates
   std::int64_t work_ = 0;

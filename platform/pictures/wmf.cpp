@@ -47,10 +47,10 @@ QPolygonF PointsAt(const Fields& r, std::size_t at, std::size_t count) {
 }
 
 // A DIB that runs from at to the end of the record.
-std::optional<QImage> PackedDib(const Fields& r, std::size_t at) {
+std::optional<QImage> PackedDib(Player& player, const Fields& r, std::size_t at) {
   const Fields dib = r.Sub(at, r.Size() - std::min(at, r.Size()));
   const std::size_t header = metafile::PackedDibHeaderSize(dib);
-  return metafile::DibImage(dib.Sub(0, header), dib.Sub(header, dib.Size() - header), false);
+  return player.Dib(dib.Sub(0, header), dib.Sub(header, dib.Size() - header), false);
 }
 
 QRectF DibSource(const Fields& r, std::size_t dibAt, const QImage& image, QRectF source) {
@@ -203,7 +203,7 @@ void PlayRecord(Player& player, std::uint16_t function, const Fields& r) {
     case META_DIBCREATEPATTERNBRUSH: {
       metafile::Brush brush{6, Qt::gray, {}};
       if (r.U16(kParams) != 3 && r.U16(kParams + 2) == 0) {
-        if (auto image = PackedDib(r, kParams + 4)) brush.pattern = *image;
+        if (auto image = PackedDib(player, r, kParams + 4)) brush.pattern = *image;
       }
       player.CreateObjectInFreeSlot(brush);
       break;
@@ -245,7 +245,7 @@ void PlayRecord(Player& player, std::uint16_t function, const Fields& r) {
         break;
       }
       const std::size_t dibAt = kParams + (stretch ? 20 : 16);
-      const auto image = PackedDib(r, dibAt);
+      const auto image = PackedDib(player, r, dibAt);
       if (!image) break;
       QRectF from, dest;
       if (stretch) {
@@ -261,7 +261,7 @@ void PlayRecord(Player& player, std::uint16_t function, const Fields& r) {
     case META_STRETCHDIB: {
       if (r.U16(kParams + 4) != 0) break;  // palette indices
       const std::size_t dibAt = kParams + 22;
-      const auto image = PackedDib(r, dibAt);
+      const auto image = PackedDib(player, r, dibAt);
       if (!image) break;
       const QRectF from(Param(r, 6), Param(r, 5), Param(r, 4), Param(r, 3));
       const QRectF dest(Param(r, 10), Param(r, 9), Param(r, 8), Param(r, 7));
@@ -271,7 +271,7 @@ void PlayRecord(Player& player, std::uint16_t function, const Fields& r) {
     case META_SETDIBTODEV: {
       if (r.U16(kParams) != 0) break;
       const std::size_t dibAt = kParams + 18;
-      const auto image = PackedDib(r, dibAt);
+      const auto image = PackedDib(player, r, dibAt);
       if (!image) break;
       const QRectF from(Param(r, 4), Param(r, 3), Param(r, 6), Param(r, 5));
       const QRectF dest(Param(r, 8), Param(r, 7), Param(r, 6), Param(r, 5));

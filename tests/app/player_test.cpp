@@ -364,5 +364,35 @@ TEST_F(PlayerTest, AStoredValueOfTheWrongTypeFailsTheRead) {
   EXPECT_EQ(player->Wait(10s).value_or(-999), 1);
 }
 
+TEST_F(PlayerTest, MetafilesWrittenByInkscapeShowAsDrawn) {
+  // drawing.svg as Inkscape exported it, centred at its natural size: the
+  // EMF 200 x 151 from (220, 164), the WMF 200 x 150 from (220, 165).
+  struct Case {
+    const char* file;
+    int top;
+  } cases[] = {{"drawing.emf", 164}, {"drawing.wmf", 165}};
+  for (const Case& c : cases) {
+    const std::string ext = std::string(c.file).substr(7);
+    parts_.spec.Pictures = {{SLIDESAVER_SOURCE_DIR "/tests/package/metafiles/" + std::string(c.file), ext}};
+    auto player = Start(Saver(), {"/s"});
+    const int left = 220, top = c.top;
+    ASSERT_TRUE(Shows(left + 40, top + 30, gdi::RGB(255, 0, 0))) << c.file << " player log:\n" << Log();
+    Shot(std::string("metafile-") + ext.substr(1));
+    struct Probe {
+      int x, y;
+      gdi::COLORREF colour;
+    } probes[] = {{140, 35, gdi::RGB(0, 0, 255)},     {60, 120, gdi::RGB(0, 160, 0)},
+                  {135, 115, gdi::RGB(255, 165, 0)},  {165, 115, gdi::RGB(255, 255, 0)},
+                  {187, 115, gdi::RGB(255, 0, 255)},  {190, 5, gdi::RGB(255, 255, 255)},
+                  {0, 0, gdi::RGB(255, 255, 255)},    {199, 149, gdi::RGB(255, 255, 255)},
+                  {-1, 0, kBackground},               {200, 0, kBackground},
+                  {0, -1, kBackground},               {0, 151, kBackground}};
+    for (const Probe& p : probes) {
+      EXPECT_EQ(At(left + p.x, top + p.y), p.colour) << c.file << " at " << p.x << "," << p.y;
+    }
+    EXPECT_EQ(End(*player), 0) << c.file;
+  }
+}
+
 }  // namespace
 }  // namespace slidesaver
