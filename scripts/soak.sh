@@ -16,7 +16,7 @@
 # centre.log (each colour change of the screen's centre, in milliseconds
 # from the start) are left in SOAK_BUILD/soak-run/. Exit status 0 when the player ran the whole
 # time and ended cleanly on SIGTERM with memory flat within 5 MB after its
-# first minute; 1 otherwise.
+# first minute (see rss_limit_kb); 1 otherwise.
 set -eu
 cd "$(dirname "$0")/.."
 
@@ -29,8 +29,9 @@ jobs=${JOBS:-2}
 out=$build/soak-run
 assets=$out/assets
 saver=$out/soak.scr
-# Memory may grow this much from the end of the first minute, which loads
-# every picture, effect table and melody once, to the end.
+# The lowest resident memory of the last minute may be this much above that
+# of the second minute (the first loads the pictures and the music). The
+# lowest, because a transition's frame is a few megabytes that come and go.
 rss_limit_kb=5120
 
 if [ ! -f "$build/build.ninja" ]; then
@@ -149,8 +150,13 @@ count_pictures() {
 }
 
 rss_start=""
-rss_minute1=""
 rss_max=0
+# The lowest and highest VmRSS of the minute under way, and the lowest of
+# the second and of the last full minute.
+low=""
+high=0
+low_second=""
+low_last=""
 next_minute=$((started + 60))
 ends=$((started + minutes * 60))
 minute=0
@@ -166,13 +172,21 @@ while :; do
     "$x11shot" "$out/start.png" || true
     echo "soak: first picture up after $((now - started)) s; VmRSS $rss_start kB"
   fi
+  r=$(rss "$saverpid")
+  if [ "$r" -gt 0 ]; then
+    if [ -z "$low" ] || [ "$r" -lt "$low" ]; then low=$r; fi
+    [ "$r" -gt "$high" ] && high=$r
+    [ "$r" -gt "$rss_max" ] && rss_max=$r
+  fi
   if [ "$now" -ge "$next_minute" ]; then
     minute=$((minute + 1))
     next_minute=$((next_minute + 60))
-    r=$(rss "$saverpid")
-    [ "$minute" -eq 1 ] && rss_minute1=$r
-    [ "$r" -gt "$rss_max" ] && rss_max=$r
-    echo "soak: minute $minute: VmRSS $r kB, $(count_pictures | cut -d' ' -f1) picture changes"
+    echo "soak: minute $minute: VmRSS $r kB (lowest ${low:-?}, highest $high in the minute)," \
+         "$(count_pictures | cut -d' ' -f1) picture changes"
+    [ "$minute" -eq 2 ] && low_second=$low
+    low_last=$low
+    low=""
+    high=0
   fi
   [ "$now" -ge "$ends" ] && break
   sleep 1
@@ -212,15 +226,18 @@ else
 fi
 reports=$(grep -c -E 'Sanitizer|runtime error:|terminate called|Segmentation fault|Aborted' "$out/saver.out" || true)
 echo "soak: sanitizer or fatal reports in the player's output: $reports"
-echo "soak: VmRSS start ${rss_start:-?} kB, after the first minute ${rss_minute1:-?} kB," \
-     "highest $rss_max kB, end $rss_end kB"
+echo "soak: VmRSS start ${rss_start:-?} kB, end $rss_end kB, highest $rss_max kB;" \
+     "lowest in the second minute ${low_second:-?} kB, in the last ${low_last:-?} kB"
 
 ok=yes
 [ -z "$crashed" ] && [ "$status" -eq 0 ] && [ "$reports" -eq 0 ] && [ "$changes" -gt 0 ] || ok=""
-if [ -n "$rss_minute1" ] && [ "$rss_end" -gt 0 ]; then
-  growth=$((rss_end - rss_minute1))
-  echo "soak: growth after the first minute: $growth kB (limit $rss_limit_kb kB)"
+if [ -n "$low_second" ] && [ "$minute" -ge 3 ]; then
+  growth=$((low_last - low_second))
+  echo "soak: growth of the lowest VmRSS from the second minute to the last: $growth kB" \
+       "(limit $rss_limit_kb kB)"
   [ "$growth" -le "$rss_limit_kb" ] || ok=""
+else
+  echo "soak: too short to judge memory (three minutes at least)"
 fi
 [ -n "$ok" ] && echo "soak: PASS" && exit 0
 echo "soak: FAIL (see $out/saver.out)"
