@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <new>
 #include <numbers>
 #include <utility>
 
@@ -265,11 +266,24 @@ constexpr qsizetype kMaxTextLength = 4096;
 
 }  // namespace
 
+namespace {
+
+gdi::Bitmap WhitePicture(int width, int height) {
+  try {
+    return gdi::Bitmap(width, height, 0xffffffffu);
+  } catch (const std::bad_alloc&) {
+    throw PictureError("out of memory for the metafile's picture");
+  }
+}
+
+}  // namespace
+
 Player::Player(int width, int height, std::size_t objects)
-    : image_(width, height, QImage::Format_RGB32), objects_(std::min(objects, kMaxObjects)) {
-  if (image_.isNull()) throw PictureError("out of memory for the metafile's picture");
+    : bitmap_(WhitePicture(width, height)),
+      image_(reinterpret_cast<uchar*>(bitmap_.Pixels().data()), width, height,
+             static_cast<qsizetype>(width) * 4, QImage::Format_RGB32),
+      objects_(std::min(objects, kMaxObjects)) {
   for (std::size_t i = 0; i < objects_.size(); ++i) freeSlots_.insert(freeSlots_.end(), i);
-  image_.fill(Qt::white);
   const std::int64_t pixels = static_cast<std::int64_t>(width) * height;
   // Generous for real drawings, yet a hostile file that fills the picture
   // over and over is stopped within seconds.
@@ -730,8 +744,8 @@ QString Player::AnsiText(std::span<const std::uint8_t> bytes) const {
                              static_cast<qsizetype>(bytes.size()));
 }
 
-void Player::Text(QPointF p, const QString& whole, const std::vector<double>& dx, std::optional<QRectF> opaque,
-                  std::optional<QRectF> clip) {
+void Player::Text(QPointF p, const QString& whole, const std::vector<double>& dx,
+                  std::optional<QRectF> opaque, std::optional<QRectF> clip) {
   const QString text = whole.left(kMaxTextLength);
   const QTransform t = Transform();
   if (!Finite(t) || inPath_) return;
@@ -894,13 +908,8 @@ void Player::SelectClipRects(const std::vector<QRectF>& deviceRects, int mode) {
 
 gdi::Bitmap Player::Result() {
   painter_.end();
-  gdi::Bitmap bmp(image_.width(), image_.height());
-  for (int y = 0; y < image_.height(); ++y) {
-    const auto* in = reinterpret_cast<const QRgb*>(image_.constScanLine(y));
-    gdi::Pixel* out = bmp.Row(y);
-    for (int x = 0; x < image_.width(); ++x) out[x] = 0xff000000u | (in[x] & 0xffffffu);
-  }
-  return bmp;
+  image_ = QImage();
+  return std::move(bitmap_);
 }
 
 }  // namespace pictures::metafile

@@ -219,6 +219,9 @@ class Player {
   void Occupy(std::size_t index, Object object);
   QPainterPath CurrentClipInDevice();
 
+  // The picture, drawn in place: its pixels are laid out as Qt's RGB32,
+  // whose drawing (raster operations too) keeps the top byte at 0xff.
+  gdi::Bitmap bitmap_;
   QImage image_;
   QPainter painter_;
   QTransform device_;

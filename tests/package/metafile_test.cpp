@@ -135,11 +135,11 @@ EmfWriter RedFill(int w = 96, int h = 48) {
   return e;
 }
 
-// STRETCHDIBITS of the 2x2 DIB at dest, the whole bitmap, SRCCOPY.
-EmfWriter& StretchDib(EmfWriter& e, int x, int y, int w, int h) {
+// STRETCHDIBITS of the 2x2 DIB at dest, the whole bitmap, SRCCOPY unless
+// another raster operation is given.
+EmfWriter& StretchDib(EmfWriter& e, int x, int y, int w, int h, std::int32_t rop = 0x00CC0020) {
   const Bytes dib = TwoByTwoDib();
-  return e.Record(EMR_STRETCHDIBITS, {0, 0, 0, 0, x, y, 0, 0, 2, 2, 80, 40, 120, 16, 0, 0x00CC0020, w, h},
-                  dib);
+  return e.Record(EMR_STRETCHDIBITS, {0, 0, 0, 0, x, y, 0, 0, 2, 2, 80, 40, 120, 16, 0, rop, w, h}, dib);
 }
 
 TEST(MetafileTest, InkscapeDrawingsDecodeAtTheirSizeWithTheirShapes) {
@@ -245,6 +245,14 @@ TEST(MetafileTest, EmfRecordsDrawWhereTheirMappingSays) {
     cases.push_back({"a bottom-up DIB stretched upright",
                      e.Finish(),
                      {{10, 10, kRed}, {80, 10, kYellow}, {10, 40, kBlue}, {80, 40, kGreen}}});
+  }
+  {
+    // SRCINVERT over white: each colour's complement, still opaque.
+    EmfWriter e(96, 48);
+    StretchDib(e, 0, 0, 96, 48, 0x00660046);
+    cases.push_back({"a DIB XORed onto the picture",
+                     e.Finish(),
+                     {{10, 10, 0xff00ffff}, {80, 10, 0xff0000ff}, {10, 40, kYellow}, {80, 40, 0xffff00ff}}});
   }
   {
     // 40 logical units = 4 pixels; a line along y = 24.
