@@ -293,7 +293,7 @@ Player::Player(int width, int height, std::size_t objects)
 }
 
 Player::~Player() {
-  if (painter_.isActive()) painter_.end();
+  if (painter_.isActive()) End();
 }
 
 void Player::SetWindowExt(QPointF e) {
@@ -906,8 +906,14 @@ void Player::SelectClipRects(const std::vector<QRectF>& deviceRects, int mode) {
   if (mode == 1) painter_.setClipPath(area, Qt::IntersectClip);
 }
 
-gdi::Bitmap Player::Result() {
+void Player::End() {
+  // States a file saved and never restored are let go quietly.
+  for (; !saved_.empty(); saved_.pop_back()) painter_.restore();
   painter_.end();
+}
+
+gdi::Bitmap Player::Result() {
+  End();
   image_ = QImage();
   return std::move(bitmap_);
 }

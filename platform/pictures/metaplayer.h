@@ -218,6 +218,7 @@ class Player {
   void Spend(std::int64_t units);
   void Occupy(std::size_t index, Object object);
   QPainterPath CurrentClipInDevice();
+  void End();
 
   // The picture, drawn in place: its pixels are laid out as Qt's RGB32,
   // whose drawing (raster operations too) keeps the top byte at 0xff.
