@@ -13,11 +13,8 @@ namespace pictures {
 
 namespace {
 
-using metafile::BlitOpOf;
-using metafile::Fields;
-using metafile::Malformed;
-using metafile::Player;
-using enum metafile::EmfRecord;
+// The player, its field reader and the record numbers.
+using namespace metafile;
 
 constexpr std::size_t kHeaderSize = 88;
 
@@ -63,7 +60,7 @@ QTransform XformAt(const Fields& r, std::size_t at) {
   return QTransform(r.F32(at), r.F32(at + 4), r.F32(at + 8), r.F32(at + 12), r.F32(at + 16), r.F32(at + 20));
 }
 
-metafile::Pen PenOf(std::uint32_t style, double width, QColor colour, bool cosmetic) {
+Pen PenOf(std::uint32_t style, double width, QColor colour, bool cosmetic) {
   return {static_cast<int>(style & 0xffff), width, colour, cosmetic};
 }
 
@@ -79,7 +76,7 @@ std::optional<QImage> RecordDib(Player& player, const Fields& r, std::size_t inf
 QRectF SourceRect(const Fields& r, std::size_t infoAt, const QImage& image, double x, double y, double w,
                   double h) {
   const Fields info = r.Sub(r.U32(infoAt), r.U32(infoAt + 4));
-  if (metafile::DibBottomUp(info)) y = image.height() - y - h;
+  if (DibBottomUp(info)) y = image.height() - y - h;
   return QRectF(x, y, w, h);
 }
 
@@ -98,7 +95,7 @@ void Blt(Player& player, const Fields& r, std::uint32_t type) {
   if (!image) return;
   const QRectF from(r.I32(44), r.I32(48), sw, sh);
   if (alpha) {
-    player.DrawImage(*image, dest, from, metafile::BlitOp::Copy, r.U8(42));
+    player.DrawImage(*image, dest, from, BlitOp::Copy, r.U8(42));
   } else {
     player.DrawImage(*image, dest, from, BlitOpOf(rop));
   }
@@ -250,17 +247,17 @@ void PlayRecord(Player& player, std::uint32_t type, const Fields& r) {
     case EMR_EXTCREATEPEN: {
       const std::uint32_t style = r.U32(28);
       const bool geometric = style & 0x10000;
-      metafile::Pen pen = PenOf(style, r.U32(32), r.Colour(40), !geometric);
+      Pen pen = PenOf(style, r.U32(32), r.Colour(40), !geometric);
       if (r.U32(36) == 1) pen.style = 5;  // a pen with a hollow brush draws nothing
       player.CreateObject(r.U32(8), pen);
       break;
     }
     case EMR_CREATEBRUSHINDIRECT:
-      player.CreateObject(r.U32(8), metafile::Brush{static_cast<int>(r.U32(12)), r.Colour(16), {}});
+      player.CreateObject(r.U32(8), Brush{static_cast<int>(r.U32(12)), r.Colour(16), {}});
       break;
     case EMR_CREATEMONOBRUSH:
     case EMR_CREATEDIBPATTERNBRUSHPT: {
-      metafile::Brush brush{6, Qt::gray, {}};
+      Brush brush{6, Qt::gray, {}};
       if (r.U32(12) == 0) {
         if (auto image = RecordDib(player, r, 16, 24, false)) brush.pattern = *image;
       }
@@ -268,7 +265,7 @@ void PlayRecord(Player& player, std::uint32_t type, const Fields& r) {
       break;
     }
     case EMR_EXTCREATEFONTINDIRECTW: {
-      metafile::Font font;
+      Font font;
       font.height = r.I32(12);
       font.escapement = r.I32(20);
       font.weight = r.I32(28);
@@ -282,7 +279,7 @@ void PlayRecord(Player& player, std::uint32_t type, const Fields& r) {
       break;
     }
     case EMR_CREATEPALETTE:
-      player.CreateObject(r.U32(8), metafile::OtherObject());
+      player.CreateObject(r.U32(8), OtherObject());
       break;
     case EMR_ELLIPSE:
       player.Ellipse(RectAt(r, 8));
@@ -364,7 +361,7 @@ void PlayRecord(Player& player, std::uint32_t type, const Fields& r) {
       // not in the record and stays undrawn.
       (void)firstScan;
       player.DrawImage(*image, dest, SourceRect(r, 48, *image, r.I32(32), r.I32(36), w, h),
-                       metafile::BlitOp::Copy);
+                       BlitOp::Copy);
       break;
     }
     case EMR_EXTTEXTOUTA:
@@ -407,7 +404,7 @@ gdi::Bitmap DecodeEmf(std::span<const std::uint8_t> data) {
     width = frameDevice.width() / pxPerMmX * 96 / 25.4;
     height = frameDevice.height() / pxPerMmY * 96 / 25.4;
   }
-  metafile::CheckNaturalSize(std::round(width), std::round(height));
+  CheckNaturalSize(std::round(width), std::round(height));
   const int w = static_cast<int>(std::round(width)), h = static_cast<int>(std::round(height));
   if (frameDevice.width() <= 0 || frameDevice.height() <= 0) Malformed("the picture has no size");
 
@@ -417,7 +414,7 @@ gdi::Bitmap DecodeEmf(std::span<const std::uint8_t> data) {
                             QTransform::fromScale(w / frameDevice.width(), h / frameDevice.height()));
   std::size_t at = headerSize, records = 0;
   while (at < total) {
-    if (++records > metafile::kMaxRecords) Malformed("too many records");
+    if (++records > kMaxRecords) Malformed("too many records");
     if (total - at < 8) Malformed("the last record is cut short");
     const std::uint32_t type = file.U32(at), size = file.U32(at + 4);
     if (size < 8 || size % 4 != 0 || size > total - at)

@@ -18,11 +18,8 @@ namespace pictures {
 
 namespace {
 
-using metafile::BlitOpOf;
-using metafile::Fields;
-using metafile::Malformed;
-using metafile::Player;
-using enum metafile::WmfFunction;
+// The player, its field reader and the record numbers.
+using namespace metafile;
 
 constexpr std::uint32_t kPlaceableKey = 0x9AC6CDD7;
 constexpr std::size_t kPlaceableSize = 22, kHeaderSize = 18, kParams = 6;
@@ -49,13 +46,13 @@ QPolygonF PointsAt(const Fields& r, std::size_t at, std::size_t count) {
 // A DIB that runs from at to the end of the record.
 std::optional<QImage> PackedDib(Player& player, const Fields& r, std::size_t at) {
   const Fields dib = r.Sub(at, r.Size() - std::min(at, r.Size()));
-  const std::size_t header = metafile::PackedDibHeaderSize(dib);
+  const std::size_t header = PackedDibHeaderSize(dib);
   return player.Dib(dib.Sub(0, header), dib.Sub(header, dib.Size() - header), false);
 }
 
 QRectF DibSource(const Fields& r, std::size_t dibAt, const QImage& image, QRectF source) {
   const Fields dib = r.Sub(dibAt, r.Size() - std::min(dibAt, r.Size()));
-  if (metafile::DibBottomUp(dib)) source.moveTop(image.height() - source.top() - source.height());
+  if (DibBottomUp(dib)) source.moveTop(image.height() - source.top() - source.height());
   return source;
 }
 
@@ -194,14 +191,14 @@ void PlayRecord(Player& player, std::uint16_t function, const Fields& r) {
       break;
     case META_CREATEPENINDIRECT: {
       const double width = std::abs(Param(r, 1));
-      player.CreateObjectInFreeSlot(metafile::Pen{r.U16(kParams), width, r.Colour(kParams + 6), width == 0});
+      player.CreateObjectInFreeSlot(Pen{r.U16(kParams), width, r.Colour(kParams + 6), width == 0});
       break;
     }
     case META_CREATEBRUSHINDIRECT:
-      player.CreateObjectInFreeSlot(metafile::Brush{r.U16(kParams), r.Colour(kParams + 2), {}});
+      player.CreateObjectInFreeSlot(Brush{r.U16(kParams), r.Colour(kParams + 2), {}});
       break;
     case META_DIBCREATEPATTERNBRUSH: {
-      metafile::Brush brush{6, Qt::gray, {}};
+      Brush brush{6, Qt::gray, {}};
       if (r.U16(kParams) != 3 && r.U16(kParams + 2) == 0) {
         if (auto image = PackedDib(player, r, kParams + 4)) brush.pattern = *image;
       }
@@ -209,10 +206,10 @@ void PlayRecord(Player& player, std::uint16_t function, const Fields& r) {
       break;
     }
     case META_CREATEPATTERNBRUSH:
-      player.CreateObjectInFreeSlot(metafile::Brush{0, Qt::gray, {}});
+      player.CreateObjectInFreeSlot(Brush{0, Qt::gray, {}});
       break;
     case META_CREATEFONTINDIRECT: {
-      metafile::Font font;
+      Font font;
       font.height = Param(r, 0);
       font.escapement = r.I16(kParams + 4);
       font.weight = r.I16(kParams + 8);
@@ -230,7 +227,7 @@ void PlayRecord(Player& player, std::uint16_t function, const Fields& r) {
     }
     case META_CREATEPALETTE:
     case META_CREATEREGION:
-      player.CreateObjectInFreeSlot(metafile::OtherObject());
+      player.CreateObjectInFreeSlot(OtherObject());
       break;
     case META_DIBBITBLT:
     case META_DIBSTRETCHBLT: {
@@ -275,7 +272,7 @@ void PlayRecord(Player& player, std::uint16_t function, const Fields& r) {
       if (!image) break;
       const QRectF from(Param(r, 4), Param(r, 3), Param(r, 6), Param(r, 5));
       const QRectF dest(Param(r, 8), Param(r, 7), Param(r, 6), Param(r, 5));
-      player.DrawImage(*image, dest, DibSource(r, dibAt, *image, from), metafile::BlitOp::Copy);
+      player.DrawImage(*image, dest, DibSource(r, dibAt, *image, from), BlitOp::Copy);
       break;
     }
     default:
@@ -288,7 +285,7 @@ template <class Visit>
 void ForEachRecord(const Fields& file, std::size_t at, Visit visit) {
   std::size_t records = 0;
   while (at < file.Size()) {
-    if (++records > metafile::kMaxRecords) Malformed("too many records");
+    if (++records > kMaxRecords) Malformed("too many records");
     if (file.Size() - at < kParams) Malformed("the last record is cut short");
     const std::uint64_t bytes = std::uint64_t{file.U32(at)} * 2;
     const std::uint16_t function = file.U16(at + 4);
@@ -335,11 +332,11 @@ gdi::Bitmap DecodeWmf(std::span<const std::uint8_t> data) {
     width = std::abs(window.width());
     height = std::abs(window.height());
   }
-  metafile::CheckNaturalSize(std::round(width), std::round(height));
+  CheckNaturalSize(std::round(width), std::round(height));
   const int w = static_cast<int>(std::round(width)), h = static_cast<int>(std::round(height));
 
   Player player(w, h, objects);
-  player.SetMapMode(metafile::MM_ANISOTROPIC);
+  player.SetMapMode(MM_ANISOTROPIC);
   player.SetWindowOrg(window.topLeft());
   player.SetWindowExt(QPointF(window.width(), window.height()));
   player.SetViewportExt(QPointF(w, h));
