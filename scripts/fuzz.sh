@@ -27,17 +27,21 @@ cmake --build "$build" -j "${JOBS:-2}" --target $(for t in $targets; do printf '
 
 failed=
 for t in $targets; do
+  # A picture may be as large as the pixel budget (8192 x 8192), which
+  # takes a few seconds to decode under the sanitizers and the coverage
+  # counters; that is slow, not stuck.
+  timeout=10
   case $t in
     package) max_len=16384 ;;
     regtext) max_len=8192 ;;
-    *) max_len=32768 ;;
+    *) max_len=32768 timeout=30 ;;
   esac
   work=$root/fuzz-corpus-work/$t
   mkdir -p "$work"
   log=$build/fuzz-$t.log
   echo "fuzz: $t for ${seconds}s (log: $log)"
   if ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1} QT_QPA_PLATFORM=offscreen \
-     nice -n 10 "$build/fuzz/fuzz_$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+     nice -n 10 "$build/fuzz/fuzz_$t" -max_total_time="$seconds" -timeout="$timeout" -rss_limit_mb=2048 \
        -max_len="$max_len" -artifact_prefix="$build/$t-" -print_final_stats=1 \
        "$work" "$root/fuzz/corpus/$t" >"$log" 2>&1; then
     grep -E '^stat::number_of_executed_units|^Done' "$log" || true
