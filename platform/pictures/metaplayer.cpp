@@ -507,7 +507,7 @@ void Player::Spend(const QRectF& deviceBox, std::size_t points) {
 
 std::optional<QImage> Player::Dib(Fields info, Fields bits, bool alpha, std::uint32_t rows) {
   const DibHeader h = ReadDibHeader(info);
-  Spend(std::min<std::int64_t>(h.width * (h.height < 0 ? -h.height : h.height), kPixelBudget));
+  Spend(std::clamp<std::int64_t>(h.width * (h.height < 0 ? -h.height : h.height), 0, kPixelBudget));
   return DibImage(info, bits, alpha, rows);
 }
 
