@@ -183,9 +183,17 @@ std::int32_t ParseOrder(const std::string& text) {
   throw UsageError("--order: '" + text + "' is not sequential, random or shuffle");
 }
 
+// The player beside this program, by its name on this system.
 std::string DefaultPlayer() {
+#ifdef _WIN32
+  constexpr const char* kPlayer = "slidesaver.scr";
+  constexpr const char* kSeparators = "/\\";
+#else
+  constexpr const char* kPlayer = "slidesaver";
+  constexpr const char* kSeparators = "/";
+#endif
   const std::string self = shell::ExecutablePath();
-  return self.substr(0, self.find_last_of('/') + 1) + "slidesaver";
+  return self.substr(0, self.find_last_of(kSeparators) + 1) + kPlayer;
 }
 
 void CheckPlayer(const std::string& path) {

@@ -103,10 +103,13 @@ saver="$work/WineTest.scr"
 echo "ok: slidesaver-pack.exe made a saver with the Windows player"
 
 # /s: the first picture full screen, ended by a key.
-"$WINE" "$saver" /s > "$work/saver.log" 2>&1 &
-pid=$!
-pids+=("$pid")
-if wait_for 40 screen_shows 200 300 "255 0 0" && screen_shows 600 300 "0 0 255"; then
+start_saver() {
+  "$WINE" "$saver" /s > "$work/saver.log" 2>&1 &
+  pid=$!
+  pids+=("$pid")
+  wait_for 40 screen_shows 200 300 "255 0 0" && screen_shows 600 300 "0 0 255"
+}
+if start_saver; then
   echo "ok: /s shows the first picture across the whole screen"
   "$x11shot" "$shots/saver.png" >/dev/null 2>&1 || true
 else
@@ -114,8 +117,30 @@ else
   fail "/s did not show the picture (screenshot: $shots/saver-failed.png)"
 fi
 sleep 1
-xdotool mousemove 400 300 key space
+xdotool key space
 if wait_for 15 ended "$pid"; then echo "ok: /s ended on a key"; else fail "/s did not end on a key"; fi
+
+# F2 makes the picture the wallpaper. Under Wine on a bare X server the key
+# release after F2 does not always reach the saver once the desktop has a
+# new wallpaper, so the saver is ended with the mouse here.
+start_saver || fail "/s did not show the picture again"
+sleep 1
+xdotool key F2
+wallpaper="$WINEPREFIX/drive_c/windows/Screen Saver Wallpaper.bmp"
+if wait_for 15 cmp -s "$wallpaper" "$work/halves.bmp"; then
+  echo "ok: F2 copied the picture to C:\\windows\\Screen Saver Wallpaper.bmp"
+else
+  fail "F2 left no copy of the picture in C:\\windows"
+fi
+"$WINE" reg query 'HKCU\Control Panel\Desktop' > "$work/desktop.txt" 2>&1 || true
+if tr -d '\r' < "$work/desktop.txt" | grep -Eq '^ +Wallpaper +REG_SZ +C:.windows.Screen Saver Wallpaper.bmp$' &&
+   tr -d '\r' < "$work/desktop.txt" | grep -Eq '^ +WallpaperStyle +REG_SZ +2$'; then
+  echo "ok: F2 wrote the wallpaper, stretched, into the desktop settings"
+else
+  fail "F2 did not write the desktop settings: $(grep -i wallpaper "$work/desktop.txt" | tr -d '\r' | tr '\n' ';')"
+fi
+xdotool mousemove 100 100 sleep 0.3 mousemove 700 500
+if wait_for 15 ended "$pid"; then echo "ok: /s ended when the mouse moved"; else fail "/s did not end on the mouse"; fi
 
 # /c: the dialog, and Esc writes the settings.
 "$WINE" reg delete 'HKCU\Software\Vistaloom\WineTest' /f > /dev/null 2>&1 || true
@@ -123,7 +148,15 @@ if wait_for 15 ended "$pid"; then echo "ok: /s ended on a key"; else fail "/s di
 pid=$!
 pids+=("$pid")
 window=""
-find_dialog() { window=$(xdotool search --onlyvisible --name '^WineTest$' 2>/dev/null | head -1); [ -n "$window" ]; }
+# The dialog's window: the saver's title on a client of the panel's size.
+find_dialog() {
+  local w
+  window=""
+  for w in $(xdotool search --onlyvisible --name '^WineTest$' 2>/dev/null); do
+    xdotool getwindowgeometry "$w" 2>/dev/null | grep -q 'Geometry: 531x305' && window=$w
+  done
+  [ -n "$window" ]
+}
 if wait_for 40 find_dialog; then
   sleep 1.5
   "$x11shot" --window "$window" "$shots/dialog-pictures.png" >/dev/null 2>&1 || true
@@ -136,6 +169,18 @@ if wait_for 40 find_dialog; then
     sleep 1
     "$x11shot" --window "$window" "$shots/dialog-${page#*:}.png" >/dev/null 2>&1 || true
   done
+  # The about box over the dialog, closed by its button.
+  xdotool mousemove --window "$window" 481 46 click 1
+  about=""
+  find_about() { about=$(xdotool search --onlyvisible --name '^关于$' 2>/dev/null | head -1); [ -n "$about" ]; }
+  if wait_for 10 find_about; then
+    sleep 1
+    "$x11shot" "$shots/about.png" >/dev/null 2>&1 || true
+    xdotool mousemove --window "$about" 252 123 click 1
+    if wait_for 10 eval '! find_about'; then echo "ok: the about box opens and closes"; else fail "about box stays"; fi
+  else
+    fail "the about button opened no about box"
+  fi
   # Beside the Linux dialog where its test has left its screenshots.
   for page in pictures effects sound; do
     linux_shot="$linux_build/tests/panel/dialog-$page.png"
@@ -144,7 +189,7 @@ if wait_for 40 find_dialog; then
         >/dev/null 2>&1 || true
     fi
   done
-  xdotool windowfocus --sync "$window" key Escape 2>/dev/null || xdotool key Escape
+  xdotool mousemove --window "$window" 300 10 click 1 key Escape
   if wait_for 15 ended "$pid"; then echo "ok: Esc closed the dialog"; else fail "Esc did not close the dialog"; fi
   "$WINE" reg query 'HKCU\Software\Vistaloom\WineTest' > "$work/reg.txt" 2>&1 || true
   tr -d '\r' < "$work/reg.txt" > "$work/reg-unix.txt"

@@ -8,6 +8,8 @@
 #include <algorithm>
 
 #include "platform/forms/win32/internal.h"
+// after windows.h, which it builds on
+#include <uxtheme.h>
 #include "platform/shell/win32/wide.h"
 
 namespace forms::win32 {
@@ -117,6 +119,9 @@ WinControl::WinControl(WinForm& form, const ControlSpec& spec, WinControl* paren
       // Tabs of one width, as the dialog was designed.
       window_ = make(0, WC_TABCONTROLW, WS_TABSTOP | TCS_FIXEDWIDTH, spec.height);
       SendMessageW(window_, TCM_SETITEMSIZE, 0, MAKELPARAM(kTabWidth, kTabHeight));
+      // Pages in the dialog's face colour, which the group boxes on them
+      // show through, rather than a theme's white.
+      SetWindowTheme(window_, L"", L"");
       break;
     case ControlKind::TabSheet: {
       if (!parent || parent->spec_.kind != ControlKind::PageControl) throw std::logic_error("a tab sheet needs tabs");

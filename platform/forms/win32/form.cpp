@@ -111,7 +111,9 @@ void WinForm::ImageTextOut(int x, int y, const std::string& utf8) {
   const std::wstring text = shell::win32::Widen(utf8);
   const HDC screen = GetDC(window_);
   const HDC memory = CreateCompatibleDC(screen);
-  const HGDIOBJ oldFont = SelectObject(memory, font_ ? font_ : GetStockObject(DEFAULT_GUI_FONT));
+  // The form's font, else the design font: the text is Chinese.
+  if (!font_) font_ = MakeFont("宋体", 12, false, false);
+  const HGDIOBJ oldFont = SelectObject(memory, font_);
   SIZE size{};
   GetTextExtentPoint32W(memory, text.c_str(), static_cast<int>(text.size()), &size);
   const int w = std::min(size.cx, static_cast<LONG>(image_.Width() - x));
@@ -358,7 +360,16 @@ LRESULT CALLBACK WinForm::WindowProc(HWND window, UINT message, WPARAM wParam, L
 LRESULT WinForm::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_PAINT: Paint(); return 0;
-    case WM_ERASEBKGND: return 1;
+    case WM_ERASEBKGND:
+    case WM_PRINTCLIENT:
+      // Themed controls ask their parent for what lies behind them: in a
+      // dialog the face. Elsewhere WM_PAINT draws everything.
+      if (dialog_) {
+        RECT r{};
+        GetClientRect(window_, &r);
+        FillRect(reinterpret_cast<HDC>(wParam), &r, GetSysColorBrush(COLOR_BTNFACE));
+      }
+      return 1;
     case WM_CLOSE: Close(); return 0;
     case WM_ACTIVATEAPP:
       // Sent, not posted, so it passes the filter here; and only losing the
