@@ -198,7 +198,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args, const char* x
 }
 
 std::unique_ptr<ScreenSaver> CreateScreenSaver(const CommandLine& cmd, forms::Application& app,
-                                               registry::Registry* desktopSettings, PasswordChecker* passwords) {
+                                               registry::Registry* desktopSettings,
+                                               PasswordChecker* passwords) {
   return std::make_unique<TScreenSaver>(cmd, app, desktopSettings, passwords);
 }
 

@@ -29,7 +29,8 @@ const forms::ControlSpec kSettingsControls[] = {
      "需要密码保护时，屏幕保护程序在结束前要求输入您登录系统的账户密码。"
      "它没有自己的密码，更改登录密码请使用系统的账户设置。",
      0, 0, 0, forms::kWordWrap},
-    {forms::ControlKind::CheckBox, "cbUsePassword", "", 12, 70, 336, 20, "结束屏幕保护程序时要求输入密码(&P)"},
+    {forms::ControlKind::CheckBox, "cbUsePassword", "", 12, 70, 336, 20,
+     "结束屏幕保护程序时要求输入密码(&P)"},
     {forms::ControlKind::Button, "btnOK", "", 186, 108, 75, 25, "确定", 0, 0, 0, forms::kDefaultButton},
     {forms::ControlKind::Button, "btnCancel", "", 273, 108, 75, 25, "取消", 0, 0, 0, forms::kCancelButton},
 };
@@ -142,7 +143,8 @@ void ShowPasswordSettings(forms::Application& app, registry::Registry* desktopSe
       try {
         WritePasswordProtection(*desktopSettings, check->Checked());
       } catch (const registry::RegistryError& e) {
-        app.MessageBox(std::string("设置无法保存:\n") + e.what(), "屏幕保护程序密码", forms::MessageBoxIcon::Error);
+        app.MessageBox(std::string("设置无法保存:\n") + e.what(), "屏幕保护程序密码",
+                       forms::MessageBoxIcon::Error);
         return;
       }
     }

@@ -28,7 +28,8 @@ std::optional<std::string> FindProgram(const std::string& name) {
     if (dir.empty() || dir.front() != '/') continue;
     std::string candidate = std::string(dir) + "/" + name;
     struct stat st {};
-    if (::stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(candidate.c_str(), X_OK) == 0) {
+    if (::stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+        ::access(candidate.c_str(), X_OK) == 0) {
       return candidate;
     }
   }
@@ -80,7 +81,8 @@ ProgramResult RunProgram(const std::vector<std::string>& argv, bool captureOutpu
 
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   const auto left = [&] {
-    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const auto ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     return static_cast<int>(std::max<long long>(0, ms.count()));
   };
   bool timedOut = false;

@@ -26,9 +26,15 @@ bool Succeeds(const std::vector<std::string>& argv) {
   return result.started && result.exitCode == 0;
 }
 
-// A GVariant string literal of text, which FileUri has left free of quotes
-// and backslashes.
-std::string Quoted(const std::string& text) { return "'" + text + "'"; }
+// A GVariant string literal of text, as gsettings parses its value.
+std::string Quoted(std::string_view text) {
+  std::string quoted = "'";
+  for (const char c : text) {
+    if (c == '\\' || c == '\'') quoted += '\\';
+    quoted += c;
+  }
+  return quoted + "'";
+}
 
 bool ApplyThroughGsettings(DesktopKind desktop, const std::string& path, bool stretched) {
   const std::string options = Quoted(stretched ? "stretched" : "centered");
@@ -49,7 +55,7 @@ bool ApplyThroughGsettings(DesktopKind desktop, const std::string& path, bool st
     case DesktopKind::Mate: {
       // MATE keeps a plain file name, not a URI.
       const char* schema = "org.mate.background";
-      return Succeeds({"gsettings", "set", schema, "picture-filename", Quoted(FileUri(path).substr(7))}) &&
+      return Succeeds({"gsettings", "set", schema, "picture-filename", Quoted(path)}) &&
              Succeeds({"gsettings", "set", schema, "picture-options", options});
     }
     default:
@@ -72,7 +78,8 @@ bool ApplyThroughXfconf(const std::string& path, bool stretched) {
     if (end == std::string::npos) end = list.output.size();
     const std::string property = list.output.substr(start, end - start);
     start = end + 1;
-    if (property.size() <= suffix.size() || property.compare(property.size() - suffix.size(), suffix.size(), suffix) != 0) {
+    if (property.size() <= suffix.size() ||
+        property.compare(property.size() - suffix.size(), suffix.size(), suffix) != 0) {
       continue;
     }
     const std::string base = property.substr(0, property.size() - suffix.size());

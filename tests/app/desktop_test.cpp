@@ -84,7 +84,8 @@ class DesktopTest : public testsupport::PlayerSandbox<kWidth, kHeight> {
     return WaitUntil([&] { return At(x, y) == c; }, timeout);
   }
   void Shot(const std::string& name) {
-    testsupport::SaveScreenshot(testsupport::GrabWindow(), SLIDESAVER_BINARY_DIR "/tests/app/" + name + ".png");
+    testsupport::SaveScreenshot(testsupport::GrabWindow(),
+                                SLIDESAVER_BINARY_DIR "/tests/app/" + name + ".png");
   }
   std::string Wallpaper() { return Path("data/slidesaver/Screen Saver Wallpaper.bmp"); }
 
@@ -118,10 +119,12 @@ TEST_F(DesktopTest, F2MakesThePictureTheWallpaperAndTheReleaseEndsTheSaver) {
   }
   EXPECT_GT(dark, 100) << "glyphs were drawn";
   EXPECT_GT(white, 300) << "the text's box in the canvas's white brush";
-  std::this_thread::sleep_for(500ms);
-  EXPECT_TRUE(player->Running()) << "F2 alone does not end the saver";
+  // Held past the keyboard's repeat delay, which X reports as releases.
+  std::this_thread::sleep_for(1500ms);
+  EXPECT_TRUE(player->Running()) << "F2 held does not end the saver\n" << Log();
 
-  EXPECT_EQ(testing::ReadBytes(Wallpaper()), testing::ReadBytes(parts_.spec.Pictures[0].Path)) << "byte for byte";
+  EXPECT_EQ(testing::ReadBytes(Wallpaper()), testing::ReadBytes(parts_.spec.Pictures[0].Path))
+      << "byte for byte";
   registry::RegFileRegistry store(Path("config/slidesaver/user.reg"));
   auto key = store.OpenKey({"Control Panel", "Desktop"}, false);
   ASSERT_NE(key, nullptr);
@@ -149,7 +152,9 @@ TEST_F(DesktopTest, AJpegIsReencodedAtItsSizeAndStretchedOverTheRoot) {
   parts_.spec.Pictures = {parts_.spec.Pictures[1]};
   auto player = Start({}, Saver(), {"/s"});
   // Green as a JPEG keeps it, give or take a little.
-  const auto green = [](gdi::COLORREF c) { return (c & 0xff) < 60 && ((c >> 8) & 0xff) > 170 && (c >> 16) < 90; };
+  const auto green = [](gdi::COLORREF c) {
+    return (c & 0xff) < 60 && ((c >> 8) & 0xff) > 170 && (c >> 16) < 90;
+  };
   ASSERT_TRUE(WaitUntil([&] { return green(At(kWidth / 2, kHeight / 2)); })) << Log();
   ASSERT_TRUE(testsupport::Key("F2"));  // press and release
   EXPECT_EQ(player->Wait(10s).value_or(-999), 0) << Log();
@@ -199,7 +204,8 @@ class TestUser {
   gid_t Gid() const { return gid_; }
   // What runs a program as this user, keeping the environment.
   std::vector<std::string> RunAs() const {
-    return {"setpriv", "--reuid", std::to_string(uid_), "--regid", std::to_string(gid_), "--init-groups", "--"};
+    return {"setpriv", "--reuid", std::to_string(uid_), "--regid", std::to_string(gid_),
+            "--init-groups", "--"};
   }
 
  private:
@@ -256,12 +262,22 @@ TEST_F(DesktopTest, AProtectedSaverEndsOnlyAfterTheLoginPassword) {
   ::setenv("SDL_DISKAUDIOFILE", audio.c_str(), 1);
 
   auto player = Start(user.RunAs(), saver, {"/s"});
-  ASSERT_TRUE(Shows(kWidth - 1, 0, kRed)) << "player log:\n" << Log();
-  ASSERT_TRUE(WaitUntil([&] { return CountAudio(audio).loud > 1000; })) << "the music plays";
+  ASSERT_TRUE(WaitUntil([&] { return CountAudio(audio).loud > 1000; })) << "the music plays\n" << Log();
 
   // A key during a transition: the music stops at once, the question comes
-  // when the transition is over.
-  ASSERT_TRUE(WaitUntil([] { return At(0, 0) == kGreen; })) << "a transition began";
+  // when the transition is over. A change from red to green is caught at
+  // its start, with the right edge still red; one caught too late is let go.
+  testsupport::ScreenProbe probe;
+  const gdi::Pixel red = gdi::PixelFromColor(kRed), green = gdi::PixelFromColor(kGreen);
+  bool midway = false;
+  for (int attempt = 0; attempt < 5 && !midway; ++attempt) {
+    const bool redAgain = WaitUntil([&] { return probe.At(0, 0) == red && probe.At(kWidth - 1, 0) == red; }, 20s);
+    if (!redAgain) Shot("password-no-red");
+    ASSERT_TRUE(redAgain) << Log();
+    ASSERT_TRUE(WaitUntil([&] { return probe.At(0, 0) == green; }, 20s)) << "a transition began";
+    midway = probe.At(kWidth - 1, 0) == red;
+  }
+  ASSERT_TRUE(midway) << "no transition was caught at its start";
   ASSERT_TRUE(testsupport::Key("a"));
   const auto askedFor = [] {
     return testsupport::Xdotool({"search", "--sync", "--onlyvisible", "--name", "^屏幕保护程序$"});
@@ -279,7 +295,8 @@ TEST_F(DesktopTest, AProtectedSaverEndsOnlyAfterTheLoginPassword) {
   EXPECT_EQ(later.loud, 0u) << "the music stays off: " << later.size - after.size << " bytes since";
   Shot("password-refused");
   const gdi::COLORREF before = At(kWidth / 2, kHeight / 2);
-  EXPECT_TRUE(WaitUntil([&] { return At(kWidth / 2, kHeight / 2) != before; }, 20s)) << "the slideshow goes on";
+  EXPECT_TRUE(WaitUntil([&] { return At(kWidth / 2, kHeight / 2) != before; }, 20s))
+      << "the slideshow goes on";
 
   ASSERT_TRUE(testsupport::Key("a"));
   ASSERT_TRUE(askedFor()) << Log();

@@ -88,8 +88,8 @@ class WallpaperTest : public testing::SandboxTest {
   }
 
   static std::vector<std::string> Expected(const std::string& path, const char* style) {
-    return {"Wallpaper=" + path, "TileWallpaper=0", std::string("WallpaperStyle=") + style, "WallpaperOriginX=0",
-            "WallpaperOriginY=0"};
+    return {"Wallpaper=" + path, "TileWallpaper=0", std::string("WallpaperStyle=") + style,
+            "WallpaperOriginX=0", "WallpaperOriginY=0"};
   }
 
   std::string Target() const { return Path("data/slidesaver/Screen Saver Wallpaper.bmp"); }
@@ -105,8 +105,8 @@ class WallpaperTest : public testing::SandboxTest {
       return ::testing::AssertionFailure() << e.what();
     }
     if (got.Width() != want.Width() || got.Height() != want.Height()) {
-      return ::testing::AssertionFailure() << got.Width() << "x" << got.Height() << ", want " << want.Width()
-                                           << "x" << want.Height();
+      return ::testing::AssertionFailure()
+             << got.Width() << "x" << got.Height() << ", want " << want.Width() << "x" << want.Height();
     }
     for (int y = 0; y < want.Height(); ++y) {
       for (int x = 0; x < want.Width(); ++x) {
@@ -150,7 +150,8 @@ TEST_P(WallpaperExportTest, F2ExportsThePictureOnScreenAndTheReleaseEndsTheSaver
   EXPECT_EQ(app_.form.texts[0].brush, gdi::RGB(1, 2, 3)) << "the canvas's own brush";
   EXPECT_GE(app_.form.repaints, 1);
   if (c.picture == 1) {
-    EXPECT_EQ(testing::ReadBytes(Target()), testing::ReadBytes(parts_.spec.Pictures[1].Path)) << "byte for byte";
+    EXPECT_EQ(testing::ReadBytes(Target()), testing::ReadBytes(parts_.spec.Pictures[1].Path))
+        << "byte for byte";
   } else {
     EXPECT_TRUE(TargetIsDecoded(c.picture));
   }
@@ -179,7 +180,9 @@ TEST_F(WallpaperTest, WriteWallpaperSettingsWritesFiveStringsInOrderThenTellsThe
     bool ValueExists(const std::string&) const override { return false; }
     std::int32_t ReadInteger(const std::string&) const override { throw registry::RegistryError("none"); }
     std::string ReadString(const std::string&) const override { throw registry::RegistryError("none"); }
-    void WriteInteger(const std::string& n, std::int32_t v) override { log_.push_back(n + "=dword " + std::to_string(v)); }
+    void WriteInteger(const std::string& n, std::int32_t v) override {
+      log_.push_back(n + "=dword " + std::to_string(v));
+    }
     void WriteString(const std::string& n, const std::string& v) override { log_.push_back(n + "=" + v); }
     void CloseKey() override { log_.push_back("close"); }
 
@@ -196,12 +199,14 @@ TEST_F(WallpaperTest, WriteWallpaperSettingsWritesFiveStringsInOrderThenTellsThe
   };
   for (const auto& [mode, style] : {std::pair{kWallpaperCentred, "0"}, std::pair{kWallpaperStretched, "2"}}) {
     RecordingStore store;
-    WriteWallpaperSettings(&store, "/x/w.bmp", mode,
-                           [&](const std::string& p, bool s) { store.log.push_back("apply " + p + (s ? " s" : " c")); });
-    EXPECT_EQ(store.log, (std::vector<std::string>{"open Control Panel\\Desktop create", "Wallpaper=/x/w.bmp",
-                                                   "TileWallpaper=0", std::string("WallpaperStyle=") + style,
-                                                   "WallpaperOriginX=0", "WallpaperOriginY=0", "close",
-                                                   std::string("apply /x/w.bmp ") + (mode == 2 ? "s" : "c")}));
+    WriteWallpaperSettings(&store, "/x/w.bmp", mode, [&](const std::string& p, bool s) {
+      store.log.push_back("apply " + p + (s ? " s" : " c"));
+    });
+    EXPECT_EQ(store.log,
+              (std::vector<std::string>{"open Control Panel\\Desktop create", "Wallpaper=/x/w.bmp",
+                                        "TileWallpaper=0", std::string("WallpaperStyle=") + style,
+                                        "WallpaperOriginX=0", "WallpaperOriginY=0", "close",
+                                        std::string("apply /x/w.bmp ") + (mode == 2 ? "s" : "c")}));
   }
 }
 

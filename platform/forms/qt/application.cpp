@@ -24,6 +24,7 @@
 #include <thread>
 
 #include "platform/forms/qt/form.h"
+#include "platform/forms/qt/keyrepeat.h"
 #include "platform/forms/qt/keys.h"
 #include "platform/forms/qt/password.h"
 #include "platform/forms/qt/qtforms.h"
@@ -181,6 +182,7 @@ QtApplication::QtApplication(int& argc, char** argv) {
   // What was drawn shows at the latest when the loop goes idle.
   QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, hub_.get(),
                    [this] { form_->Present(); });
+  RepeatKeysWithoutReleases();
   InstallSignalHandlers();
 }
 
@@ -277,6 +279,9 @@ void QtApplication::OnEvent(QObject* watched, QEvent* event) {
     case QEvent::KeyPress:
     case QEvent::KeyRelease: {
       const auto* key = static_cast<const QKeyEvent*>(event);
+      // X11 repeats a held key as release and press pairs; Windows repeats
+      // only the press, and a held key is no release.
+      if (type == QEvent::KeyRelease && key->isAutoRepeat()) return;
       if (KeyBelongsToDialog(watched, type == QEvent::KeyPress, key->nativeScanCode())) return;
       const int virtualKey = VirtualKeyFromQt(key->key(), key->modifiers());
       const bool system = key->modifiers().testFlag(Qt::AltModifier) || IsSystemKey(virtualKey);

@@ -4,6 +4,8 @@
 // before the dialog goes, so no readable copy of ours stays in memory.
 #include "platform/forms/qt/password.h"
 
+#include <string.h>
+
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QGuiApplication>
@@ -13,9 +15,6 @@
 #include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
-
-#include <string.h>
-
 #include <algorithm>
 #include <cstring>
 
@@ -64,7 +63,8 @@ int AskPasswordDialog(QtForm& form, const std::string& caption, const std::strin
   dialog.adjustSize();
   if (QScreen* screen = QGuiApplication::primaryScreen()) {
     const QRect area = screen->geometry();
-    dialog.move(area.x() + (area.width() - dialog.width()) / 2, area.y() + (area.height() - dialog.height()) / 2);
+    dialog.move(area.x() + (area.width() - dialog.width()) / 2,
+                area.y() + (area.height() - dialog.height()) / 2);
   }
   // Without a window manager nothing else gives the dialog the keyboard.
   QTimer::singleShot(0, &dialog, [&dialog, edit] {

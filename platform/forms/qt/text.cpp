@@ -4,7 +4,6 @@
 #include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
-
 #include <algorithm>
 
 #include "platform/forms/qt/controls.h"
@@ -26,7 +25,8 @@ void QtForm::ImageTextOut(int x, int y, const std::string& utf8) {
   const QString text = QString::fromStdString(utf8);
   const QFontMetrics metrics(font);
   // Only the part that can be on the canvas is drawn.
-  const int width = std::clamp(metrics.horizontalAdvance(text), 0, std::max(0, canvas.Width() - std::max(0, x)));
+  const int width =
+      std::clamp(metrics.horizontalAdvance(text), 0, std::max(0, canvas.Width() - std::max(0, x)));
   const int height = std::clamp(metrics.height(), 0, std::max(0, canvas.Height() - std::max(0, y)));
   if (width == 0 || height == 0) return;
   gdi::Bitmap box(width, height, gdi::PixelFromColor(canvas.BrushColor()));

@@ -27,7 +27,8 @@ extern "C" int Converse(int count, const struct pam_message** messages, struct p
                         void* data) {
   if (count <= 0 || count > PAM_MAX_NUM_MSG) return PAM_CONV_ERR;
   const auto* conversation = static_cast<const Conversation*>(data);
-  auto* answers = static_cast<pam_response*>(std::calloc(static_cast<std::size_t>(count), sizeof(pam_response)));
+  auto* answers =
+      static_cast<pam_response*>(std::calloc(static_cast<std::size_t>(count), sizeof(pam_response)));
   if (answers == nullptr) return PAM_BUF_ERR;
   for (int i = 0; i < count; ++i) {
     const int style = messages[i]->msg_style;
@@ -63,7 +64,8 @@ class PamChecker final : public PasswordChecker {
   bool Check(std::span<const char> password) override {
     const passwd* user = ::getpwuid(::getuid());
     if (user == nullptr || user->pw_name == nullptr) {
-      std::fprintf(stderr, "slidesaver: the user running the saver has no name; no password can be checked\n");
+      std::fprintf(stderr,
+                   "slidesaver: the user running the saver has no name; no password can be checked\n");
       return false;
     }
     const std::string name = user->pw_name;

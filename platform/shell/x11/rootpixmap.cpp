@@ -93,8 +93,8 @@ bool SetRootBackground(const gdi::Bitmap& picture, bool stretched, std::string* 
     XSync(d, False);
     XSetErrorHandler(previous);
   }
-  XChangeProperty(d, root, rootPmap, XA_PIXMAP, 32, PropModeReplace, reinterpret_cast<const unsigned char*>(&pixmap),
-                  1);
+  XChangeProperty(d, root, rootPmap, XA_PIXMAP, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(&pixmap), 1);
   XChangeProperty(d, root, esetrootPmap, XA_PIXMAP, 32, PropModeReplace,
                   reinterpret_cast<const unsigned char*>(&pixmap), 1);
   XSetWindowBackgroundPixmap(d, root, pixmap);
