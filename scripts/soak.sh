@@ -93,6 +93,9 @@ now_ms() { date +%s%3N; }
 
 export XDG_CONFIG_HOME="$PWD/$out/home/config" XDG_STATE_HOME="$PWD/$out/home/state"
 export XDG_DATA_HOME="$PWD/$out/home/data" SDL_AUDIODRIVER=dummy
+# A sanitizer build reports its leaks when SIGTERM ends it, without those
+# inside third-party libraries that the tests suppress too.
+export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$PWD/tests/support/lsan.supp}"
 mkdir -p "$XDG_CONFIG_HOME" "$XDG_STATE_HOME" "$XDG_DATA_HOME"
 
 rss() { awk '/^VmRSS:/ { print $2 }' "/proc/$1/status" 2>/dev/null || echo 0; }
