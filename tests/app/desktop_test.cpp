@@ -65,27 +65,12 @@ class DesktopTest : public testsupport::PlayerSandbox<kWidth, kHeight> {
   }
 
   std::string Saver() { return testing::BuildSaver(Path("saver.scr"), parts_); }
-  std::string Log() {
-    std::ifstream in(Path("player.log"));
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
   std::unique_ptr<ChildProcess> Start(const std::vector<std::string>& prefix, const std::string& package,
                                       const std::vector<std::string>& args) {
     std::vector<std::string> argv = prefix;
     argv.insert(argv.end(), {kPlayer, "--package", package});
     argv.insert(argv.end(), args.begin(), args.end());
     return std::make_unique<ChildProcess>(argv, ChildProcess::Options{{}, Path("player.log")});
-  }
-  static gdi::COLORREF At(int x, int y) {
-    const gdi::Bitmap screen = testsupport::GrabWindow();
-    return screen.Empty() ? 0xffffffffu : gdi::ColorFromPixel(screen.At(x, y));
-  }
-  static bool Shows(int x, int y, gdi::COLORREF c, std::chrono::milliseconds timeout = 15s) {
-    return WaitUntil([&] { return At(x, y) == c; }, timeout);
-  }
-  void Shot(const std::string& name) {
-    testsupport::SaveScreenshot(testsupport::GrabWindow(),
-                                SLIDESAVER_BINARY_DIR "/tests/app/" + name + ".png");
   }
   std::string Wallpaper() { return Path("data/slidesaver/Screen Saver Wallpaper.bmp"); }
 

@@ -7,11 +7,14 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <thread>
 
 #include "tests/package/fixtures.h"
+#include "tests/support/x11.h"
 #include "tests/support/xvfb.h"
 
 namespace testsupport {
@@ -34,6 +37,26 @@ class PlayerSandbox : public slidesaver::testing::SandboxTest {
     ::setenv("SDL_AUDIODRIVER", "dummy", 1);
     ::setenv("LSAN_OPTIONS", "suppressions=" SLIDESAVER_LSAN_SUPPRESSIONS, 1);
     ::unsetenv("XSCREENSAVER_WINDOW");
+  }
+
+  // What the player wrote to stdout and stderr, when started with
+  // Path("player.log") as its output.
+  std::string Log() const {
+    std::ifstream in(Path("player.log"));
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  // A pixel of the screen as it is now.
+  static gdi::COLORREF At(int x, int y) {
+    const gdi::Bitmap screen = GrabWindow();
+    return screen.Empty() ? 0xffffffffu : gdi::ColorFromPixel(screen.At(x, y));
+  }
+  static bool Shows(int x, int y, gdi::COLORREF color,
+                    std::chrono::milliseconds timeout = std::chrono::seconds(15)) {
+    return WaitUntil([&] { return At(x, y) == color; }, timeout);
+  }
+  // The screen as a PNG in the build tree's tests/app, for a person to look at.
+  static void Shot(const std::string& name) {
+    SaveScreenshot(GrabWindow(), SLIDESAVER_BINARY_DIR "/tests/app/" + name + ".png");
   }
 
   // Polls done until it holds or timeout has passed.
