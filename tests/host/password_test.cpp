@@ -2,6 +2,7 @@
 // stores it, the close permission with a scripted dialog and a fake
 // checker, and the "/a" dialog that switches it on and off.
 #include <gtest/gtest.h>
+#include <sys/prctl.h>
 
 #include <functional>
 #include <optional>
@@ -124,6 +125,18 @@ INSTANTIATE_TEST_SUITE_P(
       }
       return name;
     });
+
+TEST(AskForLoginPasswordTest, NoCoreFileCanHoldThePassword) {
+  ASSERT_EQ(::prctl(PR_SET_DUMPABLE, 1, 0, 0, 0), 0);
+  forms::null::NullApplication app;
+  FakeChecker checker;
+  app.onAskPassword = [&](const std::string&) {
+    EXPECT_EQ(::prctl(PR_GET_DUMPABLE, 0, 0, 0, 0), 0) << "undumpable before anything is typed";
+    return std::optional<std::string>("right");
+  };
+  EXPECT_TRUE(host::AskForLoginPassword(app, checker));
+  EXPECT_EQ(app.passwordAsks, 1);
+}
 
 TEST(PasswordSettingsDialogTest, SwitchesTheProtectionAndSaysWhichPasswordCounts) {
   struct Case {
