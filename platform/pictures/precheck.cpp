@@ -402,8 +402,10 @@ int BestIconImage(const std::string& path) {
       for (int k = 0; k < 4; ++k) v = v << 8 | in.Byte();
       return v;
     };
-    e.w = be32();
-    e.h = be32();
+    // Anything wider than a picture may be is refused below; held at that
+    // bound, two sides still multiply without overflowing.
+    e.w = std::min<std::int64_t>(be32(), kMaxSide + 1);
+    e.h = std::min<std::int64_t>(be32(), kMaxSide + 1);
     e.bits = 32;
     e.png = true;
   }
