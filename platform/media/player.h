@@ -1,7 +1,7 @@
 // The media player: plays one melody file at a time and reports its end,
 // the way the saver's media-player component does over the system's
-// media-control interface. Backends: sdl/ (SDL2_mixer), null/ for tests,
-// later mci/.
+// media-control interface. Backends: sdl/ (SDL2_mixer), mci/ (that
+// interface itself, on Windows), null/ for tests.
 #pragma once
 
 #include <functional>

@@ -1,6 +1,6 @@
 // The current user's registry, as far as the saver needs it: keys by path,
 // 32-bit integer and string values. Backends: regfile/ (a .reg text file
-// under $XDG_CONFIG_HOME), memory/ for tests, later win32/.
+// under $XDG_CONFIG_HOME), win32/ (the registry itself), memory/ for tests.
 #pragma once
 
 #include <cstdint>

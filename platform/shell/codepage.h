@@ -1,5 +1,6 @@
 // The ANSI code page of package texts. Savers were made on Chinese Windows,
-// so the texts are GBK (code page 936); glibc's iconv converts them.
+// so the texts are GBK (code page 936); glibc's iconv converts them, and on
+// Windows the system's own tables (win32/).
 #pragma once
 
 #include <optional>

@@ -1,6 +1,8 @@
 // Where the program keeps its files. These stand in for the Windows calls the
 // player was made for (GetTempPathA, GetWindowsDirectoryA, the root of
-// drive C) with per-user places on a Linux desktop.
+// drive C) with per-user places on a Linux desktop; win32/ makes those calls,
+// falling back to the user's own folders where Windows refuses writing.
+// The comments below describe the Linux places.
 #pragma once
 
 #include <string>
