@@ -10,13 +10,15 @@
 #   SOAK_BUILD  the build tree (build-soak, an optimised one made on first
 #               use; a sanitizer build such as build-inst works too, and its
 #               reports are looked for in the player's output)
+#   SOAK_OUT    where the run's files go (SOAK_BUILD/soak-run), so that two
+#               runs can share a build
 #   JOBS        parallel compile jobs (2)
 #
 # The saver's output, its log, screenshots of the start and the end, and
 # centre.log (each colour change of the screen's centre, in milliseconds
-# from the start) are left in SOAK_BUILD/soak-run/. Exit status 0 when the player ran the whole
-# time and ended cleanly on SIGTERM with memory flat within 5 MB after its
-# first minute (see rss_limit_kb); 1 otherwise.
+# from the start) are left in SOAK_OUT. Exit status 0 when the player ran
+# the whole time and ended cleanly on SIGTERM with memory flat within 5 MB
+# after its first minute (see rss_limit_kb); 1 otherwise.
 set -eu
 cd "$(dirname "$0")/.."
 
@@ -26,7 +28,7 @@ case $minutes in
 esac
 build=${SOAK_BUILD:-build-soak}
 jobs=${JOBS:-2}
-out=$build/soak-run
+out=${SOAK_OUT:-$build/soak-run}
 assets=$out/assets
 saver=$out/soak.scr
 # The lowest resident memory of the last minute may be this much above that
@@ -91,12 +93,16 @@ stride=$(field 48)
 centre=$(( pixels + height / 2 * stride + width / 2 * 4 ))
 now_ms() { date +%s%3N; }
 
+# Settings, log and temporary files of the run's own: two players of one
+# user share their temporary folder and the names of the files in it.
 export XDG_CONFIG_HOME="$PWD/$out/home/config" XDG_STATE_HOME="$PWD/$out/home/state"
-export XDG_DATA_HOME="$PWD/$out/home/data" SDL_AUDIODRIVER=dummy
+export XDG_DATA_HOME="$PWD/$out/home/data" XDG_RUNTIME_DIR="$PWD/$out/home/run"
+export SDL_AUDIODRIVER=dummy
 # A sanitizer build reports its leaks when SIGTERM ends it, without those
 # inside third-party libraries that the tests suppress too.
 export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$PWD/tests/support/lsan.supp}"
-mkdir -p "$XDG_CONFIG_HOME" "$XDG_STATE_HOME" "$XDG_DATA_HOME"
+mkdir -p "$XDG_CONFIG_HOME" "$XDG_STATE_HOME" "$XDG_DATA_HOME" "$XDG_RUNTIME_DIR"
+chmod 700 "$XDG_RUNTIME_DIR"
 
 rss() { awk '/^VmRSS:/ { print $2 }' "/proc/$1/status" 2>/dev/null || echo 0; }
 
@@ -229,12 +235,18 @@ else
 fi
 reports=$(grep -c -E 'Sanitizer|runtime error:|terminate called|Segmentation fault|Aborted' "$out/saver.out" || true)
 echo "soak: sanitizer or fatal reports in the player's output: $reports"
+skipped=$(grep -c "skipped" "$out/saver.out" || true)
+echo "soak: pictures the player skipped: $skipped"
 echo "soak: VmRSS start ${rss_start:-?} kB, end $rss_end kB, highest $rss_max kB;" \
      "lowest in the second minute ${low_second:-?} kB, in the last ${low_last:-?} kB"
 
 ok=yes
-[ -z "$crashed" ] && [ "$status" -eq 0 ] && [ "$reports" -eq 0 ] && [ "$changes" -gt 0 ] || ok=""
-if [ -n "$low_second" ] && [ "$minute" -ge 3 ]; then
+# The demo's pictures are sound: a skipped one means something went wrong.
+[ -z "$crashed" ] && [ "$status" -eq 0 ] && [ "$reports" -eq 0 ] && [ "$skipped" -eq 0 ] &&
+  [ "$changes" -gt 0 ] || ok=""
+if ldd "$player" 2>/dev/null | grep -q libasan; then
+  echo "soak: memory not judged: AddressSanitizer keeps freed memory in quarantine"
+elif [ -n "$low_second" ] && [ "$minute" -ge 3 ]; then
   growth=$((low_last - low_second))
   echo "soak: growth of the lowest VmRSS from the second minute to the last: $growth kB" \
        "(limit $rss_limit_kb kB)"
