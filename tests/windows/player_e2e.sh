@@ -210,11 +210,18 @@ if wait_for 40 find_dialog; then
         >/dev/null 2>&1 || true
     fi
   done
-  xdotool mousemove --window "$window" 300 10 click 1 key Escape
+  # Back on the first page, Alt+D, the seconds label's letter, puts the
+  # cursor in its spin edit, and what is typed there is saved (so Seconds
+  # reads 9, not the package's 60).
+  xdotool mousemove --window "$window" 49 24 click 1
+  sleep 0.5
+  xdotool key alt+d type 9
+  sleep 0.5
+  xdotool key Escape
   if wait_for 15 ended "$pid"; then echo "ok: Esc closed the dialog"; else fail "Esc did not close the dialog"; fi
   "$WINE" reg query 'HKCU\Software\Vistaloom\WineTest' > "$work/reg.txt" 2>&1 || true
   tr -d '\r' < "$work/reg.txt" > "$work/reg-unix.txt"
-  for value in Seconds:REG_DWORD:0x3c Stretch:REG_DWORD:0x1 Resize:REG_DWORD:0x0 Loop:REG_DWORD \
+  for value in Seconds:REG_DWORD:0x9 Stretch:REG_DWORD:0x1 Resize:REG_DWORD:0x0 Loop:REG_DWORD \
                Mute:REG_DWORD:0x0 Effect:REG_SZ EffectSpeed:REG_DWORD:0x7 DesktopStart:REG_DWORD:0x0; do
     IFS=: read -r name type data <<< "$value"
     line=$(grep -E "^ +$name +" "$work/reg-unix.txt" || true)

@@ -72,6 +72,9 @@ bool WinApplication::Deliver(MSG& msg) {
     const bool listOpen = focus && SendMessageW(focus, CB_GETDROPPEDSTATE, 0, 0) != 0;
     if (!listOpen && form->DialogKey(static_cast<int>(msg.wParam))) return true;
   }
+  if (form && form->IsDialog() && msg.message == WM_SYSCHAR && form->Mnemonic(static_cast<wchar_t>(msg.wParam))) {
+    return true;
+  }
   if (form && form->IsDialog() && IsDialogMessageW(root, &msg)) return true;
   TranslateMessage(&msg);
   DispatchMessageW(&msg);

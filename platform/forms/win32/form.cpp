@@ -3,6 +3,7 @@
 // children, placed by the table's parent chain.
 
 #include <algorithm>
+#include <cwctype>
 
 #include "platform/forms/win32/internal.h"
 #include "platform/shell/win32/wide.h"
@@ -316,6 +317,35 @@ bool WinForm::DialogKey(int virtualKey) {
   }
   if (OnKeyDown) {
     OnKeyDown(virtualKey);
+    return true;
+  }
+  return false;
+}
+
+bool WinForm::Mnemonic(wchar_t letter) {
+  const auto upper = [](wchar_t c) { return std::towupper(static_cast<wint_t>(c)); };
+  for (auto& c : controls_) {
+    const ControlKind kind = c->Spec().kind;
+    if (!c->Showing() || !c->Enabled()) continue;
+    if (kind != ControlKind::Label && kind != ControlKind::Button && kind != ControlKind::CheckBox) continue;
+    const std::wstring caption = shell::win32::Widen(c->Caption());
+    const auto amp = caption.find(L'&');
+    if (amp == std::wstring::npos || amp + 1 >= caption.size() || upper(caption[amp + 1]) != upper(letter)) {
+      continue;
+    }
+    if (kind == ControlKind::Label) {
+      WinControl* buddy = static_cast<WinControl*>(FindControl(c->Spec().buddy));
+      if (!buddy || !buddy->Window()) return false;
+      SetFocus(buddy->Window());
+      SendMessageW(buddy->Window(), EM_SETSEL, 0, -1);  // typing replaces, as on tabbing in
+      return true;
+    }
+    SetFocus(c->Window());
+    if (kind == ControlKind::CheckBox) {
+      SendMessageW(c->Window(), BM_CLICK, 0, 0);
+    } else {
+      c->Command(BN_CLICKED);
+    }
     return true;
   }
   return false;

@@ -121,6 +121,9 @@ class WinForm final : public Form {
   // Enter and Esc: the default or cancel button, else OnKeyDown; true when
   // the key was used.
   bool DialogKey(int virtualKey);
+  // Alt and a caption's underlined letter: a label focuses its buddy, a
+  // button or check box is pressed. True when a control took it.
+  bool Mnemonic(wchar_t letter);
   // Shows and hides the controls after a visibility or page change.
   void UpdateControls();
   void AfterFullScreenEnds();
