@@ -58,8 +58,11 @@ TEST_F(DialogTest, ValuesAreKeptAndClampedWithoutEvents) {
   struct Case {
     const char* name;
     int set, want;
-  } positions[] = {{"edSeconds", 30, 30}, {"edSeconds", 70, 60}, {"edSeconds", 0, 1},
-                   {"tbEffectSpeed", 7, 7}, {"tbEffectSpeed", 11, 10}};
+  } positions[] = {{"edSeconds", 30, 30},
+                   {"edSeconds", 70, 60},
+                   {"edSeconds", 0, 1},
+                   {"tbEffectSpeed", 7, 7},
+                   {"tbEffectSpeed", 11, 10}};
   for (const Case& c : positions) {
     Find(c.name).SetPosition(c.set);
     EXPECT_EQ(Find(c.name).Position(), c.want) << c.name << " " << c.set;

@@ -43,7 +43,8 @@ TEST(MciPlayer, AWavPlaysToItsEndAndSaysSo) {
   player->Open();
   player->SetNotify(true);
   player->Play();
-  ASSERT_TRUE(PumpUntil(*app, [&] { return reports > 0; }, 10000));
+  ASSERT_TRUE(PumpUntil(
+      *app, [&] { return reports > 0; }, 10000));
   EXPECT_EQ(player->GetNotifyValue(), media::NotifyValue::Successful);
   player->SetNotify(false);
   player->Close();
@@ -60,10 +61,12 @@ TEST(MciPlayer, ClosingCutsTheMelodyShortWithoutAnEnd) {
   player->Open();
   player->SetNotify(true);
   player->Play();
-  PumpUntil(*app, [] { return false; }, 200);
+  PumpUntil(
+      *app, [] { return false; }, 200);
   player->SetNotify(false);
   player->Close();
-  PumpUntil(*app, [] { return false; }, 3500);
+  PumpUntil(
+      *app, [] { return false; }, 3500);
   EXPECT_FALSE(ended);
   shell::RemoveFile(path);
 }

@@ -23,7 +23,8 @@ constexpr gdi::Pixel kRed = 0xffff0000, kGreen = 0xff00ff00, kBlue = 0xff0000ff,
 gdi::Bitmap Quarters(int w, int h) {
   gdi::Bitmap bmp(w, h);
   for (int y = 0; y < h; ++y) {
-    for (int x = 0; x < w; ++x) bmp.Set(x, y, x < w / 2 ? (y < h / 2 ? kRed : kGreen) : (y < h / 2 ? kBlue : kWhite));
+    for (int x = 0; x < w; ++x)
+      bmp.Set(x, y, x < w / 2 ? (y < h / 2 ? kRed : kGreen) : (y < h / 2 ? kBlue : kWhite));
   }
   return bmp;
 }

@@ -151,11 +151,12 @@ else
   fail "F2 left no copy of the picture in C:\\windows"
 fi
 "$WINE" reg query 'HKCU\Control Panel\Desktop' > "$work/desktop.txt" 2>&1 || true
-if tr -d '\r' < "$work/desktop.txt" | grep -Eq '^ +Wallpaper +REG_SZ +C:.windows.Screen Saver Wallpaper.bmp$' &&
-   tr -d '\r' < "$work/desktop.txt" | grep -Eq '^ +WallpaperStyle +REG_SZ +2$'; then
+tr -d '\r' < "$work/desktop.txt" > "$work/desktop-unix.txt"
+if grep -Eq '^ +Wallpaper +REG_SZ +C:.windows.Screen Saver Wallpaper.bmp$' "$work/desktop-unix.txt" &&
+   grep -Eq '^ +WallpaperStyle +REG_SZ +2$' "$work/desktop-unix.txt"; then
   echo "ok: F2 wrote the wallpaper, stretched, into the desktop settings"
 else
-  fail "F2 did not write the desktop settings: $(grep -i wallpaper "$work/desktop.txt" | tr -d '\r' | tr '\n' ';')"
+  fail "F2 did not write the desktop settings: $(grep -i wallpaper "$work/desktop-unix.txt" | tr '\n' ';')"
 fi
 if running "$pid"; then
   xdotool mousemove 100 100 sleep 0.3 mousemove 700 500
@@ -193,12 +194,19 @@ if wait_for 40 find_dialog; then
   # The about box over the dialog, closed by its button.
   xdotool mousemove --window "$window" 481 46 click 1
   about=""
-  find_about() { about=$(xdotool search --onlyvisible --name '^关于$' 2>/dev/null | head -1); [ -n "$about" ]; }
+  find_about() {
+    about=$(xdotool search --onlyvisible --name '^关于$' 2>/dev/null | head -1)
+    [ -n "$about" ]
+  }
   if wait_for 10 find_about; then
     sleep 1
     "$x11shot" "$shots/about.png" >/dev/null 2>&1 || true
     xdotool mousemove --window "$about" 252 123 click 1
-    if wait_for 10 eval '! find_about'; then echo "ok: the about box opens and closes"; else fail "about box stays"; fi
+    if wait_for 10 eval '! find_about'; then
+      echo "ok: the about box opens and closes"
+    else
+      fail "the about box stays"
+    fi
   else
     fail "the about button opened no about box"
   fi
@@ -218,7 +226,11 @@ if wait_for 40 find_dialog; then
   xdotool key alt+d type 9
   sleep 0.5
   xdotool key Escape
-  if wait_for 15 ended "$pid"; then echo "ok: Esc closed the dialog"; else fail "Esc did not close the dialog"; fi
+  if wait_for 15 ended "$pid"; then
+    echo "ok: Esc closed the dialog"
+  else
+    fail "Esc did not close the dialog"
+  fi
   "$WINE" reg query 'HKCU\Software\Vistaloom\WineTest' > "$work/reg.txt" 2>&1 || true
   tr -d '\r' < "$work/reg.txt" > "$work/reg-unix.txt"
   for value in Seconds:REG_DWORD:0x9 Stretch:REG_DWORD:0x1 Resize:REG_DWORD:0x0 Loop:REG_DWORD \

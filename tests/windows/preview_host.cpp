@@ -28,16 +28,17 @@ int wmain(int argc, wchar_t** argv) {
   wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(GRAY_BRUSH));
   wc.lpszClassName = L"PreviewHost";
   RegisterClassW(&wc);
-  const HWND frame = CreateWindowExW(0, L"PreviewHost", L"Preview host", WS_POPUP | WS_VISIBLE, 0, 0, 400, 300,
-                                     nullptr, nullptr, instance, nullptr);
-  const HWND pane = CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE | SS_BLACKRECT, 100, 80, 152, 112, frame,
-                                    nullptr, instance, nullptr);
-  std::wstring command = L"\"" + std::wstring(argv[1]) + L"\" /p " +
-                         std::to_wstring(reinterpret_cast<std::uintptr_t>(pane));
+  const HWND frame = CreateWindowExW(0, L"PreviewHost", L"Preview host", WS_POPUP | WS_VISIBLE, 0, 0, 400,
+                                     300, nullptr, nullptr, instance, nullptr);
+  const HWND pane = CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE | SS_BLACKRECT, 100, 80, 152,
+                                    112, frame, nullptr, instance, nullptr);
+  std::wstring command =
+      L"\"" + std::wstring(argv[1]) + L"\" /p " + std::to_wstring(reinterpret_cast<std::uintptr_t>(pane));
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION process{};
-  if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)) {
+  if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                      &process)) {
     return 3;
   }
   const DWORD until = GetTickCount() + static_cast<DWORD>(_wtoi(argv[2]));

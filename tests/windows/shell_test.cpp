@@ -21,7 +21,11 @@ const CodepageCase kCodepageCases[] = {
     {"plain", "plain"},
     {"\xB4\xBA\xCC\xEC\xB5\xC4\xBB\xA8", "春天的花"},
     {"\xC6\xC1\xC4\xBB\xB1\xA3\xBB\xA4", "屏幕保护"},
-    {std::string("a\xFF" "b", 3), "a\xEF\xBF\xBD" "b"},
+    {std::string("a\xFF"
+                 "b",
+                 3),
+     "a\xEF\xBF\xBD"
+     "b"},
     {"\xB4", "\xEF\xBF\xBD"},  // a lead byte at the end
 };
 

@@ -16,7 +16,8 @@ constexpr wchar_t kOwnerClass[] = L"SlidesaverOwner";
 constexpr UINT kRunPosted = WM_APP + 1;
 
 bool IsInput(UINT message) {
-  return (message >= WM_KEYFIRST && message <= WM_KEYLAST) || (message >= WM_MOUSEFIRST && message <= WM_MOUSELAST);
+  return (message >= WM_KEYFIRST && message <= WM_KEYLAST) ||
+         (message >= WM_MOUSEFIRST && message <= WM_MOUSELAST);
 }
 
 }  // namespace
@@ -38,8 +39,8 @@ WinApplication::WinApplication() {
   ownerClass.hInstance = instance;
   ownerClass.lpszClassName = kOwnerClass;
   RegisterClassW(&ownerClass);
-  owner_ = CreateWindowExW(WS_EX_TOOLWINDOW, kOwnerClass, L"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, instance,
-                           nullptr);
+  owner_ = CreateWindowExW(WS_EX_TOOLWINDOW, kOwnerClass, L"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
+                           instance, nullptr);
   mainForm_ = std::make_unique<WinForm>(*this, nullptr);
 }
 
@@ -72,7 +73,8 @@ bool WinApplication::Deliver(MSG& msg) {
     const bool listOpen = focus && SendMessageW(focus, CB_GETDROPPEDSTATE, 0, 0) != 0;
     if (!listOpen && form->DialogKey(static_cast<int>(msg.wParam))) return true;
   }
-  if (form && form->IsDialog() && msg.message == WM_SYSCHAR && form->Mnemonic(static_cast<wchar_t>(msg.wParam))) {
+  if (form && form->IsDialog() && msg.message == WM_SYSCHAR &&
+      form->Mnemonic(static_cast<wchar_t>(msg.wParam))) {
     return true;
   }
   if (form && form->IsDialog() && IsDialogMessageW(root, &msg)) return true;
@@ -93,7 +95,9 @@ void WinApplication::ProcessMessages() {
   }
 }
 
-void WinApplication::Sleep(int milliseconds) { ::Sleep(static_cast<DWORD>(milliseconds > 0 ? milliseconds : 0)); }
+void WinApplication::Sleep(int milliseconds) {
+  ::Sleep(static_cast<DWORD>(milliseconds > 0 ? milliseconds : 0));
+}
 
 int WinApplication::Run() {
   MSG msg;

@@ -97,8 +97,8 @@ HFONT MakeFont(const std::string& family, int pixelHeight, bool bold, bool under
     }
   }
   return CreateFontW(pixelHeight > 0 ? -pixelHeight : -12, 0, 0, 0, bold ? FW_BOLD : FW_NORMAL, FALSE,
-                     underline ? TRUE : FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
-                     DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, face.c_str());
+                     underline ? TRUE : FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                     CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, face.c_str());
 }
 
 WinControl::WinControl(WinForm& form, const ControlSpec& spec, WinControl* parent)
@@ -110,8 +110,8 @@ WinControl::WinControl(WinForm& form, const ControlSpec& spec, WinControl* paren
   const int x = origin.x + spec.left, y = origin.y + spec.top;
   const std::wstring caption = shell::win32::Widen(spec.caption);
   const auto make = [&](DWORD exStyle, const wchar_t* cls, DWORD style, int height) {
-    return CreateWindowExW(exStyle, cls, caption.c_str(), WS_CHILD | WS_CLIPSIBLINGS | style, x, y, spec.width,
-                           height, owner, nullptr, instance, nullptr);
+    return CreateWindowExW(exStyle, cls, caption.c_str(), WS_CHILD | WS_CLIPSIBLINGS | style, x, y,
+                           spec.width, height, owner, nullptr, instance, nullptr);
   };
   switch (spec.kind) {
     case ControlKind::Panel: window_ = make(0, L"STATIC", 0, spec.height); break;
@@ -124,13 +124,15 @@ WinControl::WinControl(WinForm& form, const ControlSpec& spec, WinControl* paren
       SetWindowTheme(window_, L"", L"");
       break;
     case ControlKind::TabSheet: {
-      if (!parent || parent->spec_.kind != ControlKind::PageControl) throw std::logic_error("a tab sheet needs tabs");
+      if (!parent || parent->spec_.kind != ControlKind::PageControl)
+        throw std::logic_error("a tab sheet needs tabs");
       TCITEMW item{};
       item.mask = TCIF_TEXT;
       std::wstring text = caption;
       item.pszText = text.data();
       const int index = static_cast<int>(parent->pages_.size());
-      SendMessageW(parent->window_, TCM_INSERTITEMW, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&item));
+      SendMessageW(parent->window_, TCM_INSERTITEMW, static_cast<WPARAM>(index),
+                   reinterpret_cast<LPARAM>(&item));
       parent->pages_.push_back(this);
       break;
     }
@@ -138,10 +140,13 @@ WinControl::WinControl(WinForm& form, const ControlSpec& spec, WinControl* paren
     case ControlKind::Label:
       window_ = make(0, L"STATIC", (spec.flags & kWordWrap) ? SS_LEFT : SS_LEFTNOWORDWRAP, spec.height);
       break;
-    case ControlKind::LinkLabel: window_ = make(0, L"STATIC", SS_LEFTNOWORDWRAP | SS_NOTIFY, spec.height); break;
+    case ControlKind::LinkLabel:
+      window_ = make(0, L"STATIC", SS_LEFTNOWORDWRAP | SS_NOTIFY, spec.height);
+      break;
     case ControlKind::Button:
-      window_ = make(0, L"BUTTON", WS_TABSTOP | ((spec.flags & kDefaultButton) ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON),
-                     spec.height);
+      window_ =
+          make(0, L"BUTTON", WS_TABSTOP | ((spec.flags & kDefaultButton) ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON),
+               spec.height);
       break;
     case ControlKind::CheckBox:
       window_ = make(0, L"BUTTON", WS_TABSTOP | BS_AUTOCHECKBOX, spec.height);
@@ -150,8 +155,8 @@ WinControl::WinControl(WinForm& form, const ControlSpec& spec, WinControl* paren
     case ControlKind::SpinEdit: {
       window_ = make(WS_EX_CLIENTEDGE, L"EDIT", WS_TABSTOP | ES_NUMBER | ES_AUTOHSCROLL, spec.height);
       buddy_ = CreateWindowExW(0, UPDOWN_CLASSW, L"",
-                               WS_CHILD | UDS_SETBUDDYINT | UDS_ALIGNRIGHT | UDS_ARROWKEYS | UDS_NOTHOUSANDS, 0, 0,
-                               0, 0, owner, nullptr, instance, nullptr);
+                               WS_CHILD | UDS_SETBUDDYINT | UDS_ALIGNRIGHT | UDS_ARROWKEYS | UDS_NOTHOUSANDS,
+                               0, 0, 0, 0, owner, nullptr, instance, nullptr);
       SendMessageW(buddy_, UDM_SETBUDDY, reinterpret_cast<WPARAM>(window_), 0);
       SendMessageW(buddy_, UDM_SETRANGE32, static_cast<WPARAM>(spec.min), static_cast<LPARAM>(spec.max));
       SetPosition(spec.value);
@@ -170,8 +175,9 @@ WinControl::WinControl(WinForm& form, const ControlSpec& spec, WinControl* paren
       SetPosition(spec.value);
       break;
     case ControlKind::CheckListBox: {
-      window_ = make(WS_EX_CLIENTEDGE, WC_LISTVIEWW,
-                     WS_TABSTOP | LVS_REPORT | LVS_NOCOLUMNHEADER | LVS_SINGLESEL | LVS_SHOWSELALWAYS, spec.height);
+      window_ =
+          make(WS_EX_CLIENTEDGE, WC_LISTVIEWW,
+               WS_TABSTOP | LVS_REPORT | LVS_NOCOLUMNHEADER | LVS_SINGLESEL | LVS_SHOWSELALWAYS, spec.height);
       SendMessageW(window_, LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_CHECKBOXES | LVS_EX_FULLROWSELECT,
                    LVS_EX_CHECKBOXES | LVS_EX_FULLROWSELECT);
       LVCOLUMNW column{};
@@ -247,8 +253,8 @@ void WinControl::FitToCaption() {
   const auto font = reinterpret_cast<HFONT>(SendMessageW(window_, WM_GETFONT, 0, 0));
   const HGDIOBJ old = SelectObject(dc, font ? static_cast<HGDIOBJ>(font) : GetStockObject(DEFAULT_GUI_FONT));
   SIZE size{};
-  GetTextExtentPoint32W(dc, text.empty() ? L" " : text.c_str(), text.empty() ? 1 : static_cast<int>(text.size()),
-                        &size);
+  GetTextExtentPoint32W(dc, text.empty() ? L" " : text.c_str(),
+                        text.empty() ? 1 : static_cast<int>(text.size()), &size);
   SelectObject(dc, old);
   ReleaseDC(window_, dc);
   int w = spec_.width > 0 ? spec_.width : size.cx;
@@ -266,14 +272,16 @@ bool WinControl::Checked() const {
 }
 
 void WinControl::SetChecked(bool checked) {
-  if (spec_.kind == ControlKind::CheckBox) SendMessageW(window_, BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
+  if (spec_.kind == ControlKind::CheckBox)
+    SendMessageW(window_, BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
 }
 
 int WinControl::Position() const {
   switch (spec_.kind) {
     case ControlKind::SpinEdit: {
       BOOL failed = FALSE;
-      const auto p = static_cast<int>(SendMessageW(buddy_, UDM_GETPOS32, 0, reinterpret_cast<LPARAM>(&failed)));
+      const auto p =
+          static_cast<int>(SendMessageW(buddy_, UDM_GETPOS32, 0, reinterpret_cast<LPARAM>(&failed)));
       return p;
     }
     case ControlKind::TrackBar: return static_cast<int>(SendMessageW(window_, TBM_GETPOS, 0, 0));
@@ -459,8 +467,8 @@ void WinControl::Paint(HDC dc, const RECT& area) {
   BITMAPINFO info{};
   info.bmiHeader = {sizeof(BITMAPINFOHEADER), image_.Width(), -inside.Height(), 1, 32, BI_RGB, 0, 0, 0, 0, 0};
   SetDIBitsToDevice(dc, inside.left, inside.top, static_cast<DWORD>(inside.Width()),
-                    static_cast<DWORD>(inside.Height()), inside.left, 0, 0, static_cast<UINT>(inside.Height()),
-                    image_.Row(inside.top), &info, DIB_RGB_COLORS);
+                    static_cast<DWORD>(inside.Height()), inside.left, 0, 0,
+                    static_cast<UINT>(inside.Height()), image_.Row(inside.top), &info, DIB_RGB_COLORS);
 }
 
 void WinControl::Present() {

@@ -41,8 +41,9 @@ void DrawRows(HDC dc, const gdi::Bitmap& bmp, const gdi::Rect& r) {
   const gdi::Rect area = gdi::Intersect(r, {0, 0, bmp.Width(), bmp.Height()});
   if (area.Empty()) return;
   const BITMAPINFO info = RowsInfo(bmp.Width(), area.Height());
-  SetDIBitsToDevice(dc, area.left, area.top, static_cast<DWORD>(area.Width()), static_cast<DWORD>(area.Height()),
-                    area.left, 0, 0, static_cast<UINT>(area.Height()), bmp.Row(area.top), &info, DIB_RGB_COLORS);
+  SetDIBitsToDevice(dc, area.left, area.top, static_cast<DWORD>(area.Width()),
+                    static_cast<DWORD>(area.Height()), area.left, 0, 0, static_cast<UINT>(area.Height()),
+                    bmp.Row(area.top), &info, DIB_RGB_COLORS);
 }
 
 }  // namespace
@@ -57,8 +58,8 @@ void PresentArea(HWND window, const gdi::Bitmap& bmp, const gdi::Rect& r) {
 WinForm::WinForm(WinApplication& app, WinForm* owner) : app_(app), owner_(owner) {
   RegisterFormClass(WindowProc);
   const HWND ownerWindow = owner ? owner->Window() : app.OwnerWindow();
-  window_ = CreateWindowExW(0, kFormClass, L"", WS_POPUP | WS_CLIPCHILDREN, 0, 0, 320, 240, ownerWindow, nullptr,
-                            GetModuleHandleW(nullptr), nullptr);
+  window_ = CreateWindowExW(0, kFormClass, L"", WS_POPUP | WS_CLIPCHILDREN, 0, 0, 320, 240, ownerWindow,
+                            nullptr, GetModuleHandleW(nullptr), nullptr);
   SetPropW(window_, kFormProperty, this);
   SetWindowLongPtrW(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
 }
@@ -74,7 +75,9 @@ WinForm::~WinForm() {
   AfterFullScreenEnds();
 }
 
-void WinForm::SetCaption(const std::string& utf8) { SetWindowTextW(window_, shell::win32::Widen(utf8).c_str()); }
+void WinForm::SetCaption(const std::string& utf8) {
+  SetWindowTextW(window_, shell::win32::Widen(utf8).c_str());
+}
 
 void WinForm::SetColor(gdi::COLORREF color) {
   color_ = color;
@@ -128,7 +131,8 @@ void WinForm::ImageTextOut(int x, int y, const std::string& utf8) {
     SetBkColor(memory, brush);
     SetTextColor(memory, 0);
     const RECT box{0, 0, w, h};
-    ExtTextOutW(memory, 0, 0, ETO_OPAQUE | ETO_CLIPPED, &box, text.c_str(), static_cast<UINT>(text.size()), nullptr);
+    ExtTextOutW(memory, 0, 0, ETO_OPAQUE | ETO_CLIPPED, &box, text.c_str(), static_cast<UINT>(text.size()),
+                nullptr);
     GdiFlush();
     gdi::Bitmap drawn(w, h);
     const auto* src = static_cast<const std::uint32_t*>(bits);
@@ -416,7 +420,8 @@ LRESULT WinForm::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
       window_ = IsWindow(window_) ? window_ : nullptr;
       break;
     case WM_SETCURSOR:
-      if (WinControl* c = ControlOf(reinterpret_cast<HWND>(wParam)); c && c->Spec().kind == ControlKind::LinkLabel) {
+      if (WinControl* c = ControlOf(reinterpret_cast<HWND>(wParam));
+          c && c->Spec().kind == ControlKind::LinkLabel) {
         SetCursor(LoadCursorW(nullptr, IDC_HAND));
         return TRUE;
       }

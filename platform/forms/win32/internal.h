@@ -216,7 +216,9 @@ class WinApplication final : public Application {
 
 class WinTimer final : public Timer {
  public:
-  explicit WinTimer(WinApplication& app) : app_(app), id_(app.NextTimerId()) { app_.RegisterTimer(id_, this); }
+  explicit WinTimer(WinApplication& app) : app_(app), id_(app.NextTimerId()) {
+    app_.RegisterTimer(id_, this);
+  }
   ~WinTimer() override {
     SetEnabled(false);
     app_.UnregisterTimer(id_);
@@ -240,7 +242,9 @@ class WinTimer final : public Timer {
   }
 
  private:
-  void Arm() { SetTimer(app_.MessageWindow(), id_, static_cast<UINT>(interval_ > 0 ? interval_ : 1), nullptr); }
+  void Arm() {
+    SetTimer(app_.MessageWindow(), id_, static_cast<UINT>(interval_ > 0 ? interval_ : 1), nullptr);
+  }
 
   WinApplication& app_;
   UINT_PTR id_;

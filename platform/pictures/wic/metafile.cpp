@@ -25,7 +25,9 @@ std::uint16_t U16(const std::vector<std::uint8_t>& d, std::size_t at) {
 std::uint32_t U32(const std::vector<std::uint8_t>& d, std::size_t at) {
   return static_cast<std::uint32_t>(U16(d, at) | (static_cast<std::uint32_t>(U16(d, at + 2)) << 16));
 }
-std::int32_t I32(const std::vector<std::uint8_t>& d, std::size_t at) { return static_cast<std::int32_t>(U32(d, at)); }
+std::int32_t I32(const std::vector<std::uint8_t>& d, std::size_t at) {
+  return static_cast<std::int32_t>(U32(d, at));
+}
 int I16(const std::vector<std::uint8_t>& d, std::size_t at) { return static_cast<std::int16_t>(U16(d, at)); }
 
 std::vector<std::uint8_t> ReadWhole(const std::string& path) {
@@ -40,7 +42,8 @@ std::vector<std::uint8_t> ReadWhole(const std::string& path) {
 void CheckSize(std::int64_t w, std::int64_t h) {
   if (w <= 0 || h <= 0) throw PictureError("the metafile has no size");
   if (w > kMaxSide || h > kMaxSide || w * h > kPixelBudget) {
-    throw PictureError(std::to_string(w) + "x" + std::to_string(h) + " pixels is larger than the picture budget");
+    throw PictureError(std::to_string(w) + "x" + std::to_string(h) +
+                       " pixels is larger than the picture budget");
   }
 }
 
@@ -99,7 +102,8 @@ gdi::Bitmap Play(HENHMETAFILE emf, int width, int height) {
   const auto* src = static_cast<const std::uint32_t*>(bits);
   for (int y = 0; y < height; ++y) {
     gdi::Pixel* row = bmp.Row(y);
-    for (int x = 0; x < width; ++x) row[x] = 0xff000000u | (src[static_cast<std::size_t>(y) * width + x] & 0xffffff);
+    for (int x = 0; x < width; ++x)
+      row[x] = 0xff000000u | (src[static_cast<std::size_t>(y) * width + x] & 0xffffff);
   }
   SelectObject(dc, old);
   DeleteObject(dib);
@@ -142,8 +146,8 @@ gdi::Bitmap PlayMetafileFile(const std::string& path, PictureFormat format) {
   picture.mm = MM_ANISOTROPIC;
   picture.xExt = w * 2540 / kScreenDpi;
   picture.yExt = h * 2540 / kScreenDpi;
-  const EnhMetafile emf(SetWinMetaFileBits(static_cast<UINT>(data.size() - start), data.data() + start, nullptr,
-                                           &picture));
+  const EnhMetafile emf(
+      SetWinMetaFileBits(static_cast<UINT>(data.size() - start), data.data() + start, nullptr, &picture));
   return Play(emf.get(), w, h);
 }
 

@@ -46,11 +46,13 @@ WICBitmapTransformOptions UprightTransform(int orientation) {
     case 2: return WICBitmapTransformFlipHorizontal;
     case 3: return WICBitmapTransformRotate180;
     case 4: return WICBitmapTransformFlipVertical;
-    case 5: return static_cast<WICBitmapTransformOptions>(WICBitmapTransformRotate90 |
-                                                          WICBitmapTransformFlipHorizontal);
+    case 5:
+      return static_cast<WICBitmapTransformOptions>(WICBitmapTransformRotate90 |
+                                                    WICBitmapTransformFlipHorizontal);
     case 6: return WICBitmapTransformRotate90;
-    case 7: return static_cast<WICBitmapTransformOptions>(WICBitmapTransformRotate270 |
-                                                          WICBitmapTransformFlipHorizontal);
+    case 7:
+      return static_cast<WICBitmapTransformOptions>(WICBitmapTransformRotate270 |
+                                                    WICBitmapTransformFlipHorizontal);
     case 8: return WICBitmapTransformRotate270;
     default: return WICBitmapTransformRotate0;
   }
@@ -159,8 +161,8 @@ Decoded LoadByFormat(const std::string& path, PictureFormat format, SizeHint hin
       PrecheckBmp(path);
       return DecodeWithWic(path, &GUID_ContainerFormatBmp, false, 0, false, {});
     case PictureFormat::Ico:
-      return DecodeWithWic(path, &GUID_ContainerFormatIco, true, static_cast<UINT>(BestIconImage(path)), false,
-                           {});
+      return DecodeWithWic(path, &GUID_ContainerFormatIco, true, static_cast<UINT>(BestIconImage(path)),
+                           false, {});
     case PictureFormat::Gif:
       PrecheckGif(path);
       return DecodeWithWic(path, &GUID_ContainerFormatGif, true, 0, false, {});

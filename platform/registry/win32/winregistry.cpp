@@ -93,12 +93,13 @@ void WriteValues(const KeyPath& path, const ValueMap& writes) {
     const std::wstring wideName = FromAnsi(name);
     if (const auto* number = std::get_if<std::int32_t>(&value)) {
       const DWORD dword = static_cast<DWORD>(*number);
-      status = RegSetValueExW(key.get(), wideName.c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&dword),
-                              sizeof dword);
+      status = RegSetValueExW(key.get(), wideName.c_str(), 0, REG_DWORD,
+                              reinterpret_cast<const BYTE*>(&dword), sizeof dword);
     } else {
       const std::wstring text = FromAnsi(std::get<std::string>(value));
-      status = RegSetValueExW(key.get(), wideName.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
-                              static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t)));
+      status =
+          RegSetValueExW(key.get(), wideName.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
+                         static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t)));
     }
     if (status != ERROR_SUCCESS) Fail("cannot write \"" + name + "\" in", path, status);
   }

@@ -49,9 +49,9 @@ File File::Open(const std::string& path, int flags, const char* action) {
   const bool write = (flags & (O_WRONLY | O_RDWR)) != 0;
   const DWORD access = write ? ((flags & O_APPEND) ? FILE_APPEND_DATA : GENERIC_WRITE) : GENERIC_READ;
   const DWORD disposition = !write ? OPEN_EXISTING : (flags & O_TRUNC) ? CREATE_ALWAYS : OPEN_ALWAYS;
-  const HANDLE h = CreateFileW(win32::Widen(path).c_str(), access, FILE_SHARE_READ | FILE_SHARE_DELETE,
-                               nullptr, disposition, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT,
-                               nullptr);
+  const HANDLE h =
+      CreateFileW(win32::Widen(path).c_str(), access, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                  disposition, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (h == INVALID_HANDLE_VALUE) FailLast(action, path);
   BY_HANDLE_FILE_INFORMATION info{};
   const bool known = GetFileType(h) == FILE_TYPE_DISK && GetFileInformationByHandle(h, &info);
