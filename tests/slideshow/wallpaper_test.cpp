@@ -132,6 +132,11 @@ struct ExportCase {
   const char* style;
 };
 
+std::string ExportCaseName(const ExportCase& c) {
+  static const char* const kKinds[] = {"Jpeg", "Bmp", "Gif"};
+  return std::string(kKinds[c.picture]) + (c.stretch ? "Stretched" : "Centred");
+}
+
 class WallpaperExportTest : public WallpaperTest, public ::testing::WithParamInterface<ExportCase> {};
 
 TEST_P(WallpaperExportTest, F2ExportsThePictureOnScreenAndTheReleaseEndsTheSaver) {
@@ -170,7 +175,8 @@ TEST_P(WallpaperExportTest, F2ExportsThePictureOnScreenAndTheReleaseEndsTheSaver
 INSTANTIATE_TEST_SUITE_P(EachKindAndMode, WallpaperExportTest,
                          ::testing::Values(ExportCase{0, false, "0"}, ExportCase{1, false, "0"},
                                            ExportCase{2, false, "0"}, ExportCase{0, true, "2"},
-                                           ExportCase{1, true, "2"}, ExportCase{2, true, "2"}));
+                                           ExportCase{1, true, "2"}, ExportCase{2, true, "2"}),
+                         [](const auto& info) { return ExportCaseName(info.param); });
 
 TEST_F(WallpaperTest, WriteWallpaperSettingsWritesFiveStringsInOrderThenTellsTheDesktop) {
   // A store that writes down what reaches it.
@@ -239,7 +245,10 @@ TEST_P(WallpaperFailureTest, AFailedExportIsReportedLeavesTheValuesAndTheSaverGo
 }
 
 INSTANTIATE_TEST_SUITE_P(CopyDecodeSave, WallpaperFailureTest,
-                         ::testing::Values(Spoil::BrokenJpeg, Spoil::DirectoryAtTarget));
+                         ::testing::Values(Spoil::BrokenJpeg, Spoil::DirectoryAtTarget),
+                         [](const auto& info) {
+                           return info.param == Spoil::BrokenJpeg ? "BrokenJpeg" : "DirectoryAtTarget";
+                         });
 
 TEST_F(WallpaperTest, TwiceOverwritesAndDesktopStartExportsTheFirstPicture) {
   parts_.spec.Settings.DesktopStart = true;
