@@ -13,6 +13,7 @@
 #   SOAK_OUT    where the run's files go (SOAK_BUILD/soak-run), so that two
 #               runs can share a build
 #   JOBS        parallel compile jobs (2)
+#   GLIBC_TUNABLES  the player's allocator settings (see below)
 #
 # The saver's output, its log, screenshots of the start and the end, and
 # centre.log (each colour change of the screen's centre, in milliseconds
@@ -98,6 +99,12 @@ now_ms() { date +%s%3N; }
 export XDG_CONFIG_HOME="$PWD/$out/home/config" XDG_STATE_HOME="$PWD/$out/home/state"
 export XDG_DATA_HOME="$PWD/$out/home/data" XDG_RUNTIME_DIR="$PWD/$out/home/run"
 export SDL_AUDIODRIVER=dummy
+# Bitmaps of a megabyte and more straight from the system and back to it
+# when freed: glibc otherwise keeps freed frames in its heap once the first
+# is freed, and resident memory then swings by 30 MB with nothing live
+# behind it. This way a leak shows as growth. GLIBC_TUNABLES= runs with
+# glibc's own behaviour.
+export GLIBC_TUNABLES="${GLIBC_TUNABLES-glibc.malloc.mmap_threshold=1048576}"
 # A sanitizer build reports its leaks when SIGTERM ends it, without those
 # inside third-party libraries that the tests suppress too.
 export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$PWD/tests/support/lsan.supp}"
@@ -224,7 +231,8 @@ kill "$sampler" 2>/dev/null || true
 ran=$(( $(date +%s) - started ))
 
 echo
-echo "soak: ran ${ran} s ($minutes minutes asked) on $(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg)"
+echo "soak: ran ${ran} s ($minutes minutes asked) on $(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg)," \
+     "GLIBC_TUNABLES=${GLIBC_TUNABLES:-(none)}"
 echo "soak: picture changes: $changes ($(awk -v c="$changes" -v t="$ran" 'BEGIN { printf "%.1f", c * 60 / t }') a minute)," \
      "$pictures different pictures told apart of 4"
 if [ -n "$crashed" ]; then
