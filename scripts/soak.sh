@@ -231,9 +231,10 @@ kill "$sampler" 2>/dev/null || true
 ran=$(( $(date +%s) - started ))
 
 echo
-echo "soak: ran ${ran} s ($minutes minutes asked) on $(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg)," \
-     "GLIBC_TUNABLES=${GLIBC_TUNABLES:-(none)}"
-echo "soak: picture changes: $changes ($(awk -v c="$changes" -v t="$ran" 'BEGIN { printf "%.1f", c * 60 / t }') a minute)," \
+echo "soak: ran ${ran} s ($minutes minutes asked) on $(nproc) cores," \
+     "load average $(cut -d' ' -f1-3 /proc/loadavg), GLIBC_TUNABLES=${GLIBC_TUNABLES:-(none)}"
+rate=$(awk -v c="$changes" -v t="$ran" 'BEGIN { printf "%.1f", c * 60 / t }')
+echo "soak: picture changes: $changes ($rate a minute)," \
      "$pictures different pictures told apart of 4"
 if [ -n "$crashed" ]; then
   echo "soak: CRASH: the saver ended by itself after ${ran} s with status $status" \
@@ -241,7 +242,8 @@ if [ -n "$crashed" ]; then
 else
   echo "soak: ended on SIGTERM with status $status"
 fi
-reports=$(grep -c -E 'Sanitizer|runtime error:|terminate called|Segmentation fault|Aborted' "$out/saver.out" || true)
+fatal='Sanitizer|runtime error:|terminate called|Segmentation fault|Aborted'
+reports=$(grep -c -E "$fatal" "$out/saver.out" || true)
 echo "soak: sanitizer or fatal reports in the player's output: $reports"
 skipped=$(grep -c "skipped" "$out/saver.out" || true)
 echo "soak: pictures the player skipped: $skipped"
