@@ -26,7 +26,7 @@ constexpr const char kUsage[] =
     "  /p WINDOW     preview inside the X11 window WINDOW (decimal)\n"
     "  /c, nothing   settings dialog\n"
     "  /a            password settings\n"
-    "  -root, -window-id WINDOW, $XSCREENSAVER_WINDOW\n"
+    "  -root, -window-id WINDOW (also --root, --window-id), $XSCREENSAVER_WINDOW\n"
     "                saver drawn into that window; its owner handles input\n"
     "  --package FILE  show the saver package at the end of FILE instead of\n"
     "                this program's own\n";
