@@ -4,7 +4,9 @@
 #include <climits>
 #include <cstdlib>
 #include <mutex>
+#include <fcntl.h>
 #include <pwd.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -53,7 +55,10 @@ bool MakeDirectories(const std::string& dir, unsigned mode) {
   return errno == EEXIST && ::stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-std::string TempDirectory() {
+namespace {
+
+// The per-user folder: "slidesaver-<uid>" under the first base that works.
+std::string UserTempDirectory() {
   static std::mutex fallbackLock;
   // A mkdtemp directory, for the fixed name it stands in for.
   static std::string fallbackFor, fallback;
@@ -87,6 +92,65 @@ std::string TempDirectory() {
     return fallback + "/";
   }
   throw FileError(lastError, "cannot make a private temporary directory");
+}
+
+// The temporary files have fixed names, so two players of one user
+// (xscreensaver starts one per screen, and its settings dialog previews
+// beside the running saver) must not share a folder. The first holds a lock
+// on the per-user folder for as long as it runs; one that finds it held works
+// in a folder of its own inside, named by its process id and removed at exit.
+struct FolderClaim {
+  pid_t pid = 0;           // the process that made the claim; a fork claims anew
+  std::string userDir;     // the per-user folder it was made for
+  std::string dir;         // what TempDirectory returns for it
+  int lockFd = -1;         // held while this process owns userDir
+  bool removeAtExit = false;
+};
+
+std::mutex claimLock;
+FolderClaim claim;
+
+void RemoveOwnFolder() {
+  std::lock_guard<std::mutex> hold(claimLock);
+  // Only empty, and only the folder this very process made.
+  if (claim.removeAtExit && claim.pid == ::getpid()) ::rmdir(claim.dir.c_str());
+}
+
+FolderClaim ClaimFolder(const std::string& userDir) {
+  FolderClaim c;
+  c.pid = ::getpid();
+  c.userDir = userDir;
+  c.lockFd = ::open(userDir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (c.lockFd >= 0 && ::flock(c.lockFd, LOCK_EX | LOCK_NB) == 0) {
+    c.dir = userDir;
+    return c;
+  }
+  if (c.lockFd >= 0) ::close(c.lockFd);
+  c.lockFd = -1;
+  c.dir = userDir + std::to_string(c.pid);
+  if (::mkdir(c.dir.c_str(), 0700) != 0 && errno != EEXIST) {
+    throw FileError(errno, "cannot make a private temporary directory");
+  }
+  if (!IsPrivateDirectory(c.dir)) throw FileError(EACCES, "cannot make a private temporary directory");
+  c.dir += '/';
+  c.removeAtExit = true;
+  return c;
+}
+
+}  // namespace
+
+std::string TempDirectory() {
+  const std::string userDir = UserTempDirectory();
+  std::lock_guard<std::mutex> hold(claimLock);
+  if (claim.pid != ::getpid() || claim.userDir != userDir) {
+    // A child of fork shares its parent's lock and would share its folder.
+    if (claim.lockFd >= 0) ::close(claim.lockFd);
+    if (claim.removeAtExit && claim.pid == ::getpid()) ::rmdir(claim.dir.c_str());
+    claim = ClaimFolder(userDir);
+    static const bool registered = std::atexit(RemoveOwnFolder) == 0;
+    (void)registered;
+  }
+  return claim.dir;
 }
 
 std::string WindowsDirectory() {

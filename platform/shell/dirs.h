@@ -14,7 +14,10 @@ namespace shell {
 // 0700; an existing one is used only when it is a real directory (not a
 // link) owned by us and closed to everyone else. When the fixed name is taken
 // by something we cannot trust, a fresh mkdtemp directory beside it serves
-// for the rest of the process. Throws shell::FileError when no base works.
+// for the rest of the process. The first player of a user holds that
+// folder while it runs; another one running at the same time gets a folder
+// of its own inside it, named by its process id and removed when it exits.
+// Throws shell::FileError when no base works.
 std::string TempDirectory();
 
 // The per-user data directory, without a trailing '/':

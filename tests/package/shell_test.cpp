@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <cstdlib>
 
 #include <filesystem>
 
@@ -37,6 +40,34 @@ TEST_F(ShellTest, TemporaryDirectoryIsPrivateAndStable) {
   EXPECT_EQ(shell::TempDirectory(), Fixed("tmp") + "/");
   ::setenv("XDG_RUNTIME_DIR", "relative/path", 1);  // ignored: not absolute
   EXPECT_EQ(shell::TempDirectory(), Fixed("tmp") + "/");
+}
+
+TEST_F(ShellTest, ASecondPlayerAtTheSameTimeGetsAFolderOfItsOwn) {
+  const std::string shared = shell::TempDirectory();
+  ASSERT_EQ(shared, Fixed("run") + "/");
+  int pipeEnds[2];
+  ASSERT_EQ(::pipe(pipeEnds), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // This process still holds the shared folder; the child must not use it.
+    const std::string own = shell::TempDirectory();
+    const bool usable = Mode(own.substr(0, own.size() - 1)) == 0700u && shell::TempDirectory() == own;
+    const std::string report = own + (usable ? "\n" : " unusable\n");
+    (void)!::write(pipeEnds[1], report.data(), report.size());
+    std::exit(0);  // through the exit handlers, which remove the folder
+  }
+  ::close(pipeEnds[1]);
+  std::string report;
+  char buffer[512];
+  for (ssize_t n; (n = ::read(pipeEnds[0], buffer, sizeof buffer)) > 0;) report.append(buffer, n);
+  ::close(pipeEnds[0]);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  const std::string own = Fixed("run") + "/" + std::to_string(child) + "/";
+  EXPECT_EQ(report, own + "\n");
+  EXPECT_FALSE(fs::exists(own)) << "removed when that player ended";
+  EXPECT_EQ(shell::TempDirectory(), shared) << "the first keeps its folder";
 }
 
 TEST_F(ShellTest, ASquattedTemporaryNameIsNotUsed) {
