@@ -172,4 +172,10 @@ bool Key(const std::string& keys) { return Xdotool({"key", keys}); }
 
 bool Click(int button) { return Xdotool({"click", std::to_string(button)}); }
 
+bool DisplayAnswers(const std::string& name) {
+  Display* display = XOpenDisplay(name.c_str());
+  if (display) XCloseDisplay(display);
+  return display != nullptr;
+}
+
 }  // namespace testsupport

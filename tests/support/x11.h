@@ -14,6 +14,10 @@ typedef struct _XDisplay Display;
 
 namespace testsupport {
 
+// Whether an X server answers at display name (":42"); the connection is
+// closed again at once.
+bool DisplayAnswers(const std::string& name);
+
 // The pixels of window (0: the root window) as they are on the server now;
 // an empty bitmap when the window does not exist or is not viewable.
 gdi::Bitmap GrabWindow(std::uint64_t window = 0);

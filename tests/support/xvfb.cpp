@@ -1,6 +1,5 @@
 #include "tests/support/xvfb.h"
 
-#include <X11/Xlib.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -10,6 +9,8 @@
 #include <fstream>
 #include <stdexcept>
 #include <thread>
+
+#include "tests/support/x11.h"
 
 namespace testsupport {
 
@@ -72,8 +73,7 @@ bool Xvfb::TryStart(int display) {
     // might be another test's, so the lock file must name ours.
     if (!server->Running()) return false;
     if (LockOwner(display) == server->Pid()) {
-      if (Display* connection = XOpenDisplay(name.c_str())) {
-        XCloseDisplay(connection);
+      if (DisplayAnswers(name)) {
         server_ = std::move(server);
         return true;
       }
