@@ -29,7 +29,8 @@ void CopyFileRange(const std::string& SourcePath, const std::string& DestPath, s
 bool LogStep(const std::string& Line) {
   const std::string path = shell::LogFilePath();
   try {
-    shell::MakeDirectories(path.substr(0, path.find_last_of('/')), 0700);
+    const std::string folder = shell::ParentDirectory(path);
+    if (!folder.empty()) shell::MakeDirectories(folder, 0700);
     shell::File log = shell::File::OpenAppend(path);
     const std::string line = Line + "\n";
     log.Write(line.data(), line.size());

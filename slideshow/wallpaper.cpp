@@ -26,7 +26,7 @@ bool HasBmpExtension(std::string_view path) {
 // The desktop may read the wallpaper at any moment: a new one is written
 // beside it and renamed over it, never written in place.
 void ReplaceFile(const std::string& staged, const std::string& target) {
-  if (std::rename(staged.c_str(), target.c_str()) != 0) {
+  if (!shell::RenameOver(staged, target)) {
     const int error = errno;
     shell::RemoveFile(staged);
     throw shell::FileError(error, "cannot replace " + target);

@@ -40,7 +40,18 @@ std::string Lower(std::string s) {
   return s;
 }
 
-std::string ExtensionOf(const std::string& path) { return std::filesystem::path(path).extension().string(); }
+// A UTF-8 name as a path and back: on Windows a plain string would be read
+// in the ANSI code page.
+std::filesystem::path PathOf(const std::string& utf8) {
+  return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+}
+
+std::string Utf8Of(const std::filesystem::path& path) {
+  const std::u8string text = path.u8string();
+  return std::string(text.begin(), text.end());
+}
+
+std::string ExtensionOf(const std::string& path) { return Utf8Of(PathOf(path).extension()); }
 
 // The length of the UTF-8 sequence that starts with lead, 0 if none does.
 std::size_t Utf8Length(unsigned char lead) {
@@ -103,7 +114,7 @@ std::string ToAnsi(const std::string& utf8, const std::string& option) {
 // and says so.
 std::string TitleText(const Args& args, const std::string& out) {
   if (const auto title = args.Get("title")) return ToAnsi(*title, "--title");
-  const std::string stem = std::filesystem::path(out).stem().string();
+  const std::string stem = Utf8Of(PathOf(out).stem());
   const std::string source = "the title taken from the output name '" + stem + "'";
   try {
     return ToAnsi(stem, source);
@@ -290,11 +301,13 @@ int PackCreate(const std::vector<std::string>& argv) {
     const slidesaver::PackageHeader header = slidesaver::WriteSaver(
         file, player, spec, [&](std::int64_t written) { progress.Update(pictureCount, written); });
     file.Close();
+#ifndef _WIN32
     const mode_t mask = ::umask(0);
     ::umask(mask);
     if (::chmod(part.c_str(), 0777 & ~mask) != 0)
       throw std::runtime_error("cannot make " + out + " executable");
-    if (std::rename(part.c_str(), out.c_str()) != 0) throw std::runtime_error("cannot write " + out);
+#endif
+    if (!shell::RenameOver(part, out)) throw std::runtime_error("cannot write " + out);
     progress.Finish();
     std::printf("%s: %d pictures, %d melodies, %d bytes (package %d bytes)\n", out.c_str(),
                 header.PictureCount, header.MusicCount, header.ExeSize, header.PackageSize);

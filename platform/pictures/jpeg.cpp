@@ -3,6 +3,7 @@
 // function whose frame holds no C++ object with a destructor, and whose
 // setjmp catches the error. The bitmap is allocated between stages.
 #include "platform/pictures/jpeg.h"
+#include "platform/pictures/precheck.h"
 
 #include <bit>
 #include <csetjmp>
@@ -85,36 +86,12 @@ void InstallTrap(ErrorTrap& trap, jpeg_common_struct* cinfo) {
 }
 
 // The EXIF orientation, 1 to 8, from the APP1 segments libjpeg kept for us;
-// 1 (as stored) when there is none or it cannot be read. Every offset comes
-// from the file and is checked against the segment first.
+// 1 (as stored) when there is none or it cannot be read.
 int ExifOrientation(const jpeg_decompress_struct& cinfo) {
   for (jpeg_saved_marker_ptr m = cinfo.marker_list; m != nullptr; m = m->next) {
-    if (m->marker != JPEG_APP0 + 1 || m->data_length < 6 + 8) continue;
-    if (std::memcmp(m->data, "Exif\0\0", 6) != 0) continue;
-    const JOCTET* tiff = m->data + 6;
-    const std::size_t size = m->data_length - 6;
-    const bool little = tiff[0] == 'I' && tiff[1] == 'I';
-    if (!little && !(tiff[0] == 'M' && tiff[1] == 'M')) continue;
-    auto u16 = [&](std::size_t at) -> unsigned {
-      return little ? tiff[at] | tiff[at + 1] << 8 : tiff[at] << 8 | tiff[at + 1];
-    };
-    auto u32 = [&](std::size_t at) -> std::size_t {
-      return little ? u16(at) | static_cast<std::size_t>(u16(at + 2)) << 16
-                    : static_cast<std::size_t>(u16(at)) << 16 | u16(at + 2);
-    };
-    if (u16(2) != 42) continue;
-    const std::size_t ifdAt = u32(4);
-    if (ifdAt > size || size - ifdAt < 2) continue;
-    const unsigned count = u16(ifdAt);
-    for (unsigned i = 0; i < count; ++i) {
-      const std::size_t entry = ifdAt + 2 + 12 * static_cast<std::size_t>(i);
-      if (entry + 12 > size) break;
-      // Tag 0x0112, one SHORT.
-      if (u16(entry) == 0x0112 && u16(entry + 2) == 3) {
-        const unsigned value = u16(entry + 8);
-        return value >= 1 && value <= 8 ? static_cast<int>(value) : 1;
-      }
-    }
+    if (m->marker != JPEG_APP0 + 1) continue;
+    const int orientation = ExifOrientationOf(m->data, m->data_length);
+    if (orientation != 0) return orientation;
   }
   return 1;
 }

@@ -64,7 +64,8 @@ gdi::Bitmap LoadPictureAs(const std::string& path, PictureFormat format, SizeHin
                           PictureSize* natural = nullptr);
 
 // The tools' inputs: the player's decoders where the extension names one,
-// otherwise any picture Qt reads (PNG, PPM, ...), within the same budget.
+// otherwise any picture the system's decoders read (Qt's on Linux: PNG,
+// PPM, ...; the imaging component's on Windows), within the same budget.
 gdi::Bitmap LoadAnyImage(const std::string& path);
 
 // A baseline JPEG file image of bmp (mask ignored); quality 1..100.

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <vector>
 
@@ -14,9 +15,20 @@ namespace {
 
 // Reads a file byte by byte through stdio's buffer; past the end every byte
 // is 0 and AtEnd() tells.
+// The C library takes a Windows file name in the ANSI code page; ours are
+// UTF-8.
+std::FILE* OpenForReading(const std::string& path) {
+#ifdef _WIN32
+  const std::filesystem::path name(std::u8string(path.begin(), path.end()));
+  return _wfopen(name.c_str(), L"rb");
+#else
+  return std::fopen(path.c_str(), "rbe");
+#endif
+}
+
 class ByteReader {
  public:
-  explicit ByteReader(const std::string& path) : file_(std::fopen(path.c_str(), "rbe"), &std::fclose) {
+  explicit ByteReader(const std::string& path) : file_(OpenForReading(path), &std::fclose) {
     if (!file_) throw PictureError("cannot open " + path);
   }
   int Byte() {
@@ -199,6 +211,91 @@ void CheckLooksLike(const std::string& path, PictureFormat expected) {
                        " file: it starts with none of the marks of " + "a picture");
   }
   throw PictureError(std::string("a ") + FormatName(found) + " file named ." + name);
+}
+
+void PrecheckJpeg(const std::string& path) {
+  ByteReader in(path);
+  if (in.Byte() != 0xff || in.Byte() != 0xd8) return;  // not a JPEG: the decoder says so
+  const auto u16be = [&in] {
+    const unsigned hi = static_cast<unsigned>(in.Byte());
+    return hi << 8 | static_cast<unsigned>(in.Byte());
+  };
+  while (!in.AtEnd()) {
+    if (in.Byte() != 0xff) return;  // lost in the segments: the decoder says so
+    int marker = in.Byte();
+    while (marker == 0xff && !in.AtEnd()) marker = in.Byte();  // fill bytes
+    // Markers without a length.
+    if (marker == 0xd8 || marker == 0x01 || (marker >= 0xd0 && marker <= 0xd7)) continue;
+    if (marker == 0xd9 || marker == 0xda) return;  // no frame header before the data
+    const unsigned length = u16be();
+    // SOF0 to SOF15 but DHT, JPG and DAC: precision, height, width.
+    if (marker >= 0xc0 && marker <= 0xcf && marker != 0xc4 && marker != 0xc8 && marker != 0xcc) {
+      in.Byte();
+      const std::int64_t h = u16be(), w = u16be();
+      if (!in.AtEnd()) CheckBudget(w, h);
+      return;
+    }
+    if (length < 2) return;
+    in.Skip(static_cast<std::int64_t>(length) - 2);
+  }
+}
+
+int ExifOrientationOf(const unsigned char* segment, std::size_t size) {
+  if (size < 6 + 8 || std::memcmp(segment, "Exif\0\0", 6) != 0) return 0;
+  const unsigned char* tiff = segment + 6;
+  size -= 6;
+  const bool little = tiff[0] == 'I' && tiff[1] == 'I';
+  if (!little && !(tiff[0] == 'M' && tiff[1] == 'M')) return 0;
+  auto u16 = [&](std::size_t at) -> unsigned {
+    return little ? tiff[at] | tiff[at + 1] << 8 : tiff[at] << 8 | tiff[at + 1];
+  };
+  auto u32 = [&](std::size_t at) -> std::size_t {
+    return little ? u16(at) | static_cast<std::size_t>(u16(at + 2)) << 16
+                  : static_cast<std::size_t>(u16(at)) << 16 | u16(at + 2);
+  };
+  if (u16(2) != 42) return 0;
+  const std::size_t ifdAt = u32(4);
+  if (ifdAt > size || size - ifdAt < 2) return 0;
+  const unsigned count = u16(ifdAt);
+  for (unsigned i = 0; i < count; ++i) {
+    const std::size_t entry = ifdAt + 2 + 12 * static_cast<std::size_t>(i);
+    if (entry + 12 > size) break;
+    // Tag 0x0112, one SHORT.
+    if (u16(entry) == 0x0112 && u16(entry + 2) == 3) {
+      const unsigned value = u16(entry + 8);
+      return value >= 1 && value <= 8 ? static_cast<int>(value) : 1;
+    }
+  }
+  return 0;
+}
+
+int JpegExifOrientation(const std::string& path) {
+  ByteReader in(path);
+  if (in.Byte() != 0xff || in.Byte() != 0xd8) return 1;
+  const auto u16be = [&in] {
+    const unsigned hi = static_cast<unsigned>(in.Byte());
+    return hi << 8 | static_cast<unsigned>(in.Byte());
+  };
+  while (!in.AtEnd()) {
+    if (in.Byte() != 0xff) return 1;
+    int marker = in.Byte();
+    while (marker == 0xff && !in.AtEnd()) marker = in.Byte();
+    if (marker == 0xd8 || marker == 0x01 || (marker >= 0xd0 && marker <= 0xd7)) continue;
+    if (marker == 0xd9 || marker == 0xda) return 1;
+    const unsigned length = u16be();
+    if (length < 2 || in.AtEnd()) return 1;
+    if (marker != 0xe1) {
+      in.Skip(static_cast<std::int64_t>(length) - 2);
+      continue;
+    }
+    std::vector<unsigned char> segment(length - 2);
+    for (unsigned char& b : segment) b = static_cast<unsigned char>(in.Byte());
+    if (in.AtEnd()) return 1;
+    if (const int orientation = ExifOrientationOf(segment.data(), segment.size()); orientation != 0) {
+      return orientation;
+    }
+  }
+  return 1;
 }
 
 void PrecheckGif(const std::string& path) {

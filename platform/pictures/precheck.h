@@ -33,6 +33,17 @@ void CheckLooksLike(const std::string& path, PictureFormat expected);
 // Throw PictureError when the declared size is beyond the budget or the data
 // ends before the last row; the message names the row.
 void PrecheckGif(const std::string& path);
+// Only the frame header's size, for decoders that allocate the whole
+// picture before they look at its data.
+void PrecheckJpeg(const std::string& path);
+
+// The EXIF orientation, 1 to 8, of a JPEG's APP1 segment (its data after the
+// marker and length, starting "Exif\0\0"); 0 when the segment holds none.
+// Every offset comes from the file and is checked against the segment.
+int ExifOrientationOf(const unsigned char* segment, std::size_t size);
+// The same from the first APP1 segment of a JPEG file that has one before
+// its picture data; 1 (as stored) when there is none or it cannot be read.
+int JpegExifOrientation(const std::string& path);
 void PrecheckBmp(const std::string& path);
 // A PNG's chunks must all lie inside the file and end with IEND; its rows
 // are compressed together, so no row can be named.

@@ -46,6 +46,11 @@ std::string TrimSlashes(std::string s) {
 
 }  // namespace
 
+std::string ParentDirectory(const std::string& path) {
+  const auto slash = path.find_last_of('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
+
 bool MakeDirectories(const std::string& dir, unsigned mode) {
   struct stat st {};
   if (::stat(dir.c_str(), &st) == 0) return S_ISDIR(st.st_mode);

@@ -36,4 +36,8 @@ std::string ExecutablePath();
 // when dir does not exist afterwards.
 bool MakeDirectories(const std::string& dir, unsigned mode);
 
+// The folder part of a file's path, without the last separator ('/', on
+// Windows also '\'); "" when the path has none.
+std::string ParentDirectory(const std::string& path);
+
 }  // namespace shell

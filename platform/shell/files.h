@@ -54,4 +54,8 @@ class File {
 // Removes a file; a missing file is not an error. Returns false on failure.
 bool RemoveFile(const std::string& path);
 
+// Renames from to to, replacing a file already at to in one step, so a
+// reader finds the old file or the new one. Returns false with errno set.
+bool RenameOver(const std::string& from, const std::string& to);
+
 }  // namespace shell

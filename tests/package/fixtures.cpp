@@ -1,27 +1,43 @@
 #include "tests/package/fixtures.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <sstream>
+
+#ifdef _WIN32
+#include <windows.h>
+
+#include "platform/shell/win32/wide.h"
+#else
+#include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include "platform/pictures/imagefile.h"
 #include "platform/pictures/picture.h"
 #include "platform/shell/codepage.h"
+#include "platform/shell/dirs.h"
+#include "slideshow/wallpaper.h"
 
 namespace fs = std::filesystem;
 
 namespace slidesaver::testing {
 
+std::filesystem::path FilePath(const std::string& utf8) {
+  return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+}
+
 Bytes ReadBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(FilePath(path), std::ios::binary);
   return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 void WriteBytes(const std::string& path, const Bytes& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  std::ofstream out(FilePath(path), std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   ASSERT_TRUE(out.good()) << path;
 }
@@ -54,16 +70,36 @@ Bytes BmpFile(const gdi::Bitmap& bmp) { return pictures::EncodeBmp(bmp); }
 
 Bytes JpegFile(const gdi::Bitmap& bmp) { return pictures::EncodeJpeg(bmp, 95); }
 
+namespace {
+
+// A new directory of our own under base.
+std::string MakeUniqueDirectory(const fs::path& base, const std::string& prefix) {
+  static std::mt19937_64 random{std::random_device{}()};
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const fs::path dir = base / (prefix + std::to_string(random() % 1000000000000u));
+    std::error_code ec;
+    if (fs::create_directory(dir, ec)) return dir.string();
+  }
+  ADD_FAILURE() << "cannot make a directory under " << base;
+  return {};
+}
+
+// The system's temporary folder as it was before any sandbox changed it.
+const fs::path& SystemTempDirectory() {
+  static const fs::path dir = fs::temp_directory_path();
+  return dir;
+}
+
+}  // namespace
+
 Bytes IcoFile(const gdi::Bitmap& bmp) {
-  char name[] = "/tmp/slidesaver-ico-XXXXXX";
-  const int fd = ::mkstemp(name);
-  ::close(fd);
-  const std::string path = std::string(name) + ".ico";
+  const std::string dir = MakeUniqueDirectory(SystemTempDirectory(), "slidesaver-ico-");
+  const std::string path = dir + "/icon.ico";
   std::string error;
   EXPECT_TRUE(pictures::SaveImageFile(bmp, path, &error)) << error;
   Bytes b = ReadBytes(path);
-  std::remove(path.c_str());
-  std::remove(name);
+  std::error_code ec;
+  fs::remove_all(dir, ec);
   return b;
 }
 
@@ -84,22 +120,179 @@ Bytes JpegClaiming(int w, int h) {
   return b;
 }
 
+void SetEnvironment(const std::string& name, const std::string& value) {
+#ifdef _WIN32
+  SetEnvironmentVariableW(shell::win32::Widen(name).c_str(), shell::win32::Widen(value).c_str());
+  _putenv_s(name.c_str(), value.c_str());
+#else
+  ::setenv(name.c_str(), value.c_str(), 1);
+#endif
+}
+
+void UnsetEnvironment(const std::string& name) {
+#ifdef _WIN32
+  SetEnvironmentVariableW(shell::win32::Widen(name).c_str(), nullptr);
+  _putenv_s(name.c_str(), "");
+#else
+  ::unsetenv(name.c_str());
+#endif
+}
+
+#ifdef _WIN32
+namespace {
+
+// One argument as the C runtime's parser of the command line splits it.
+std::wstring QuoteArgument(const std::wstring& arg) {
+  if (!arg.empty() && arg.find_first_of(L" \t\n\v\"") == std::wstring::npos) return arg;
+  std::wstring quoted = L"\"";
+  for (auto it = arg.begin();; ++it) {
+    std::size_t backslashes = 0;
+    for (; it != arg.end() && *it == L'\\'; ++it) ++backslashes;
+    if (it == arg.end()) {
+      quoted.append(backslashes * 2, L'\\');
+      break;
+    }
+    quoted.append(*it == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
+    quoted.push_back(*it);
+  }
+  return quoted + L"\"";
+}
+
+HANDLE InheritableOutput(const std::string& path) {
+  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+  return CreateFileW(shell::win32::Widen(path).c_str(), GENERIC_WRITE,
+                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, &inherit, CREATE_ALWAYS,
+                     FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+}  // namespace
+
+int RunProgram(const std::vector<std::string>& argv, const std::string& outPath, const std::string& errPath) {
+  std::wstring commandLine;
+  for (const std::string& a : argv) {
+    if (!commandLine.empty()) commandLine += L' ';
+    commandLine += QuoteArgument(shell::win32::Widen(a));
+  }
+  const HANDLE out = InheritableOutput(outPath), err = InheritableOutput(errPath);
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdOutput = out;
+  startup.hStdError = err;
+  PROCESS_INFORMATION process{};
+  // Without a console of its own: the program's output goes to the files.
+  const bool started = out != INVALID_HANDLE_VALUE && err != INVALID_HANDLE_VALUE &&
+                       CreateProcessW(shell::win32::Widen(argv.at(0)).c_str(), commandLine.data(), nullptr,
+                                      nullptr, TRUE, DETACHED_PROCESS, nullptr, nullptr, &startup, &process);
+  if (out != INVALID_HANDLE_VALUE) CloseHandle(out);
+  if (err != INVALID_HANDLE_VALUE) CloseHandle(err);
+  if (!started) return -1;
+  DWORD code = 0;
+  const bool ended = WaitForSingleObject(process.hProcess, 120000) == WAIT_OBJECT_0;
+  if (!ended) TerminateProcess(process.hProcess, 1);
+  GetExitCodeProcess(process.hProcess, &code);
+  CloseHandle(process.hProcess);
+  CloseHandle(process.hThread);
+  return ended ? static_cast<int>(code) : -1;
+}
+
+std::string PackToolPath() { return std::string(SLIDESAVER_BINARY_DIR) + "/tools/slidesaver-pack.exe"; }
+
+#else
+
+namespace {
+
+std::string ShellQuote(const std::string& s) {
+  std::string q = "'";
+  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+}  // namespace
+
+int RunProgram(const std::vector<std::string>& argv, const std::string& outPath, const std::string& errPath) {
+  std::string cmd;
+  // Appended piece by piece: GCC 12 reports a bogus -Wrestrict overlap for
+  // " " + ShellQuote(a), a literal put in front of a temporary string.
+  for (const std::string& a : argv) cmd.append(cmd.empty() ? "" : " ").append(ShellQuote(a));
+  cmd.append(" >").append(ShellQuote(outPath)).append(" 2>").append(ShellQuote(errPath));
+  const int raw = std::system(cmd.c_str());
+  return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+}
+
+std::string PackToolPath() { return std::string(SLIDESAVER_BINARY_DIR) + "/tools/slidesaver-pack"; }
+
+#endif
+
 void SandboxTest::SetUp() {
-  char name[] = "/tmp/slidesaver-test-XXXXXX";
-  ASSERT_NE(::mkdtemp(name), nullptr);
-  root_ = name;
+  root_ = MakeUniqueDirectory(SystemTempDirectory(), "slidesaver-test-");
+  ASSERT_FALSE(root_.empty());
   for (const char* d : {"run", "state", "data", "tmp", "in"}) fs::create_directory(Path(d));
+#ifdef _WIN32
+  for (const char* name : {"TMP", "TEMP"}) {
+    const char* old = std::getenv(name);
+    savedEnvironment_.emplace_back(name, old == nullptr ? "" : old);
+    SetEnvironment(name, Path("tmp"));
+  }
+  ResetPlayerFiles();
+  std::error_code ec;
+  fs::remove(DataDir() + "/" + kWallpaperFileName, ec);
+#else
   fs::permissions(Path("run"), fs::perms::owner_all);
-  ::setenv("XDG_RUNTIME_DIR", Path("run").c_str(), 1);
-  ::setenv("TMPDIR", Path("tmp").c_str(), 1);
-  ::setenv("XDG_STATE_HOME", Path("state").c_str(), 1);
-  ::setenv("XDG_DATA_HOME", Path("data").c_str(), 1);
+  SetEnvironment("XDG_RUNTIME_DIR", Path("run"));
+  SetEnvironment("TMPDIR", Path("tmp"));
+  SetEnvironment("XDG_STATE_HOME", Path("state"));
+  SetEnvironment("XDG_DATA_HOME", Path("data"));
+#endif
 }
 
 void SandboxTest::TearDown() {
   std::error_code ec;
+#ifdef _WIN32
+  ResetPlayerFiles();
+  fs::remove(DataDir() + "/" + kWallpaperFileName, ec);
+  for (const auto& [name, value] : savedEnvironment_) {
+    if (value.empty()) {
+      UnsetEnvironment(name);
+    } else {
+      SetEnvironment(name, value);
+    }
+  }
+  savedEnvironment_.clear();
+#endif
   fs::permissions(root_, fs::perms::owner_all, ec);
   fs::remove_all(root_, ec);
+}
+
+#ifdef _WIN32
+std::string SandboxTest::TempDir() const { return shell::TempDirectory(); }
+std::string SandboxTest::DataDir() const { return shell::WindowsDirectory(); }
+std::string SandboxTest::LogPath() const { return shell::LogFilePath(); }
+
+void SandboxTest::ResetPlayerFiles() {
+  std::error_code ec;
+  fs::remove_all(LogPath(), ec);
+  fs::remove_all(Path("tmp"), ec);
+  fs::create_directory(Path("tmp"), ec);
+}
+#else
+std::string SandboxTest::TempDir() const {
+  return Path("run/slidesaver-" + std::to_string(::geteuid()) + "/");
+}
+std::string SandboxTest::DataDir() const { return Path("data/slidesaver"); }
+std::string SandboxTest::LogPath() const { return Path("state/slidesaver/errors.log"); }
+
+void SandboxTest::ResetPlayerFiles() {
+  fs::remove_all(Path("state"));
+  fs::remove_all(Path("run"));
+  fs::create_directory(Path("run"));
+  fs::permissions(Path("run"), fs::perms::owner_all);
+}
+#endif
+
+std::string SandboxTest::Relative(const std::string& path) const {
+  const fs::path root = fs::path(root_).lexically_normal();
+  return fs::path(path).lexically_normal().lexically_relative(root).generic_string();
 }
 
 std::string SandboxTest::Write(const std::string& name, const Bytes& bytes) {
@@ -109,7 +302,7 @@ std::string SandboxTest::Write(const std::string& name, const Bytes& bytes) {
 }
 
 std::vector<std::string> SandboxTest::LogLines() const {
-  std::ifstream in(root_ + "/state/slidesaver/errors.log");
+  std::ifstream in(FilePath(LogPath()));
   std::vector<std::string> lines;
   for (std::string line; std::getline(in, line);) lines.push_back(line);
   return lines;
@@ -118,7 +311,7 @@ std::vector<std::string> SandboxTest::LogLines() const {
 std::vector<std::string> SandboxTest::AllFiles() const {
   std::vector<std::string> files;
   for (const auto& e : fs::recursive_directory_iterator(root_)) {
-    if (!e.is_directory()) files.push_back(fs::relative(e.path(), root_).string());
+    if (!e.is_directory()) files.push_back(fs::relative(e.path(), root_).generic_string());
   }
   std::sort(files.begin(), files.end());
   return files;
@@ -126,9 +319,8 @@ std::vector<std::string> SandboxTest::AllFiles() const {
 
 std::vector<std::string> SandboxTest::TempFiles() const {
   std::vector<std::string> files;
-  const std::string dir = root_ + "/run/slidesaver-" + std::to_string(::geteuid());
   std::error_code ec;
-  for (const auto& e : fs::directory_iterator(dir, ec)) files.push_back(e.path().filename().string());
+  for (const auto& e : fs::directory_iterator(TempDir(), ec)) files.push_back(e.path().filename().string());
   std::sort(files.begin(), files.end());
   return files;
 }

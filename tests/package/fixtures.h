@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <utility>
 #include <string>
@@ -18,6 +19,10 @@
 namespace slidesaver::testing {
 
 using Bytes = std::vector<std::uint8_t>;
+
+// A file name in UTF-8 as the file system takes it (Windows reads a plain
+// string in its ANSI code page).
+std::filesystem::path FilePath(const std::string& utf8);
 
 Bytes ReadBytes(const std::string& path);
 void WriteBytes(const std::string& path, const Bytes& bytes);
@@ -38,6 +43,19 @@ Bytes IcoFile(const gdi::Bitmap& bmp);
 // A JPEG whose frame header claims w x h pixels.
 Bytes JpegClaiming(int w, int h);
 
+// This process's environment, as the player's code reads it (on Windows the
+// system's copy, which GetTempPathW reads).
+void SetEnvironment(const std::string& name, const std::string& value);
+void UnsetEnvironment(const std::string& name);
+
+// Runs argv[0] with argv (UTF-8, passed on unchanged), standard output and
+// error into the two files. Returns the exit status, -1 when the program
+// did not end by itself or could not start.
+int RunProgram(const std::vector<std::string>& argv, const std::string& outPath, const std::string& errPath);
+
+// This build's slidesaver-pack.
+std::string PackToolPath();
+
 // The log of a complete saver-mode read, line by line; a configuration-mode
 // read writes the first eight.
 inline const std::vector<std::string> kSaverLog = {
@@ -48,13 +66,24 @@ inline const std::vector<std::string> kSaverLog = {
 // Each test gets its own directory tree and points $XDG_RUNTIME_DIR,
 // $TMPDIR, $XDG_STATE_HOME and $XDG_DATA_HOME into it, so temporary files,
 // the log and the data directory can be inspected and never meet another
-// test's.
+// test's. On Windows the temporary folder (%TMP%, %TEMP%) is the tree's
+// "tmp"; the log and the Windows folder are the system's, so the log and
+// the wallpaper file are removed before and after each test.
 class SandboxTest : public ::testing::Test {
  protected:
   void SetUp() override;
   void TearDown() override;
 
   std::string Path(const std::string& name) const { return root_ + "/" + name; }
+  // The player's private temporary folder (with a trailing separator), its
+  // data folder and its log, as this test's sandbox makes them.
+  std::string TempDir() const;
+  std::string DataDir() const;
+  std::string LogPath() const;
+  // Takes the log and the temporary folder away, as before the first run.
+  void ResetPlayerFiles();
+  // path relative to the sandbox, with '/' between names.
+  std::string Relative(const std::string& path) const;
   std::string Write(const std::string& name, const Bytes& bytes);
   // The diagnostic log's lines ([] when there is no log).
   std::vector<std::string> LogLines() const;
@@ -64,6 +93,9 @@ class SandboxTest : public ::testing::Test {
   std::vector<std::string> TempFiles() const;
 
   std::string root_;
+
+ private:
+  std::vector<std::pair<std::string, std::string>> savedEnvironment_;
 };
 
 // The parts of a saver for the tests; Build writes it with the writer.

@@ -212,8 +212,7 @@ TEST_F(WorkedExample, ReaderFindsEveryBlock) {
 
 TEST_F(WorkedExample, ListShowsItsFields) {
   const std::string out = Path("list.txt");
-  const std::string cmd = std::string(SLIDESAVER_BINARY_DIR) + "/tools/slidesaver-pack list " + saver + " > " + out;
-  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  ASSERT_EQ(RunProgram({PackToolPath(), "list", saver}, out, Path("list.err")), 0);
   const Bytes text = ReadBytes(out);
   const std::string listing(text.begin(), text.end());
   for (const char* want : {"600000 bytes, package at 459688", "PackageSize       140312", "PictureCount      2",

@@ -1,8 +1,9 @@
 // slidesaver-pack from the outside: create, list, extract and verify.
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <sys/stat.h>
-#include <sys/wait.h>
+#endif
 
 #include <algorithm>
 #include <cstdlib>
@@ -17,12 +18,6 @@ namespace slidesaver::testing {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string Quote(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
 
 struct ToolRun {
   int status = -1;
@@ -49,14 +44,10 @@ class PackToolTest : public SandboxTest {
   }
 
   ToolRun Pack(const std::vector<std::string>& args, const std::string& tool = "") {
-    std::string cmd = Quote(tool.empty() ? std::string(SLIDESAVER_BINARY_DIR) + "/tools/slidesaver-pack" : tool);
-    // Appended piece by piece: GCC 12 reports a bogus -Wrestrict overlap for
-    // " " + Quote(a), a literal put in front of a temporary string.
-    for (const std::string& a : args) cmd.append(" ").append(Quote(a));
-    cmd += " >" + Quote(Path("stdout")) + " 2>" + Quote(Path("stderr"));
+    std::vector<std::string> argv = {tool.empty() ? PackToolPath() : tool};
+    argv.insert(argv.end(), args.begin(), args.end());
     ToolRun r;
-    const int raw = std::system(cmd.c_str());
-    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    r.status = RunProgram(argv, Path("stdout"), Path("stderr"));
     const Bytes o = ReadBytes(Path("stdout")), e = ReadBytes(Path("stderr"));
     r.out.assign(o.begin(), o.end());
     r.err.assign(e.begin(), e.end());
@@ -79,7 +70,9 @@ TEST_F(PackToolTest, ASaverRoundTripsThroughListAndExtract) {
   const std::string saver = Path("sea.scr");
   const ToolRun made = Pack(CreateArgs(saver));
   ASSERT_EQ(made.status, 0) << made.err;
+#ifndef _WIN32
   EXPECT_NE(fs::status(saver).permissions() & fs::perms::owner_exec, fs::perms::none);
+#endif
   const Bytes whole = ReadBytes(saver);
   EXPECT_EQ(Bytes(whole.begin(), whole.begin() + 3333), Bytes(3333, 0xcc));
 
@@ -175,10 +168,7 @@ TEST_F(PackToolTest, BadInputToCreateIsNamedAndLeavesNoOutput) {
 // What an author meets: titles from file names, symbols GBK lacks, what an
 // error prints, files that are not regular, the size limit before decoding.
 TEST_F(PackToolTest, AuthoringCases) {
-  const std::string fifo = Path("in/pipe.jpg");
-  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   fs::create_directory(Path("in/folder.gif"));
-  fs::create_symlink("/dev/zero", Path("in/zero.mid"));
   const std::string huge = Path("in/huge.wav");
   { std::ofstream(huge).put('R'); }
   fs::resize_file(huge, 2200LL * 1024 * 1024);  // sparse: no disk is used
@@ -193,7 +183,8 @@ TEST_F(PackToolTest, AuthoringCases) {
     int status;
     std::vector<std::string> errHas, errLacks;
     std::string title, about;  // as the saver's list shows them, when it is made
-  } cases[] = {
+  };
+  std::vector<Case> cases = {
       {"Korean output name",
        Path("한국어.scr"),
        {jpg},
@@ -244,27 +235,11 @@ TEST_F(PackToolTest, AuthoringCases) {
        {pointer},
        "",
        ""},
-      {"a FIFO is refused at once",
-       Path("f.scr"),
-       {fifo},
-       1,
-       {"pipe.jpg: not a regular file (a FIFO)"},
-       {usage},
-       "",
-       ""},
       {"a directory",
        Path("d.scr"),
        {Path("in/folder.gif")},
        1,
        {"folder.gif: not a regular file (a directory)"},
-       {},
-       "",
-       ""},
-      {"a device",
-       Path("z.scr"),
-       {"--music", Path("in/zero.mid"), jpg},
-       1,
-       {"zero.mid: not a regular file (a device)"},
        {},
        "",
        ""},
@@ -277,6 +252,16 @@ TEST_F(PackToolTest, AuthoringCases) {
        "",
        ""},
   };
+#ifndef _WIN32
+  // Files that only a Unix file system has.
+  const std::string fifo = Path("in/pipe.jpg");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  fs::create_symlink("/dev/zero", Path("in/zero.mid"));
+  cases.push_back({"a FIFO is refused at once", Path("f.scr"), {fifo}, 1,
+                   {"pipe.jpg: not a regular file (a FIFO)"}, {usage}, "", ""});
+  cases.push_back({"a device", Path("z.scr"), {"--music", Path("in/zero.mid"), jpg}, 1,
+                   {"zero.mid: not a regular file (a device)"}, {}, "", ""});
+#endif
   for (const Case& c : cases) {
     std::vector<std::string> args = {"create", "-o", c.out, "--player", player};
     args.insert(args.end(), c.args.begin(), c.args.end());
@@ -286,7 +271,7 @@ TEST_F(PackToolTest, AuthoringCases) {
       EXPECT_NE(r.err.find(s), std::string::npos) << c.name << ": " << r.err;
     for (const std::string& s : c.errLacks)
       EXPECT_EQ(r.err.find(s), std::string::npos) << c.name << ": " << r.err;
-    EXPECT_EQ(fs::exists(c.out), c.status == 0) << c.name;
+    EXPECT_EQ(fs::exists(FilePath(c.out)), c.status == 0) << c.name;
     if (c.status != 0) continue;
     const ToolRun listed = Pack({"list", c.out});
     EXPECT_NE(listed.out.find("Title        " + c.title), std::string::npos) << c.name << ": " << listed.out;
@@ -325,7 +310,11 @@ TEST_F(PackToolTest, PicturesCutShortAreRefusedByCreateAndReportedByVerify) {
       {"cut.gif", gif, "the GIF data ends at row"},
       {"cut.bmp", bmp, "the BMP data ends at row 31 of 64"},
       {"cut-rle.bmp", rle, "the RLE BMP data ends at row 10 of 40"},
+#ifdef _WIN32
+      {"cut.jpg", jpeg, "not a readable picture"},  // the imaging component names no row
+#else
       {"cut.jpg", jpeg, "damaged JPEG picture (the data ends at row"},
+#endif
   };
   SaverParts parts;
   for (const Case& c : cases) {
@@ -361,15 +350,20 @@ TEST_F(PackToolTest, ExtractedNamesArePaddedToTheWidestIndex) {
 }
 
 TEST_F(PackToolTest, ThePlayerDefaultsToTheOneBesideTheTool) {
+#ifdef _WIN32
+  const std::string tool = Path("bin/slidesaver-pack.exe"), defaultPlayer = Path("bin/slidesaver.scr");
+#else
+  const std::string tool = Path("bin/slidesaver-pack"), defaultPlayer = Path("bin/slidesaver");
+#endif
   fs::create_directory(Path("bin"));
-  fs::copy_file(std::string(SLIDESAVER_BINARY_DIR) + "/tools/slidesaver-pack", Path("bin/slidesaver-pack"));
-  fs::permissions(Path("bin/slidesaver-pack"), fs::perms::owner_all);
-  const ToolRun none = Pack({"create", "-o", Path("a.scr"), jpg}, Path("bin/slidesaver-pack"));
+  fs::copy_file(PackToolPath(), tool);
+  fs::permissions(tool, fs::perms::owner_all);
+  const ToolRun none = Pack({"create", "-o", Path("a.scr"), jpg}, tool);
   EXPECT_EQ(none.status, 1);
   EXPECT_NE(none.err.find("--player"), std::string::npos) << none.err;
 
-  WriteBytes(Path("bin/slidesaver"), std::string("#!/bin/sh\n"));
-  const ToolRun made = Pack({"create", "-o", Path("a.scr"), jpg}, Path("bin/slidesaver-pack"));
+  WriteBytes(defaultPlayer, std::string("#!/bin/sh\n"));
+  const ToolRun made = Pack({"create", "-o", Path("a.scr"), jpg}, tool);
   ASSERT_EQ(made.status, 0) << made.err;
   const Bytes saver = ReadBytes(Path("a.scr"));
   EXPECT_EQ(std::string(saver.begin(), saver.begin() + 10), "#!/bin/sh\n");

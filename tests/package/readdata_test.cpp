@@ -2,8 +2,9 @@
 // box, and the damaged packages it must survive.
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <chrono>
@@ -78,12 +79,15 @@ TEST_F(ReadDataTest, ConfigModeStopsAfterTheControlsAndMakesNoTemporaryFile) {
   EXPECT_TRUE(loaded.Background.Empty());
   EXPECT_EQ(host.windowColor, 0x12345678u);  // untouched
   EXPECT_EQ(host.title, "春天的花");
-  EXPECT_FALSE(std::filesystem::exists(Path("run/slidesaver-" + std::to_string(::geteuid()))));
+  EXPECT_TRUE(TempFiles().empty());
+#ifndef _WIN32
+  EXPECT_FALSE(std::filesystem::exists(TempDir())) << "the private folder is not even made";
+#endif
 }
 
 TEST_F(ReadDataTest, LogIsAppendedNeverTruncated) {
-  std::filesystem::create_directories(Path("state/slidesaver"));
-  WriteBytes(Path("state/slidesaver/errors.log"), std::string("earlier\n"));
+  std::filesystem::create_directories(std::filesystem::path(LogPath()).parent_path());
+  WriteBytes(LogPath(), std::string("earlier\n"));
   RecordingHost host(Saver(Parts()));
   LoadedPackage loaded;
   ASSERT_TRUE(ReadData(true, loaded, host));
@@ -94,13 +98,24 @@ TEST_F(ReadDataTest, LogIsAppendedNeverTruncated) {
 }
 
 TEST_F(ReadDataTest, ALogThatCannotBeWrittenDoesNotStopTheSaver) {
-  WriteBytes(Path("not-a-dir"), std::string("x"));
-  ::setenv("XDG_STATE_HOME", Path("not-a-dir").c_str(), 1);
-  EXPECT_FALSE(LogStep("Checking mark"));
-  RecordingHost host(Saver(Parts()));
-  LoadedPackage loaded;
-  EXPECT_TRUE(ReadData(false, loaded, host));
-  EXPECT_TRUE(host.boxes.empty());
+  std::vector<std::pair<const char*, std::function<void()>>> spoilers = {
+      {"a folder where the log would be", [&] { std::filesystem::create_directories(LogPath()); }},
+  };
+#ifndef _WIN32
+  spoilers.emplace_back("a file where the log's folder would be", [&] {
+    WriteBytes(Path("not-a-dir"), std::string("x"));
+    SetEnvironment("XDG_STATE_HOME", Path("not-a-dir"));
+  });
+#endif
+  for (const auto& [name, spoil] : spoilers) {
+    SCOPED_TRACE(name);
+    spoil();
+    EXPECT_FALSE(LogStep("Checking mark"));
+    RecordingHost host(Saver(Parts()));
+    LoadedPackage loaded;
+    EXPECT_TRUE(ReadData(false, loaded, host));
+    EXPECT_TRUE(host.boxes.empty());
+  }
 }
 
 TEST_F(ReadDataTest, StoredSettingsAreFoldedInThenMadeUsable) {
@@ -350,10 +365,7 @@ const BadInput kBadInputs[] = {
 TEST_F(ReadDataTest, DamagedPackagesEndAsDesigned) {
   for (const BadInput& c : kBadInputs) {
     SCOPED_TRACE(c.name);
-    std::filesystem::remove_all(Path("state"));
-    std::filesystem::remove_all(Path("run"));
-    std::filesystem::create_directory(Path("run"));
-    std::filesystem::permissions(Path("run"), std::filesystem::perms::owner_all);
+    ResetPlayerFiles();
 
     SaverParts parts = Parts();
     if (c.adjust) c.adjust(parts, Path("in"));
@@ -409,13 +421,15 @@ TEST_F(ReadDataTest, DamagedPackagesEndAsDesigned) {
     std::vector<std::string> added;
     std::set_difference(after.begin(), after.end(), before.begin(), before.end(), std::back_inserter(added));
     for (const std::string& f : added) {
-      EXPECT_TRUE(f == "state/slidesaver/errors.log" || f == "run/slidesaver-" + std::to_string(::geteuid()) + "/SSIMG.BMP")
-          << "unexpected file " << f;
+      EXPECT_TRUE(f == Relative(LogPath()) || f == Relative(TempDir() + "SSIMG.BMP")) << "unexpected file " << f;
     }
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
   }
 }
 
+#ifndef _WIN32
+// Files are made without following links on Linux, where anyone may plant
+// one in a shared folder; Windows keeps the temporary folder per user.
 TEST_F(ReadDataTest, ALinkAtATemporaryNameIsRefusedNotFollowed) {
   RecordingHost host(Saver(Parts()));
   LoadedPackage loaded;
@@ -426,6 +440,7 @@ TEST_F(ReadDataTest, ALinkAtATemporaryNameIsRefusedNotFollowed) {
   EXPECT_THROW(LoadMemberPicture(loaded, loaded.PictureTable[0], "SSIMG"), shell::FileError);
   EXPECT_EQ(ReadBytes(victim), (Bytes{'k', 'e', 'e', 'p'}));
 }
+#endif
 
 }  // namespace
 }  // namespace slidesaver::testing

@@ -3,8 +3,7 @@
 // desktop's part recorded instead of done.
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -92,7 +91,7 @@ class WallpaperTest : public testing::SandboxTest {
             "WallpaperOriginX=0", "WallpaperOriginY=0"};
   }
 
-  std::string Target() const { return Path("data/slidesaver/Screen Saver Wallpaper.bmp"); }
+  std::string Target() const { return DataDir() + "/Screen Saver Wallpaper.bmp"; }
 
   // Whether the target is picture i decoded at its own size (transparent
   // pixels are black on a bitmap).
@@ -223,13 +222,13 @@ class WallpaperFailureTest : public WallpaperTest, public ::testing::WithParamIn
 
 TEST_P(WallpaperFailureTest, AFailedExportIsReportedLeavesTheValuesAndTheSaverGoesOn) {
   registry_.Tree().Create(DesktopKeyPath()).values["Wallpaper"] = std::string("C:\\old.bmp");
-  ASSERT_TRUE(shell::MakeDirectories(Path("data/slidesaver"), 0700));
+  ASSERT_TRUE(shell::MakeDirectories(DataDir(), 0700));
   if (GetParam() == Spoil::BrokenJpeg) {
     // Shown first by DesktopStart, exported as index 0 without being shown.
     parts_.spec.Settings.DesktopStart = true;
     parts_.spec.Pictures[0].Path = Write("in/broken.jpg", Bytes(300, 0x42));
   } else {
-    ASSERT_EQ(::mkdir(Target().c_str(), 0700), 0);
+    ASSERT_TRUE(std::filesystem::create_directory(Target()));
   }
   Start();
   PressF2();
@@ -272,8 +271,7 @@ TEST_F(WallpaperTest, WithoutPicturesF2DoesNothing) {
   PressF2();
   EXPECT_TRUE(app_.form.texts.empty());
   EXPECT_FALSE(registry_.KeyExists(DesktopKeyPath()));
-  struct stat st {};
-  EXPECT_NE(::stat(Target().c_str(), &st), 0);
+  EXPECT_FALSE(std::filesystem::exists(Target()));
   EXPECT_TRUE(applied_.empty());
   EXPECT_EQ(app_.form.closes, 0);
 }

@@ -1,4 +1,4 @@
-// JPEG files made by the Windows Imaging Component's encoder.
+// JPEG and PNG files made by the Windows Imaging Component's encoders.
 #include "platform/pictures/wic/wic.h"
 
 #include <objidl.h>
@@ -7,31 +7,33 @@ namespace pictures {
 
 namespace {
 
-void Check(HRESULT hr) {
-  if (FAILED(hr)) throw PictureError("cannot encode the picture as JPEG");
-}
-
-}  // namespace
-
-std::vector<unsigned char> EncodeJpeg(const gdi::Bitmap& bmp, int quality) {
-  if (bmp.Empty()) throw PictureError("cannot encode an empty bitmap as JPEG");
+// The bitmap's pixels in container's format; quality (1 to 100) for JPEG,
+// 0 for none.
+std::vector<unsigned char> Encode(const gdi::Bitmap& bmp, const GUID& container, const char* name,
+                                  int quality) {
+  const auto Check = [name](HRESULT hr) {
+    if (FAILED(hr)) throw PictureError(std::string("cannot encode the picture as ") + name);
+  };
+  if (bmp.Empty()) throw PictureError(std::string("cannot encode an empty bitmap as ") + name);
   const wic::ComScope com;
   const wic::Ptr<IWICImagingFactory> factory = wic::CreateFactory();
   wic::Ptr<IStream> stream;
   Check(CreateStreamOnHGlobal(nullptr, TRUE, stream.Out()));
   wic::Ptr<IWICBitmapEncoder> encoder;
-  Check(factory->CreateEncoder(GUID_ContainerFormatJpeg, nullptr, encoder.Out()));
+  Check(factory->CreateEncoder(container, nullptr, encoder.Out()));
   Check(encoder->Initialize(stream.get(), WICBitmapEncoderNoCache));
   wic::Ptr<IWICBitmapFrameEncode> frame;
   wic::Ptr<IPropertyBag2> options;
   Check(encoder->CreateNewFrame(frame.Out(), options.Out()));
-  PROPBAG2 name{};
-  name.pstrName = const_cast<wchar_t*>(L"ImageQuality");
-  VARIANT value;
-  VariantInit(&value);
-  value.vt = VT_R4;
-  value.fltVal = static_cast<float>(std::clamp(quality, 1, 100)) / 100.0f;
-  Check(options->Write(1, &name, &value));
+  if (quality > 0) {
+    PROPBAG2 option{};
+    option.pstrName = const_cast<wchar_t*>(L"ImageQuality");
+    VARIANT value;
+    VariantInit(&value);
+    value.vt = VT_R4;
+    value.fltVal = static_cast<float>(std::clamp(quality, 1, 100)) / 100.0f;
+    Check(options->Write(1, &option, &value));
+  }
   Check(frame->Initialize(options.get()));
   const UINT w = static_cast<UINT>(bmp.Width()), h = static_cast<UINT>(bmp.Height());
   Check(frame->SetSize(w, h));
@@ -54,6 +56,16 @@ std::vector<unsigned char> EncodeJpeg(const gdi::Bitmap& bmp, int quality) {
   std::vector<unsigned char> out(bytes, bytes + stat.cbSize.QuadPart);
   GlobalUnlock(memory);
   return out;
+}
+
+}  // namespace
+
+std::vector<unsigned char> EncodeJpeg(const gdi::Bitmap& bmp, int quality) {
+  return Encode(bmp, GUID_ContainerFormatJpeg, "JPEG", std::clamp(quality, 1, 100));
+}
+
+std::vector<unsigned char> EncodePng(const gdi::Bitmap& bmp) {
+  return Encode(bmp, GUID_ContainerFormatPng, "PNG", 0);
 }
 
 }  // namespace pictures

@@ -26,36 +26,29 @@ void Check(HRESULT hr, const char* what) {
   }
 }
 
-// The EXIF orientation of a JPEG frame, 1 (upright) when it has none.
-int ExifOrientation(IWICBitmapFrameDecode* frame) {
-  wic::Ptr<IWICMetadataQueryReader> query;
-  if (FAILED(frame->GetMetadataQueryReader(query.Out()))) return 1;
-  PROPVARIANT value;
-  PropVariantInit(&value);
-  int orientation = 1;
-  if (SUCCEEDED(query->GetMetadataByName(L"/app1/ifd/{ushort=274}", &value)) && value.vt == VT_UI2) {
-    orientation = value.uiVal;
+// The picture as shown for an EXIF orientation: turned and mirrored here
+// rather than by WIC's flip-rotator, which Wine implements for flips only.
+gdi::Bitmap Upright(const gdi::Bitmap& stored, int orientation) {
+  const int w = stored.Width(), h = stored.Height();
+  const bool swaps = orientation >= 5;
+  gdi::Bitmap shown(swaps ? h : w, swaps ? w : h);
+  for (int y = 0; y < shown.Height(); ++y) {
+    for (int x = 0; x < shown.Width(); ++x) {
+      int sx = x, sy = y;
+      switch (orientation) {
+        case 2: sx = w - 1 - x; break;
+        case 3: sx = w - 1 - x, sy = h - 1 - y; break;
+        case 4: sy = h - 1 - y; break;
+        case 5: sx = y, sy = x; break;
+        case 6: sx = y, sy = h - 1 - x; break;
+        case 7: sx = w - 1 - y, sy = h - 1 - x; break;
+        case 8: sx = w - 1 - y, sy = x; break;
+        default: break;
+      }
+      shown.Set(x, y, stored.At(sx, sy));
+    }
   }
-  PropVariantClear(&value);
-  return orientation >= 1 && orientation <= 8 ? orientation : 1;
-}
-
-// The WIC transform that brings an EXIF orientation upright.
-WICBitmapTransformOptions UprightTransform(int orientation) {
-  switch (orientation) {
-    case 2: return WICBitmapTransformFlipHorizontal;
-    case 3: return WICBitmapTransformRotate180;
-    case 4: return WICBitmapTransformFlipVertical;
-    case 5:
-      return static_cast<WICBitmapTransformOptions>(WICBitmapTransformRotate90 |
-                                                    WICBitmapTransformFlipHorizontal);
-    case 6: return WICBitmapTransformRotate90;
-    case 7:
-      return static_cast<WICBitmapTransformOptions>(WICBitmapTransformRotate270 |
-                                                    WICBitmapTransformFlipHorizontal);
-    case 8: return WICBitmapTransformRotate270;
-    default: return WICBitmapTransformRotate0;
-  }
+  return shown;
 }
 
 // 1, 2, 4 or 8: the largest reduction that still covers the hint on both
@@ -102,7 +95,9 @@ Decoded DecodeWithWic(const std::string& path, const GUID* container, bool keepT
   CheckBudget(width, height);
 
   wic::Ptr<IWICBitmapSource> source(frame.get());
-  const int orientation = jpeg ? ExifOrientation(frame.get()) : 1;
+  // Read from the file by our own parser, as on Linux: not every imaging
+  // component gives a JPEG's metadata (Wine's does not).
+  const int orientation = jpeg ? JpegExifOrientation(path) : 1;
   const bool swaps = orientation >= 5;
   Decoded out;
   out.natural = swaps ? PictureSize{static_cast<int>(height), static_cast<int>(width)}
@@ -117,13 +112,6 @@ Decoded DecodeWithWic(const std::string& path, const GUID* container, bool keepT
       Check(scaler->Initialize(source.get(), width, height, WICBitmapInterpolationModeFant),
             "cannot scale the picture");
       source = wic::Ptr<IWICBitmapSource>(scaler.get());
-    }
-    if (orientation != 1) {
-      wic::Ptr<IWICBitmapFlipRotator> rotator;
-      Check(factory->CreateBitmapFlipRotator(rotator.Out()), "cannot turn the picture");
-      Check(rotator->Initialize(source.get(), UprightTransform(orientation)), "cannot turn the picture");
-      source = wic::Ptr<IWICBitmapSource>(rotator.get());
-      if (swaps) std::swap(width, height);
     }
   }
   wic::Ptr<IWICFormatConverter> converter;
@@ -150,6 +138,7 @@ Decoded DecodeWithWic(const std::string& path, const GUID* container, bool keepT
       row[x] |= 0xff000000u;
     }
   }
+  if (orientation != 1) bmp = Upright(bmp, orientation);
   return out;
 }
 
@@ -169,7 +158,10 @@ Decoded LoadByFormat(const std::string& path, PictureFormat format, SizeHint hin
     case PictureFormat::Png:
       PrecheckPng(path);
       return DecodeWithWic(path, &GUID_ContainerFormatPng, true, 0, false, {});
-    case PictureFormat::Jpeg: return DecodeWithWic(path, &GUID_ContainerFormatJpeg, false, 0, true, hint);
+    case PictureFormat::Jpeg:
+      // Some imaging components decode the whole picture when they open it.
+      PrecheckJpeg(path);
+      return DecodeWithWic(path, &GUID_ContainerFormatJpeg, false, 0, true, hint);
     case PictureFormat::Wmf:
     case PictureFormat::Emf: {
       Decoded out;
@@ -204,6 +196,12 @@ gdi::Bitmap LoadPictureAs(const std::string& path, PictureFormat format, SizeHin
   Decoded decoded = LoadByFormat(path, format, hint);
   if (natural) *natural = decoded.natural;
   return std::move(decoded.bitmap);
+}
+
+gdi::Bitmap LoadAnyImage(const std::string& path) {
+  if (HasPictureExtension(path)) return LoadPicture(path);
+  // Any other picture the imaging component recognises by its content.
+  return DecodeWithWic(path, nullptr, true, 0, false, {}).bitmap;
 }
 
 }  // namespace pictures

@@ -64,6 +64,11 @@ bool MakeDirectories(const std::string& dir, unsigned mode) {
   return CreateDirectoryW(path.c_str(), nullptr) || isDirectory(path);
 }
 
+std::string ParentDirectory(const std::string& path) {
+  const auto separator = path.find_last_of("/\\");
+  return separator == std::string::npos ? std::string() : path.substr(0, separator);
+}
+
 // The user's temporary folder, which Windows keeps per user and closed to
 // others, as the program has always used it.
 std::string TempDirectory() {

@@ -139,4 +139,14 @@ bool RemoveFile(const std::string& path) {
   return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
 }
 
+// The C library's rename refuses an existing target here.
+bool RenameOver(const std::string& from, const std::string& to) {
+  if (MoveFileExW(win32::Widen(from).c_str(), win32::Widen(to).c_str(),
+                  MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    return true;
+  }
+  errno = ErrnoOf(GetLastError());
+  return false;
+}
+
 }  // namespace shell
