@@ -187,8 +187,13 @@ class Form {
   virtual void EmbedInto(std::uint64_t nativeParent, const gdi::Rect& rect, bool inputEnabled) = 0;
   // maximized, borderless and on top of everything;
   virtual void MakeFullScreen() = 0;
-  // a dialog with a fixed client size, centred on the screen.
+  // a dialog with a fixed client size, centred on the screen;
   virtual void MakeDialog(int clientWidth, int clientHeight) = 0;
+  // that dialog owned by a foreign native window (the settings window that
+  // asked for it): kept above it, centred on it, and the owner disabled
+  // until the dialog closes, as a modal dialog of that window. Systems
+  // whose windows have no such relation between programs ignore it.
+  virtual void MakeOwnedBy(std::uint64_t nativeOwner) { (void)nativeOwner; }
   // No taskbar button for this program (the tool-window style).
   virtual void SetToolWindowStyle() = 0;
 

@@ -98,6 +98,9 @@ void ReadWindowsSwitch(const std::vector<std::string>& args, CommandLine& cmd) {
       break;
     case 'C':
       cmd.fromDisplaySettings = true;
+      if (args[0].size() > 3 && args[0][2] == ':') {
+        cmd.ownerWindow = ParseNonZero(std::string_view(args[0]).substr(3), 10).value_or(0);
+      }
       break;
     default:
       break;
@@ -127,10 +130,11 @@ class TScreenSaver final : public ScreenSaver {
         }
         break;
       case SaverMode::Config:
-        // Called from the display settings ("C"), a Windows saver also locks
-        // the Display Properties window until it ends; a Linux desktop's
-        // settings have no such window, so the switch changes nothing here.
+        // Called from the display settings ("/c:HWND"), the dialog belongs
+        // to their window, which stays locked until it ends; a Linux
+        // desktop's settings name no window.
         form.MakeDialog(kDialogWidth, kDialogHeight);
+        if (cmd.ownerWindow != 0) form.MakeOwnedBy(cmd.ownerWindow);
         break;
       case SaverMode::Password:
         ShowPasswordSettings(app, desktopSettings);

@@ -31,6 +31,8 @@ struct CommandLine {
   std::uint64_t previewWindow = 0;
   // The switch was "C" (the display settings asked for the dialog).
   bool fromDisplaySettings = false;
+  // "/c:12345": the window that asked for the dialog, which then owns it.
+  std::uint64_t ownerWindow = 0;
   // Saver mode drawn into a window an X11 screen-saver host owns; that host
   // owns the input too. targetWindow is the window from "-window-id ID" or
   // $XSCREENSAVER_WINDOW; rootWindow is "-root" without that variable, the
@@ -61,7 +63,8 @@ struct CommandLine {
 // For "P" the second argument must be the preview window as a non-zero
 // decimal handle ("/p:123" carries none); the switch alone would leave a
 // preview with nowhere to show, so it is a UsageError. Further arguments
-// are ignored.
+// are ignored. "C" may carry the asking window as ":" and a non-zero decimal
+// handle ("/c:123"); anything else after it is ignored.
 CommandLine ParseCommandLine(const std::vector<std::string>& args, const char* xscreensaverWindow);
 
 class ScreenSaver {
@@ -81,7 +84,8 @@ class PasswordChecker;
 
 // Arranges app's main form for the mode of cmd: embedded in the preview
 // window (152 x 112, no input); full screen with the cursor hidden; filling
-// an X11 host's window; or a 531 x 305 dialog. In password change mode it
+// an X11 host's window; or a 531 x 305 dialog, owned by the window that asked
+// for it when the command line names one. In password change mode it
 // shows the password settings dialog (password.h) and terminates app.
 // desktopSettings is the registry the "Control Panel\Desktop" values are
 // read from and written to (nullptr: none). passwords checks the login

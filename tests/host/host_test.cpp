@@ -22,6 +22,7 @@ std::string Describe(const CommandLine& cmd) {
   std::string text = kModes[static_cast<int>(cmd.mode)];
   if (cmd.mode == SaverMode::Preview) text += " " + std::to_string(cmd.previewWindow);
   if (cmd.fromDisplaySettings) text += " from-display-settings";
+  if (cmd.ownerWindow != 0) text += " owner " + std::to_string(cmd.ownerWindow);
   if (cmd.targetWindow) text += " in-window " + std::to_string(*cmd.targetWindow);
   if (cmd.rootWindow) text += " in-root";
   if (!cmd.packagePath.empty()) text += " package=" + cmd.packagePath;
@@ -47,8 +48,11 @@ TEST(ParseCommandLineTest, ReadsEveryModeFromItsSwitch) {
       {{"/P", "12345"}, nullptr, "preview 12345"},
       {{"/p", "12345", "extra"}, nullptr, "preview 12345"},
       {{"/c"}, nullptr, "config from-display-settings"},
-      {{"/c:1234"}, nullptr, "config from-display-settings"},
-      {{"/C:1234"}, nullptr, "config from-display-settings"},
+      {{"/c:1234"}, nullptr, "config from-display-settings owner 1234"},
+      {{"/C:1234"}, nullptr, "config from-display-settings owner 1234"},
+      {{"/c:0"}, nullptr, "config from-display-settings"},
+      {{"/c:12ab"}, nullptr, "config from-display-settings"},
+      {{"/c1234"}, nullptr, "config from-display-settings"},
       {{""}, nullptr, "config"},
       {{}, nullptr, "config"},
       {{"/a"}, nullptr, "password"},
@@ -146,6 +150,8 @@ TEST(ScreenSaverTest, ArrangesTheWindowForEachMode) {
   preview.previewWindow = 12345;
   CommandLine fromDisplaySettings = Command(SaverMode::Config);
   fromDisplaySettings.fromDisplaySettings = true;
+  CommandLine ownedDialog = fromDisplaySettings;
+  ownedDialog.ownerWindow = 4242;
   struct Case {
     const char* name;
     CommandLine cmd;
@@ -164,6 +170,10 @@ TEST(ScreenSaverTest, ArrangesTheWindowForEachMode) {
        false},
       {"configuration", Command(SaverMode::Config), {"MakeDialog 531x305"}, false},
       {"configuration from the display settings", fromDisplaySettings, {"MakeDialog 531x305"}, false},
+      {"configuration owned by the display settings' window",
+       ownedDialog,
+       {"MakeDialog 531x305", "MakeOwnedBy 4242"},
+       false},
   };
   for (Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -34,6 +34,9 @@ class RecordingForm : public forms::Form {
                      ") input=" + (inputEnabled ? "1" : "0"));
   }
   void MakeFullScreen() override { calls_.push_back("MakeFullScreen"); }
+  void MakeOwnedBy(std::uint64_t nativeOwner) override {
+    calls_.push_back("MakeOwnedBy " + std::to_string(nativeOwner));
+  }
   void MakeDialog(int clientWidth, int clientHeight) override {
     calls_.push_back("MakeDialog " + std::to_string(clientWidth) + "x" + std::to_string(clientHeight));
   }

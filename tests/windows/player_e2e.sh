@@ -4,7 +4,8 @@
 # a saver made by the Windows slidesaver-pack runs full screen with "/s",
 # shows its first picture and ends on a key; "/c" shows the settings dialog
 # (screenshots kept) and Esc writes the eight values into Wine's registry;
-# "/p" puts the player's window into a host's pane.
+# "/p" puts the player's window into a host's pane; "/c:HWND" makes the
+# dialog that window's own.
 #   player_e2e.sh WINDOWS_BUILD LINUX_BUILD
 set -euo pipefail
 
@@ -266,6 +267,28 @@ if grep -q '^child 152x112 at 0,0 visible' "$work/host.log"; then
   echo "ok: /p put a visible 152x112 child window at the pane's corner"
 else
   fail "/p: the host found $(grep -v ALSA "$work/host.log" | head -1)"
+fi
+
+# /c:HWND, as the display settings' Settings button starts the player: the
+# dialog belongs to their window, sits centred on it, and that window takes
+# no input until the dialog has closed.
+"$WINE" "$host" "Z:$saver" 40000 /c > "$work/owned.log" 2>&1 &
+pid=$!
+pids+=("$pid")
+if wait_for 60 ended "$pid" && wait "$pid"; then
+  echo "ok: the dialog for a window closed and the player ended"
+else
+  fail "/c:HWND: the host saw $(grep -v ALSA "$work/owned.log" | tr '\n' ';')"
+fi
+if grep -Eq '^dialog owner host, centre offset -?[01],-?[01], window disabled' "$work/owned.log"; then
+  echo "ok: /c:HWND: the dialog is owned by that window, centred on it, the window locked"
+else
+  fail "/c:HWND: $(grep '^dialog\|^no dialog' "$work/owned.log" || echo 'no report')"
+fi
+if grep -q '^after the dialog: player ended, window enabled' "$work/owned.log"; then
+  echo "ok: /c:HWND: the window takes input again after the dialog"
+else
+  fail "/c:HWND: $(grep '^after' "$work/owned.log" || echo 'no report after the dialog')"
 fi
 
 if ((failures > 0)); then

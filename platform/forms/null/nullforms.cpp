@@ -28,6 +28,10 @@ void NullForm::MakeDialog(int w, int h) {
   client = {0, 0, w, h};
 }
 
+void NullForm::MakeOwnedBy(std::uint64_t nativeOwner) {
+  arrangements.push_back("owned by " + std::to_string(nativeOwner));
+}
+
 void NullForm::Show() {
   visible = true;
   if (OnShow) OnShow();

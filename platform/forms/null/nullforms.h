@@ -88,6 +88,7 @@ class NullForm final : public Form {
   void EmbedInto(std::uint64_t parent, const gdi::Rect& rect, bool inputEnabled) override;
   void MakeFullScreen() override { arrangements.push_back("fullscreen"); }
   void MakeDialog(int w, int h) override;
+  void MakeOwnedBy(std::uint64_t nativeOwner) override;
   void SetToolWindowStyle() override { toolWindow = true; }
   void Show() override;
   void Hide() override;

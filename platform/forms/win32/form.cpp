@@ -65,6 +65,7 @@ WinForm::WinForm(WinApplication& app, WinForm* owner) : app_(app), owner_(owner)
 }
 
 WinForm::~WinForm() {
+  ReleaseForeignOwner();
   controls_.clear();
   if (window_ && IsWindow(window_)) {
     SetWindowLongPtrW(window_, GWLP_USERDATA, 0);
@@ -193,6 +194,34 @@ void WinForm::MakeDialog(int clientWidth, int clientHeight) {
   dialog_ = true;
 }
 
+void WinForm::MakeOwnedBy(std::uint64_t nativeOwner) {
+  const HWND owner = reinterpret_cast<HWND>(static_cast<std::uintptr_t>(nativeOwner));
+  if (!IsWindow(owner)) return;  // gone already: an ordinary dialog then
+  SetWindowLongPtrW(window_, GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(owner));
+  foreignOwner_ = owner;
+  // Centred on the owner, kept inside the work area of the owner's monitor.
+  RECT ownerRect{}, own{};
+  GetWindowRect(owner, &ownerRect);
+  GetWindowRect(window_, &own);
+  const int w = own.right - own.left, h = own.bottom - own.top;
+  int x = (ownerRect.left + ownerRect.right - w) / 2, y = (ownerRect.top + ownerRect.bottom - h) / 2;
+  MONITORINFO monitor{};
+  monitor.cbSize = sizeof monitor;
+  if (GetMonitorInfoW(MonitorFromWindow(owner, MONITOR_DEFAULTTONEAREST), &monitor)) {
+    const RECT& area = monitor.rcWork;
+    x = std::max<int>(area.left, std::min<int>(x, area.right - w));
+    y = std::max<int>(area.top, std::min<int>(y, area.bottom - h));
+  }
+  SetWindowPos(window_, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void WinForm::ReleaseForeignOwner() {
+  if (!foreignOwner_) return;
+  // Before this dialog hides, so the system activates the owner next.
+  if (IsWindow(foreignOwner_)) EnableWindow(foreignOwner_, TRUE);
+  foreignOwner_ = nullptr;
+}
+
 // Our forms are owned by the application's hidden tool window from the
 // start, which keeps them off the taskbar as the program always was.
 void WinForm::SetToolWindowStyle() {}
@@ -200,6 +229,7 @@ void WinForm::SetToolWindowStyle() {}
 void WinForm::Show() {
   if (shown_ || closing_) return;
   shown_ = true;
+  if (foreignOwner_) EnableWindow(foreignOwner_, FALSE);
   ShowWindow(window_, embedded_ ? SW_SHOWNA : SW_SHOW);
   if (!embedded_) {
     SetForegroundWindow(window_);
@@ -224,6 +254,7 @@ void WinForm::Close() {
   if (closing_) return;
   closing_ = true;
   if (OnClose) OnClose();
+  ReleaseForeignOwner();
   Hide();
   if (owner_) {
     modalDone_ = true;

@@ -102,6 +102,7 @@ class WinForm final : public Form {
   void EmbedInto(std::uint64_t nativeParent, const gdi::Rect& rect, bool inputEnabled) override;
   void MakeFullScreen() override;
   void MakeDialog(int clientWidth, int clientHeight) override;
+  void MakeOwnedBy(std::uint64_t nativeOwner) override;
   void SetToolWindowStyle() override;
   void Show() override;
   void Hide() override;
@@ -134,8 +135,13 @@ class WinForm final : public Form {
   void Paint();
   WinControl* ControlOf(HWND window);
 
+  // Gives the foreign owner its input back.
+  void ReleaseForeignOwner();
+
   WinApplication& app_;
   WinForm* owner_;
+  // Another program's window that owns this dialog ("/c:HWND").
+  HWND foreignOwner_ = nullptr;
   HWND window_ = nullptr;
   HFONT font_ = nullptr;
   gdi::COLORREF color_ = 0;
