@@ -306,6 +306,12 @@ void WinForm::UpdateControls() {
     if (c->Window()) ShowWindow(c->Window(), show);
     if (c->Buddy()) ShowWindow(c->Buddy(), show);
   }
+  // A hidden control's pixels under a group box of the new page stay: the
+  // group box owns that area now and does not paint its inside. So the
+  // face is painted anew under everything, then the controls over it.
+  if (dialog_ && shown_) {
+    RedrawWindow(window_, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+  }
 }
 
 std::unique_ptr<Form> WinForm::CreateOwnedForm() { return std::make_unique<WinForm>(app_, this); }
