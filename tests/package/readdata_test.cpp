@@ -421,7 +421,8 @@ TEST_F(ReadDataTest, DamagedPackagesEndAsDesigned) {
     std::vector<std::string> added;
     std::set_difference(after.begin(), after.end(), before.begin(), before.end(), std::back_inserter(added));
     for (const std::string& f : added) {
-      EXPECT_TRUE(f == Relative(LogPath()) || f == Relative(TempDir() + "SSIMG.BMP")) << "unexpected file " << f;
+      EXPECT_TRUE(f == Relative(LogPath()) || f == Relative(TempDir() + "SSIMG.BMP"))
+          << "unexpected file " << f;
     }
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
   }
