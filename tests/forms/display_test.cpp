@@ -57,6 +57,19 @@ TEST_F(QtFormsTest, FullScreenFormCoversTheScreenAndShowsItsBitmap) {
   }
 }
 
+TEST_F(QtFormsTest, TheFirstPictureShowsWithTheWindowBeforeTheLoopRuns) {
+  Form().MakeFullScreen();
+  gdi::Canvas& canvas = Form().ImageCanvas();
+  DrawQuadrants(canvas);
+  Form().Show();
+  // Not one event handled yet, so Qt has not painted: the picture went out
+  // right behind the request to map the window.
+  SyncWithServer();
+  const gdi::Bitmap screen = testsupport::GrabWindow();
+  SaveShot(screen, "first-picture");
+  EXPECT_TRUE(ShowsBitmap(screen, 0, 0, canvas.Target()));
+}
+
 TEST_F(QtFormsTest, OnlyTheDirtyRectangleIsPushed) {
   ShowFullScreen();
   gdi::Canvas& canvas = Form().ImageCanvas();

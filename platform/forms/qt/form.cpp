@@ -163,7 +163,8 @@ void QtForm::Present() {
   if (!canvas_ || presenting_) return;
   // What went straight to the window is painted through Qt too, now that
   // there is time: Qt shows its own copy again when the window is exposed.
-  const gdi::Rect dirty = gdi::Union(canvas_->TakeDirty(), presentedDirectly_);
+  const gdi::Rect dirty =
+      gdi::Union(gdi::Union(canvas_->TakeDirty(), pacer_.TakeWaiting()), presentedDirectly_);
   presentedDirectly_ = {};
   // A hidden window is painted whole when it is shown.
   if (dirty.Empty() || !widget_->isVisible()) return;
@@ -181,10 +182,11 @@ void QtForm::PresentFrame() {
     Present();
     return;
   }
-  const gdi::Rect dirty = canvas_->TakeDirty();
-  if (dirty.Empty()) return;
-  direct->Put(bitmap_, dirty);
-  presentedDirectly_ = gdi::Union(presentedDirectly_, dirty);
+  for (const gdi::Rect& r : pacer_.Frame(canvas_->TakeDirty(), FramePacer::Clock::now())) {
+    if (r.Empty()) continue;
+    direct->Put(bitmap_, r);
+    presentedDirectly_ = gdi::Union(presentedDirectly_, r);
+  }
 }
 
 void QtForm::Exposed() {
@@ -201,7 +203,10 @@ x11::ShmPresenter* QtForm::DirectPresenter() {
     return nullptr;
   }
   const std::uint64_t window = widget_->winId();
-  const PresenterKey key{window, bitmap_.Width(), bitmap_.Height()};
+  // Before the first drawing the bitmap is still to be made at the
+  // window's size.
+  const PresenterKey key = haveBitmap_ ? PresenterKey{window, bitmap_.Width(), bitmap_.Height()}
+                                       : PresenterKey{window, widget_->width(), widget_->height()};
   if (presenter_ && presenterTried_ == key) return presenter_.get();
   presenter_.reset();
   if (presenterTried_ == key) return nullptr;  // it failed for these once
@@ -234,6 +239,7 @@ void QtForm::EmbedInto(std::uint64_t nativeParent, const gdi::Rect& rect, bool i
   foreignParent_.reset(QWindow::fromWinId(static_cast<WId>(nativeParent)));
   widget_->windowHandle()->setParent(foreignParent_.get());
   widget_->setGeometry(QRectFrom(rect));
+  DirectPresenter();  // made now, while the first picture is loaded
 }
 
 void QtForm::MakeFullScreen() {
@@ -242,6 +248,9 @@ void QtForm::MakeFullScreen() {
   widget_->setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
   // Right away, so the client size is the screen's before the window shows.
   if (QScreen* screen = QGuiApplication::primaryScreen()) widget_->setGeometry(screen->geometry());
+  // Made now, so that its memory is ready while the first picture is
+  // loaded; this also makes the native window, which Show then maps.
+  DirectPresenter();
 }
 
 void QtForm::MakeDialog(int clientWidth, int clientHeight) {
@@ -275,6 +284,12 @@ void QtForm::Show() {
     if (!embedded_) widget_->activateWindow();
   }
   shown_ = true;
+  // The first picture goes out right behind the map request; Qt's own
+  // paint at the first expose follows with the same pixels.
+  if (x11::ShmPresenter* direct = canvas_ ? DirectPresenter() : nullptr) {
+    canvas_->TakeDirty();
+    direct->PutWhole(bitmap_);
+  }
   if (fullScreen_) GrabInput(kGrabAttempts);
   if (auto handler = OnShow) handler();
 }
@@ -285,6 +300,7 @@ void QtForm::Hide() {
   presenter_.reset();
   presenterTried_ = {};
   presentedDirectly_ = {};
+  pacer_.TakeWaiting();
   widget_->hide();
   shown_ = false;
   if (auto handler = OnHide) handler();

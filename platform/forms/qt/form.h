@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "platform/forms/forms.h"
+#include "platform/forms/framepacer.h"
 #include "platform/forms/qt/shm.h"
 
 namespace forms::qt {
@@ -125,6 +126,7 @@ class QtForm final : public Form {
   PresenterKey presenterTried_;
   // Frames put on the window past Qt since the last Present.
   gdi::Rect presentedDirectly_;
+  FramePacer pacer_;
   // The picture SetStretchedPicture gave, stretched anew when the size
   // changes, until the canvas is asked for.
   QImage stretchSource_;

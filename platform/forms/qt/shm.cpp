@@ -128,10 +128,23 @@ bool ShmPresenter::Init() {
   XGCValues values{};
   values.graphics_exposures = False;
   gc_ = XCreateGC(display, window, GCGraphicsExposures, &values);
-  return gc_ != nullptr;
+  if (!gc_) return false;
+  // The second segment is first written a frame later, during a
+  // transition, when a few faults cost less than they do now.
+  const Segment& first = *segments_[0];
+  warming_ = std::thread([data = first.image->data,
+                          bytes = static_cast<std::size_t>(first.image->bytes_per_line) * height_] {
+    std::memset(data, 0, bytes);
+  });
+  return true;
+}
+
+void ShmPresenter::FinishWarming() {
+  if (warming_.joinable()) warming_.join();
 }
 
 ShmPresenter::~ShmPresenter() {
+  FinishWarming();
   if (!display_) return;
   Display* display = XDisplay(display_);
   for (std::unique_ptr<Segment>& s : segments_) {
@@ -156,6 +169,7 @@ void ShmPresenter::Put(const gdi::Bitmap& bitmap, const gdi::Rect& rect) {
   if (r.Empty()) return;
   Display* display = XDisplay(display_);
   xcb_connection_t* connection = XcbConnection(connection_);
+  FinishWarming();
   Segment& s = *segments_[next_];
   next_ = 1 - next_;
   // Qt's painting waits for the server whenever a frame overlaps the one

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <thread>
 
 #include "platform/gdi/gdi.h"
 
@@ -29,11 +30,16 @@ class ShmPresenter {
   // Puts rect of bitmap (which has the presenter's size) onto the window at
   // the same place; returns once the request is on its way.
   void Put(const gdi::Bitmap& bitmap, const gdi::Rect& rect);
+  // Puts all of bitmap, which is the first picture of a window being
+  // mapped: the put follows the map on the same connection, so the picture
+  // shows without waiting for the window's first expose.
+  void PutWhole(const gdi::Bitmap& bitmap) { Put(bitmap, {0, 0, width_, height_}); }
 
  private:
   struct Segment;
   ShmPresenter(std::uint64_t window, int width, int height);
   bool Init();
+  void FinishWarming();
 
   std::uint64_t window_;
   int width_;
@@ -44,6 +50,10 @@ class ShmPresenter {
   std::unique_ptr<Segment> segments_[2];
   int next_ = 0;
   gdi::Rect previous_;
+  // Touches the first segment's pages while the caller goes on (a fresh
+  // segment of a full screen costs thousands of page faults at its first
+  // copy); joined before that segment is first written.
+  std::thread warming_;
 };
 
 }  // namespace forms::qt::x11
