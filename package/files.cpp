@@ -1,8 +1,6 @@
 #include "package/files.h"
 
-#include <algorithm>
 #include <cerrno>
-#include <vector>
 
 #include "platform/shell/files.h"
 
@@ -14,15 +12,7 @@ void CopyFileRange(const std::string& SourcePath, const std::string& DestPath, s
   shell::File dest = shell::File::CreateNoFollow(DestPath);
   if (Size == 0) Size = source.Size();
   if (Offset < 0 || Size < 0) throw shell::FileError(EINVAL, "cannot copy a negative range of " + SourcePath);
-  // A small member needs no more than its own size.
-  std::vector<unsigned char> buffer(static_cast<std::size_t>(std::min(Size, kCopyBlockSize)));
-  while (Size > 0) {
-    const std::size_t n = static_cast<std::size_t>(std::min(Size, kCopyBlockSize));
-    source.ReadAt(Offset, buffer.data(), n);
-    dest.Write(buffer.data(), n);
-    Offset += static_cast<std::int64_t>(n);
-    Size -= static_cast<std::int64_t>(n);
-  }
+  dest.WriteRange(source, Offset, Size);
   dest.Close();
 }
 

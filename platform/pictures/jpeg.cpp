@@ -251,6 +251,9 @@ gdi::Bitmap DecodeJpegFile(const std::string& path, SizeHint hint, PictureSize* 
   InstallTrap(d->trap, reinterpret_cast<jpeg_common_struct*>(&d->cinfo));
   d->file = std::fopen(path.c_str(), "rbe");
   if (!d->file) throw PictureError("cannot open " + path);
+  // libjpeg asks for 4 KB at a time: a photograph would take a thousand
+  // reads or more.
+  std::setvbuf(d->file, nullptr, _IOFBF, 64 * 1024);
   struct Cleanup {
     Decoder* d;
     ~Cleanup() {

@@ -91,6 +91,24 @@ void File::Write(const void* buffer, std::size_t n) {
   }
 }
 
+void File::WriteRange(const File& source, std::int64_t offset, std::int64_t size) {
+  if (offset < 0 || size < 0) Fail(EINVAL, "cannot read", source.path_);
+  while (size > 0) {
+    auto from = static_cast<off_t>(offset);
+    const ssize_t copied = ::copy_file_range(source.fd_, &from, fd_, nullptr, static_cast<std::size_t>(size), 0);
+    if (copied < 0) {
+      if (errno == EINTR) continue;
+      // Kernels and file systems that cannot copy this pair themselves.
+      if (errno == ENOSYS || errno == EXDEV || errno == EOPNOTSUPP || errno == EINVAL) break;
+      Fail(errno, "cannot copy into", path_);
+    }
+    if (copied == 0) Fail(EIO, "unexpected end of", source.path_);
+    offset += copied;
+    size -= copied;
+  }
+  WriteRangeThroughBuffer(source, offset, size);
+}
+
 void File::Close() {
   if (fd_ < 0) return;
   const int fd = std::exchange(fd_, -1);

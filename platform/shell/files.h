@@ -2,11 +2,13 @@
 // errors as exceptions that name the file.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 namespace shell {
 
@@ -42,14 +44,32 @@ class File {
   void ReadAt(std::int64_t offset, void* buffer, std::size_t n) const;
   // Writes all n bytes at the current end of what was written.
   void Write(const void* buffer, std::size_t n);
+  // Writes size bytes of source, from offset, the same way: inside the
+  // system where it copies between files itself (no trip through our
+  // memory), else through a buffer. A short source is an error (EIO).
+  void WriteRange(const File& source, std::int64_t offset, std::int64_t size);
   void Close();  // reports a failed close; the destructor only closes
 
  private:
   static File Open(const std::string& path, int flags, const char* action);
   File(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+  void WriteRangeThroughBuffer(const File& source, std::int64_t offset, std::int64_t size);
   int fd_ = -1;
   std::string path_;
 };
+
+inline void File::WriteRangeThroughBuffer(const File& source, std::int64_t offset, std::int64_t size) {
+  constexpr std::int64_t kBlock = 512 * 1024;
+  // A small range needs no more than its own size.
+  std::vector<unsigned char> buffer(static_cast<std::size_t>(std::min(size, kBlock)));
+  while (size > 0) {
+    const auto n = static_cast<std::size_t>(std::min(size, kBlock));
+    source.ReadAt(offset, buffer.data(), n);
+    Write(buffer.data(), n);
+    offset += static_cast<std::int64_t>(n);
+    size -= static_cast<std::int64_t>(n);
+  }
+}
 
 // Removes a file; a missing file is not an error. Returns false on failure.
 bool RemoveFile(const std::string& path);

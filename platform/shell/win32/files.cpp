@@ -127,6 +127,11 @@ void File::Write(const void* buffer, std::size_t n) {
   }
 }
 
+void File::WriteRange(const File& source, std::int64_t offset, std::int64_t size) {
+  if (offset < 0 || size < 0) Fail(EINVAL, "cannot read", source.path_);
+  WriteRangeThroughBuffer(source, offset, size);
+}
+
 void File::Close() {
   if (fd_ < 0) return;
   const int fd = std::exchange(fd_, -1);
