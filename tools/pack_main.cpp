@@ -4,9 +4,6 @@
 #include "tools/pack.h"
 
 #ifdef _WIN32
-#include <string>
-#include <vector>
-
 #include "platform/shell/win32/wide.h"
 #endif
 
@@ -41,12 +38,8 @@ const tools::Subcommand kCommands[] = {
 // The command line as UTF-16 from the system, handed on as UTF-8 like
 // everywhere else: titles, texts and file names in any script.
 int wmain(int argc, wchar_t** argv) {
-  std::vector<std::string> args;
-  for (int i = 0; i < argc; ++i) args.push_back(shell::win32::Narrow(argv[i]));
-  std::vector<char*> pointers;
-  for (std::string& a : args) pointers.push_back(a.data());
-  pointers.push_back(nullptr);
-  return tools::RunSubcommands("slidesaver-pack", kUsage, kCommands, argc, pointers.data());
+  shell::win32::Utf8Arguments args(argc, argv);
+  return tools::RunSubcommands("slidesaver-pack", kUsage, kCommands, args.Count(), args.Values());
 }
 #else
 int main(int argc, char** argv) {

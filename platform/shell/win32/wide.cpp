@@ -21,6 +21,12 @@ std::string Narrow(std::wstring_view utf16) {
   return out;
 }
 
+Utf8Arguments::Utf8Arguments(int argc, wchar_t** argv) {
+  for (int i = 0; i < argc; ++i) args_.push_back(Narrow(argv[i]));
+  for (std::string& a : args_) pointers_.push_back(a.data());
+  pointers_.push_back(nullptr);
+}
+
 std::string SystemMessage(unsigned long error) {
   wchar_t* text = nullptr;
   const DWORD n = FormatMessageW(
