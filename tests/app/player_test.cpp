@@ -65,10 +65,13 @@ class CreationWatch {
   int fd_;
 };
 
-class PlayerTest : public testsupport::PlayerSandbox<kWidth, kHeight> {
+template <int W, int H>
+class PlayerTestAt : public testsupport::PlayerSandbox<W, H> {
  protected:
+  using Base = testsupport::PlayerSandbox<W, H>;
+
   void SetUp() override {
-    PlayerSandbox::SetUp();
+    Base::SetUp();
     // Two 200 x 100 pictures, red then green, over a flat blue background.
     parts_.player = "not a player: the tests name the package with --package";
     PackageSpec& s = parts_.spec;
@@ -79,22 +82,22 @@ class PlayerTest : public testsupport::PlayerSandbox<kWidth, kHeight> {
     s.Settings.GradientColor1 = kBackground;
     s.Texts.Title = kTitle;
     s.Texts.EffectSet = "\x05";
-    s.Pictures = {{Write("in/red.bmp", testing::BmpFile(Solid(200, 100, kRed))), ".bmp"},
-                  {Write("in/green.bmp", testing::BmpFile(Solid(200, 100, kGreen))), ".bmp"}};
-    testsupport::MouseMove(kWidth / 2, kHeight / 2);
+    s.Pictures = {{this->Write("in/red.bmp", testing::BmpFile(Solid(200, 100, kRed))), ".bmp"},
+                  {this->Write("in/green.bmp", testing::BmpFile(Solid(200, 100, kGreen))), ".bmp"}};
+    testsupport::MouseMove(W / 2, H / 2);
   }
 
-  std::string Saver() { return testing::BuildSaver(Path("saver.scr"), parts_); }
-  std::string UserReg() { return Path("config/slidesaver/user.reg"); }
+  std::string Saver() { return testing::BuildSaver(this->Path("saver.scr"), parts_); }
+  std::string UserReg() { return this->Path("config/slidesaver/user.reg"); }
   std::string Log() {
-    std::ifstream in(Path("player.log"));
+    std::ifstream in(this->Path("player.log"));
     return std::string(std::istreambuf_iterator<char>(in), {});
   }
 
   std::unique_ptr<ChildProcess> Start(const std::string& package, const std::vector<std::string>& args) {
-    std::vector<std::string> argv = {kPlayer, "--package", package};
+    std::vector<std::string> argv = {Base::kPlayer, "--package", package};
     argv.insert(argv.end(), args.begin(), args.end());
-    return std::make_unique<ChildProcess>(argv, ChildProcess::Options{{}, Path("player.log")});
+    return std::make_unique<ChildProcess>(argv, ChildProcess::Options{{}, this->Path("player.log")});
   }
 
   static gdi::COLORREF At(int x, int y) {
@@ -102,7 +105,7 @@ class PlayerTest : public testsupport::PlayerSandbox<kWidth, kHeight> {
     return screen.Empty() ? 0xffffffffu : gdi::ColorFromPixel(screen.At(x, y));
   }
   static bool Shows(int x, int y, gdi::COLORREF c) {
-    return WaitUntil([&] { return At(x, y) == c; });
+    return Base::WaitUntil([&] { return At(x, y) == c; });
   }
   void Shot(const std::string& name) {
     testsupport::SaveScreenshot(testsupport::GrabWindow(), SLIDESAVER_BINARY_DIR "/tests/app/" + name + ".png");
@@ -115,6 +118,12 @@ class PlayerTest : public testsupport::PlayerSandbox<kWidth, kHeight> {
 
   testing::SaverParts parts_;
 };
+
+using PlayerTest = PlayerTestAt<kWidth, kHeight>;
+// A screen wide enough that a transition at the smoothest speed lasts long
+// enough to be interrupted from outside.
+constexpr int kWideWidth = 1920, kWideHeight = 1080;
+using WidePlayerTest = PlayerTestAt<kWideWidth, kWideHeight>;
 
 TEST_F(PlayerTest, EachFitModePutsThePictureWhereItBelongs) {
   struct Case {
@@ -223,15 +232,15 @@ TEST_F(PlayerTest, AKeyOrAButtonEndsIt) {
   }
 }
 
-TEST_F(PlayerTest, InputDuringATransitionEndsIt) {
+TEST_F(WidePlayerTest, InputDuringATransitionEndsIt) {
   // Full-screen pictures and the smoothest speed: a long slide from red to green.
   parts_.spec.Settings.Seconds = 1;
   parts_.spec.Settings.Stretch = true;
   parts_.spec.Settings.EffectSpeed = 1;
   auto player = Start(Saver(), {"/s"});
-  ASSERT_TRUE(Shows(kWidth - 1, 0, kRed));
+  ASSERT_TRUE(Shows(kWideWidth - 1, 0, kRed));
   ASSERT_TRUE(WaitUntil([] { return At(0, 0) == kGreen; })) << "the transition began";
-  const bool midway = At(kWidth - 1, 0) == kRed;
+  const bool midway = At(kWideWidth - 1, 0) == kRed;
   Shot("transition");
   ASSERT_TRUE(testsupport::Key("a"));
   EXPECT_EQ(player->Wait(10s).value_or(-999), 0);
