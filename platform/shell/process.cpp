@@ -36,6 +36,57 @@ std::optional<std::string> FindProgram(const std::string& name) {
   return std::nullopt;
 }
 
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Starts program with argv and the descriptors actions sets up, with
+// default signal handling and nothing blocked, whatever this process has
+// set up for itself; -1 when it cannot be started.
+pid_t Spawn(const std::string& program, const std::vector<std::string>& argv,
+            const posix_spawn_file_actions_t& actions) {
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  sigset_t all, none;
+  sigfillset(&all);
+  sigemptyset(&none);
+  posix_spawnattr_setsigdefault(&attr, &all);
+  posix_spawnattr_setsigmask(&attr, &none);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+  std::vector<std::string> copies(argv);
+  std::vector<char*> args;
+  for (std::string& a : copies) args.push_back(a.data());
+  args.push_back(nullptr);
+  pid_t pid = -1;
+  const int error = ::posix_spawn(&pid, program.c_str(), &actions, &attr, args.data(), environ);
+  posix_spawnattr_destroy(&attr);
+  return error == 0 ? pid : -1;
+}
+
+int MillisecondsLeft(Clock::time_point deadline) {
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+  return static_cast<int>(std::max<long long>(0, ms.count()));
+}
+
+// Waits for pid until deadline, then kills it; with timedOut it is killed
+// at once. Its exit code, -1 when it was killed or ended by a signal.
+int Reap(pid_t pid, Clock::time_point deadline, bool timedOut) {
+  int status = 0;
+  while (!timedOut) {
+    const pid_t done = ::waitpid(pid, &status, WNOHANG);
+    if (done == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    if (done < 0 && errno != EINTR) return -1;
+    timedOut = MillisecondsLeft(deadline) == 0;
+    if (!timedOut) ::usleep(5000);
+  }
+  ::kill(pid, SIGKILL);
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  return -1;
+}
+
+}  // namespace
+
 ProgramResult RunProgram(const std::vector<std::string>& argv, bool captureOutput,
                          std::chrono::milliseconds timeout) {
   ProgramResult result;
@@ -53,44 +104,22 @@ ProgramResult RunProgram(const std::vector<std::string>& argv, bool captureOutpu
   } else {
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
   }
-  // The program starts with default signal handling and nothing blocked,
-  // whatever the saver has set up for itself.
-  posix_spawnattr_t attr;
-  posix_spawnattr_init(&attr);
-  sigset_t all, none;
-  sigfillset(&all);
-  sigemptyset(&none);
-  posix_spawnattr_setsigdefault(&attr, &all);
-  posix_spawnattr_setsigmask(&attr, &none);
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-
-  std::vector<char*> args;
-  std::vector<std::string> copies(argv);
-  for (std::string& a : copies) args.push_back(a.data());
-  args.push_back(nullptr);
-  pid_t pid = -1;
-  const int error = ::posix_spawn(&pid, program->c_str(), &actions, &attr, args.data(), environ);
+  const pid_t pid = Spawn(*program, argv, actions);
   posix_spawn_file_actions_destroy(&actions);
-  posix_spawnattr_destroy(&attr);
   if (captureOutput) ::close(out[1]);
-  if (error != 0) {
+  if (pid < 0) {
     if (captureOutput) ::close(out[0]);
     return result;
   }
   result.started = true;
 
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  const auto left = [&] {
-    const auto ms =
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    return static_cast<int>(std::max<long long>(0, ms.count()));
-  };
+  const auto deadline = Clock::now() + timeout;
   bool timedOut = false;
   if (captureOutput) {
     char buffer[4096];
     for (;;) {
       pollfd p{out[0], POLLIN, 0};
-      const int ready = ::poll(&p, 1, left());
+      const int ready = ::poll(&p, 1, MillisecondsLeft(deadline));
       if (ready < 0 && errno == EINTR) continue;
       if (ready <= 0) {
         timedOut = true;
@@ -104,25 +133,39 @@ ProgramResult RunProgram(const std::vector<std::string>& argv, bool captureOutpu
     }
     ::close(out[0]);
   }
-  int status = 0;
-  while (!timedOut) {
-    const pid_t done = ::waitpid(pid, &status, WNOHANG);
-    if (done == pid) break;
-    if (done < 0 && errno != EINTR) return result;
-    if (left() == 0) {
-      timedOut = true;
-      break;
-    }
-    ::usleep(5000);
-  }
-  if (timedOut) {
-    ::kill(pid, SIGKILL);
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    return result;
-  }
-  if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
+  result.exitCode = Reap(pid, deadline, timedOut);
   return result;
 }
+
+ProgramResult RunProgramToFiles(const std::vector<std::string>& argv, const std::string& outPath,
+                                const std::string& errPath, std::chrono::milliseconds timeout) {
+  ProgramResult result;
+  if (argv.empty()) return result;
+  const std::optional<std::string> program =
+      argv[0].find('/') != std::string::npos ? std::optional<std::string>(argv[0]) : FindProgram(argv[0]);
+  if (!program) return result;
+  constexpr int kCreate = O_WRONLY | O_CREAT | O_TRUNC;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), kCreate, 0600);
+  if (errPath == outPath) {
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+  } else {
+    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), kCreate, 0600);
+  }
+  const pid_t pid = Spawn(*program, argv, actions);
+  posix_spawn_file_actions_destroy(&actions);
+  if (pid < 0) return result;
+  result.started = true;
+  result.exitCode = Reap(pid, Clock::now() + timeout, false);
+  return result;
+}
+
+void SetProcessEnvironment(const std::string& name, const std::string& value) {
+  ::setenv(name.c_str(), value.c_str(), 1);
+}
+
+void RemoveProcessEnvironment(const std::string& name) { ::unsetenv(name.c_str()); }
 
 }  // namespace shell

@@ -1,7 +1,8 @@
-// Running helper programs of the desktop (gsettings, xfconf-query, the web
-// opener) the safe way: found in PATH's absolute directories only, started
-// with an argument vector and never through a shell, so nothing in an
-// argument is ever read as a command.
+// Running other programs the safe way: started with an argument vector and
+// never through a shell, so nothing in an argument is ever read as a
+// command. The desktop's helpers (gsettings, xfconf-query, the web opener)
+// are found in PATH's absolute directories only. Also the process's own
+// environment, which the programs it starts inherit.
 #pragma once
 
 #include <chrono>
@@ -28,5 +29,19 @@ struct ProgramResult {
 // ended after timeout is killed.
 ProgramResult RunProgram(const std::vector<std::string>& argv, bool captureOutput,
                          std::chrono::milliseconds timeout = std::chrono::seconds(10));
+
+// Runs argv[0] (a path; on Linux also a name FindProgram finds) with argv,
+// standard input from nowhere, standard output and standard error into the
+// files outPath and errPath (created or emptied; they may be one file), and
+// waits for it. A program that has not ended after timeout is killed. On
+// Windows it runs without a console of its own.
+ProgramResult RunProgramToFiles(const std::vector<std::string>& argv, const std::string& outPath,
+                                const std::string& errPath,
+                                std::chrono::milliseconds timeout = std::chrono::minutes(2));
+
+// Sets or removes a variable of this process's environment (UTF-8 on every
+// system), for itself and the programs it starts from then on.
+void SetProcessEnvironment(const std::string& name, const std::string& value);
+void RemoveProcessEnvironment(const std::string& name);
 
 }  // namespace shell

@@ -8,19 +8,11 @@
 #include <random>
 #include <sstream>
 
-#ifdef _WIN32
-#include <windows.h>
-
-#include "platform/shell/win32/wide.h"
-#else
-#include <sys/wait.h>
-#include <unistd.h>
-#endif
-
 #include "platform/pictures/imagefile.h"
 #include "platform/pictures/picture.h"
 #include "platform/shell/codepage.h"
 #include "platform/shell/dirs.h"
+#include "platform/shell/process.h"
 #include "slideshow/wallpaper.h"
 
 namespace fs = std::filesystem;
@@ -120,109 +112,21 @@ Bytes JpegClaiming(int w, int h) {
   return b;
 }
 
-void SetEnvironment(const std::string& name, const std::string& value) {
-#ifdef _WIN32
-  SetEnvironmentVariableW(shell::win32::Widen(name).c_str(), shell::win32::Widen(value).c_str());
-  _putenv_s(name.c_str(), value.c_str());
-#else
-  ::setenv(name.c_str(), value.c_str(), 1);
-#endif
-}
+void SetEnvironment(const std::string& name, const std::string& value) { shell::SetProcessEnvironment(name, value); }
 
-void UnsetEnvironment(const std::string& name) {
-#ifdef _WIN32
-  SetEnvironmentVariableW(shell::win32::Widen(name).c_str(), nullptr);
-  _putenv_s(name.c_str(), "");
-#else
-  ::unsetenv(name.c_str());
-#endif
-}
-
-#ifdef _WIN32
-namespace {
-
-// One argument as the C runtime's parser of the command line splits it.
-std::wstring QuoteArgument(const std::wstring& arg) {
-  if (!arg.empty() && arg.find_first_of(L" \t\n\v\"") == std::wstring::npos) return arg;
-  std::wstring quoted = L"\"";
-  for (auto it = arg.begin();; ++it) {
-    std::size_t backslashes = 0;
-    for (; it != arg.end() && *it == L'\\'; ++it) ++backslashes;
-    if (it == arg.end()) {
-      quoted.append(backslashes * 2, L'\\');
-      break;
-    }
-    quoted.append(*it == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
-    quoted.push_back(*it);
-  }
-  return quoted + L"\"";
-}
-
-HANDLE InheritableOutput(const std::string& path) {
-  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-  return CreateFileW(shell::win32::Widen(path).c_str(), GENERIC_WRITE,
-                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, &inherit, CREATE_ALWAYS,
-                     FILE_ATTRIBUTE_NORMAL, nullptr);
-}
-
-}  // namespace
+void UnsetEnvironment(const std::string& name) { shell::RemoveProcessEnvironment(name); }
 
 int RunProgram(const std::vector<std::string>& argv, const std::string& outPath, const std::string& errPath) {
-  std::wstring commandLine;
-  for (const std::string& a : argv) {
-    if (!commandLine.empty()) commandLine += L' ';
-    commandLine += QuoteArgument(shell::win32::Widen(a));
-  }
-  const HANDLE out = InheritableOutput(outPath), err = InheritableOutput(errPath);
-  STARTUPINFOW startup{};
-  startup.cb = sizeof startup;
-  startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdOutput = out;
-  startup.hStdError = err;
-  PROCESS_INFORMATION process{};
-  // Without a console of its own: the program's output goes to the files.
-  const bool started = out != INVALID_HANDLE_VALUE && err != INVALID_HANDLE_VALUE &&
-                       CreateProcessW(shell::win32::Widen(argv.at(0)).c_str(), commandLine.data(), nullptr,
-                                      nullptr, TRUE, DETACHED_PROCESS, nullptr, nullptr, &startup, &process);
-  if (out != INVALID_HANDLE_VALUE) CloseHandle(out);
-  if (err != INVALID_HANDLE_VALUE) CloseHandle(err);
-  if (!started) return -1;
-  DWORD code = 0;
-  const bool ended = WaitForSingleObject(process.hProcess, 120000) == WAIT_OBJECT_0;
-  if (!ended) TerminateProcess(process.hProcess, 1);
-  GetExitCodeProcess(process.hProcess, &code);
-  CloseHandle(process.hProcess);
-  CloseHandle(process.hThread);
-  return ended ? static_cast<int>(code) : -1;
+  return shell::RunProgramToFiles(argv, outPath, errPath).exitCode;
 }
 
-std::string PackToolPath() { return std::string(SLIDESAVER_BINARY_DIR) + "/tools/slidesaver-pack.exe"; }
-
+std::string PackToolPath() {
+#ifdef _WIN32
+  return std::string(SLIDESAVER_BINARY_DIR) + "/tools/slidesaver-pack.exe";
 #else
-
-namespace {
-
-std::string ShellQuote(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
-
-}  // namespace
-
-int RunProgram(const std::vector<std::string>& argv, const std::string& outPath, const std::string& errPath) {
-  std::string cmd;
-  // Appended piece by piece: GCC 12 reports a bogus -Wrestrict overlap for
-  // " " + ShellQuote(a), a literal put in front of a temporary string.
-  for (const std::string& a : argv) cmd.append(cmd.empty() ? "" : " ").append(ShellQuote(a));
-  cmd.append(" >").append(ShellQuote(outPath)).append(" 2>").append(ShellQuote(errPath));
-  const int raw = std::system(cmd.c_str());
-  return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-}
-
-std::string PackToolPath() { return std::string(SLIDESAVER_BINARY_DIR) + "/tools/slidesaver-pack"; }
-
+  return std::string(SLIDESAVER_BINARY_DIR) + "/tools/slidesaver-pack";
 #endif
+}
 
 void SandboxTest::SetUp() {
   root_ = MakeUniqueDirectory(SystemTempDirectory(), "slidesaver-test-");
