@@ -1,74 +1,21 @@
-// X11 helpers for GUI tests, each on a connection of its own to the server
-// DISPLAY names: screenshots into bitmaps, plain windows that play another
-// program's window, and input through xdotool.
+// X11 helpers for GUI tests: the X11 peers of platform/peers (screenshots,
+// windows that play another program's, a pixel probe) and input through
+// xdotool.
 #pragma once
 
-#include <chrono>
-#include <cstdint>
 #include <string>
 #include <vector>
 
-#include "platform/gdi/gdi.h"
-
-typedef struct _XDisplay Display;
+#include "platform/peers/x11.h"
 
 namespace testsupport {
 
-// Whether an X server answers at display name (":42"); the connection is
-// closed again at once.
-bool DisplayAnswers(const std::string& name);
-
-// The pixels of window (0: the root window) as they are on the server now;
-// an empty bitmap when the window does not exist or is not viewable.
-gdi::Bitmap GrabWindow(std::uint64_t window = 0);
-
-// The names of the atoms in a window's _NET_WM_STATE property
-// ("_NET_WM_STATE_FULLSCREEN", ...); empty when it has none.
-std::vector<std::string> WindowStates(std::uint64_t window);
-
-// Writes a screenshot (or any bitmap) as an image file, by its extension.
-bool SaveScreenshot(const gdi::Bitmap& bitmap, const std::string& path);
-
-// A window another program might own: a plain child of the root window (or
-// of parent) with a solid background, mapped and on the server when the
-// constructor returns.
-// Single pixels of the root window, for code that polls until a picture
-// appears: one connection kept open and a 1 x 1 read per pixel, cheap
-// enough to call in a loop.
-class ScreenProbe {
- public:
-  // On the server DISPLAY names. Throws std::runtime_error without one.
-  ScreenProbe();
-  ScreenProbe(const ScreenProbe&) = delete;
-  ScreenProbe& operator=(const ScreenProbe&) = delete;
-  ~ScreenProbe();
-
-  // The pixel at (x, y) as 0xFFRRGGBB; 0 when it cannot be read.
-  gdi::Pixel At(int x, int y);
-
- private:
-  Display* display_ = nullptr;
-};
-
-class X11Window {
- public:
-  X11Window(int x, int y, int width, int height, gdi::COLORREF background, std::uint64_t parent = 0);
-  X11Window(const X11Window&) = delete;
-  X11Window& operator=(const X11Window&) = delete;
-  ~X11Window();
-
-  std::uint64_t Id() const { return window_; }
-  // Destroys the window now (as a host does with its preview pane).
-  void Destroy();
-  // Gives the window the input focus, as another program taking it would.
-  void TakeFocus();
-  // Whether a mouse button was pressed on the window itself within timeout.
-  bool WaitForButtonPress(std::chrono::milliseconds timeout);
-
- private:
-  Display* display_ = nullptr;
-  unsigned long window_ = 0;
-};
+using peers::DisplayAnswers;
+using peers::GrabWindow;
+using peers::SaveScreenshot;
+using peers::ScreenProbe;
+using peers::WindowStates;
+using peers::X11Window;
 
 // xdotool on DISPLAY; true when it ran and succeeded within ten seconds.
 bool Xdotool(const std::vector<std::string>& args);

@@ -1,7 +1,7 @@
 // preview-host: plays the display settings' window for the Windows
 // end-to-end test. It opens a window with a 152 x 112 child pane, starts
 // the player with "/p <pane>", and ends when the player has ended or after
-// the given milliseconds. Like tests/support's X11 client, it is a program
+// the given milliseconds. Like the X11 peers beside it, it is a program
 // around the saver, never the saver itself, so it speaks Win32 directly.
 //   preview-host PLAYER MILLISECONDS
 // Before it closes the pane it prints what the player put there.

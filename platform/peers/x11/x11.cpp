@@ -1,4 +1,4 @@
-#include "tests/support/x11.h"
+#include "platform/peers/x11.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xatom.h>
@@ -9,9 +9,8 @@
 #include <thread>
 
 #include "platform/pictures/imagefile.h"
-#include "tests/support/process.h"
 
-namespace testsupport {
+namespace peers {
 
 namespace {
 
@@ -158,24 +157,10 @@ gdi::Pixel ScreenProbe::At(int x, int y) {
   return p;
 }
 
-bool Xdotool(const std::vector<std::string>& args) {
-  std::vector<std::string> argv{"xdotool"};
-  argv.insert(argv.end(), args.begin(), args.end());
-  ChildProcess xdotool(argv);
-  const std::optional<int> status = xdotool.Wait(std::chrono::seconds(10));
-  return status && *status == 0;
-}
-
-bool MouseMove(int x, int y) { return Xdotool({"mousemove", std::to_string(x), std::to_string(y)}); }
-
-bool Key(const std::string& keys) { return Xdotool({"key", keys}); }
-
-bool Click(int button) { return Xdotool({"click", std::to_string(button)}); }
-
 bool DisplayAnswers(const std::string& name) {
   Display* display = XOpenDisplay(name.c_str());
   if (display) XCloseDisplay(display);
   return display != nullptr;
 }
 
-}  // namespace testsupport
+}  // namespace peers
