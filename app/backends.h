@@ -5,8 +5,10 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 
 #include "platform/forms/forms.h"
+#include "platform/gdi/gdi.h"
 #include "platform/host/password.h"
 #include "platform/media/player.h"
 #include "platform/registry/registry.h"
@@ -24,7 +26,16 @@ struct PlatformBackends {
   registry::Registry* DesktopSettings = nullptr;
 };
 
+// The user's settings store, opened before the toolkit starts.
+std::unique_ptr<registry::Registry> OpenSettingsStore();
+
+// Where a full-screen window will lie (with wholeRoot: the root window),
+// found before the toolkit starts, so that the first picture can be decoded
+// meanwhile; nullopt where that is not known early or nothing would be won.
+std::optional<gdi::Rect> ScreenBeforeToolkit(bool wholeRoot);
+
 // argc and argv as main got them; the toolkit may keep referring to them.
-PlatformBackends CreatePlatformBackends(int& argc, char** argv);
+PlatformBackends CreatePlatformBackends(std::unique_ptr<registry::Registry> registry, int& argc,
+                                        char** argv);
 
 }  // namespace slidesaver

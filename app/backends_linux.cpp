@@ -1,5 +1,8 @@
 // The player's backends on Linux.
 #include "app/backends.h"
+
+#include <utility>
+
 #include "platform/forms/qt/qtforms.h"
 #include "platform/host/pam/pamcheck.h"
 #include "platform/media/sdl/sdlplayer.h"
@@ -7,10 +10,17 @@
 
 namespace slidesaver {
 
-PlatformBackends CreatePlatformBackends(int& argc, char** argv) {
+std::unique_ptr<registry::Registry> OpenSettingsStore() { return registry::OpenUserRegistry(); }
+
+std::optional<gdi::Rect> ScreenBeforeToolkit(bool wholeRoot) {
+  return forms::qt::ScreenBeforeStart(wholeRoot);
+}
+
+PlatformBackends CreatePlatformBackends(std::unique_ptr<registry::Registry> registry, int& argc,
+                                        char** argv) {
   PlatformBackends platform;
   platform.App = forms::qt::CreateApplication(argc, argv);
-  platform.Registry = registry::OpenUserRegistry();
+  platform.Registry = std::move(registry);
   forms::Application* app = platform.App.get();
   platform.Player = media::CreateSdlPlayer([app](std::function<void()> fn) { app->Post(std::move(fn)); });
   platform.Passwords = host::CreatePamChecker();

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/backends.h"
@@ -12,7 +13,9 @@
 #include "platform/host/host.h"
 #include "platform/shell/dirs.h"
 #include "platform/shell/opener.h"
+#include "platform/shell/process.h"
 #include "platform/shell/wallpaper.h"
+#include "slideshow/earlypicture.h"
 #include "slideshow/savermain.h"
 
 namespace slidesaver {
@@ -43,7 +46,21 @@ int RunSaver(int argc, char** argv) {
     return 2;
   }
 
-  const PlatformBackends platform = CreatePlatformBackends(argc, argv);
+  std::unique_ptr<registry::Registry> settings = OpenSettingsStore();
+  const std::string packagePath = cmd.packagePath.empty() ? shell::ExecutablePath() : cmd.packagePath;
+  // The full-screen saver's first picture decodes while the toolkit starts;
+  // until the application handles them, an end signal waits for it.
+  std::optional<shell::HeldTerminationSignals> signalsHeld;
+  std::unique_ptr<EarlyPicture> early;
+  if (cmd.mode == host::SaverMode::Saver && !cmd.targetWindow) {
+    if (const std::optional<gdi::Rect> screen = ScreenBeforeToolkit(cmd.rootWindow)) {
+      signalsHeld.emplace();
+      early = EarlyPicture::Start(packagePath, settings.get(), screen->Width(), screen->Height());
+    }
+  }
+
+  const PlatformBackends platform = CreatePlatformBackends(std::move(settings), argc, argv);
+  signalsHeld.reset();
   const std::unique_ptr<forms::Application>& app = platform.App;
   app->SetTitle(kStartupTitle);
   const std::unique_ptr<registry::Registry>& registry = platform.Registry;
@@ -63,8 +80,9 @@ int RunSaver(int argc, char** argv) {
       .ScreenSaver = *screenSaver,
       .Settings = registry.get(),
       .OpenAddress = [](const std::string& address) { return shell::OpenWebAddress(address); },
-      .PackagePath = cmd.packagePath.empty() ? shell::ExecutablePath() : cmd.packagePath,
+      .PackagePath = packagePath,
       .ApplyWallpaper = [](const std::string& path, bool stretched) { shell::ApplyWallpaper(path, stretched); },
+      .Early = early.get(),
   });
   // The about box, beside the window as the program has always made it; it
   // reads the window's loaded texts whenever it is shown. Only the settings

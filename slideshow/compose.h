@@ -8,6 +8,7 @@
 
 #include "platform/gdi/arith.h"
 #include "platform/gdi/gdi.h"
+#include "platform/pictures/picture.h"
 
 namespace slidesaver {
 
@@ -35,6 +36,12 @@ constexpr FitMode FitModeOf(bool stretch, bool resize) {
 // (an odd height or width loses one pixel). A picture without pixels gets
 // an empty rectangle.
 gdi::Rect FitRect(FitMode mode, int FW, int FH, int PW, int PH);
+
+// The size a picture fitted in mode onto an FW x FH frame is shown at, at
+// most, for the decoder: none for a picture shown at its own size.
+constexpr pictures::SizeHint DecodeHint(FitMode mode, int FW, int FH) {
+  return mode == FitMode::Natural ? pictures::SizeHint{} : pictures::SizeHint{FW, FH};
+}
 
 // One byte of effectSet at a uniformly random position, as an effect
 // number 0..255; 0 (a plain copy) for an empty set.

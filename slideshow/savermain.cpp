@@ -2,6 +2,8 @@
 
 #include <cstdio>
 #include <exception>
+#include <optional>
+#include <utility>
 
 #include "package/files.h"
 #include "platform/pictures/picture.h"
@@ -68,6 +70,7 @@ TSSWindow::TSSWindow(const SaverServices& s)
       openAddress_(s.OpenAddress),
       packagePath_(s.PackagePath),
       applyWallpaper_(s.ApplyWallpaper),
+      earlyPicture_(s.Early),
       timer_(app_.CreateTimer()),
       previewTimer_(app_.CreateTimer()),
       engineHost_(std::make_unique<EngineHost>(app_)) {
@@ -129,7 +132,11 @@ void TSSWindow::FormCreate() {
     LoadPreviewImage();
     return;
   }
-  gdi::Randomize();
+  if (earlyPicture_) {
+    gdi::Rng().Seed(earlyPicture_->Seed());  // so that the same first picture comes out
+  } else {
+    gdi::Randomize();
+  }
   Package.Background = gdi::Bitmap();
   if (!ReadData(false)) return;
   const PackageHeader& h = Package.Header;
@@ -199,11 +206,15 @@ void TSSWindow::LoadImage(int Index) {
     const PackageHeader& h = Package.Header;
     const FitMode fit = FitModeOf(h.Stretch, h.Resize);
     // A picture shown smaller than its size may be decoded smaller.
-    const pictures::SizeHint hint =
-        fit == FitMode::Natural ? pictures::SizeHint{} : pictures::SizeHint{frame.Width(), frame.Height()};
+    const pictures::SizeHint hint = DecodeHint(fit, frame.Width(), frame.Height());
+    const MemberEntry& entry = Package.PictureTable[static_cast<std::size_t>(Index)];
     pictures::PictureSize natural;
+    std::optional<gdi::Bitmap> early;
+    if (EarlyPicture* e = std::exchange(earlyPicture_, nullptr)) {
+      early = e->Take(Package.ExePath, entry, hint, &natural);
+    }
     const gdi::Bitmap picture =
-        LoadMemberPicture(Package, Package.PictureTable[static_cast<std::size_t>(Index)], "SSIMG", hint, &natural);
+        early ? std::move(*early) : LoadMemberPicture(Package, entry, "SSIMG", hint, &natural);
     const gdi::Rect place = FitRect(fit, frame.Width(), frame.Height(), natural.width, natural.height);
     if (fit == FitMode::Natural) {
       frameCanvas.Draw(place.left, place.top, picture);

@@ -21,6 +21,7 @@
 #include "platform/media/player.h"
 #include "platform/registry/registry.h"
 #include "slideshow/common.h"
+#include "slideshow/earlypicture.h"
 #include "slideshow/sequence.h"
 
 namespace slidesaver {
@@ -39,6 +40,9 @@ struct SaverServices {
   std::string PackagePath;
   // Puts an exported wallpaper on the running desktop; empty: nobody is told.
   std::function<void(const std::string& path, bool stretched)> ApplyWallpaper;
+  // The first picture, decoding since before the toolkit started; nullptr:
+  // FormCreate chooses and LoadImage decodes it as any other.
+  EarlyPicture* Early = nullptr;
 };
 
 class TSSWindow {
@@ -135,6 +139,7 @@ class TSSWindow {
   std::function<bool(const std::string&)> openAddress_;
   std::string packagePath_;
   std::function<void(const std::string&, bool)> applyWallpaper_;
+  EarlyPicture* earlyPicture_;  // until the first LoadImage
   std::unique_ptr<forms::Timer> timer_;
   std::unique_ptr<forms::Timer> previewTimer_;
   std::unique_ptr<EngineHost> engineHost_;

@@ -150,6 +150,8 @@ gdi::Bitmap LoadOtherFormat(const std::string& path, PictureFormat format) {
 
 }  // namespace
 
+bool DecodesBeforeToolkit(PictureFormat format) { return format == PictureFormat::Jpeg; }
+
 gdi::Bitmap LoadPictureAs(const std::string& path, PictureFormat format, SizeHint hint,
                           PictureSize* natural) {
   if (format != PictureFormat::Unknown && format != PictureFormat::Wmf && format != PictureFormat::Emf) {

@@ -56,6 +56,12 @@ struct PictureSize {
 // when given, receives the file's own picture size.
 gdi::Bitmap LoadPicture(const std::string& path, SizeHint hint = {}, PictureSize* natural = nullptr);
 
+// Whether pictures of this format may be decoded on another thread while
+// the program's toolkit is still starting: JPEG on Linux, whose decoder is
+// libjpeg alone; not those that need the toolkit's readers, fonts or (on
+// Windows) a COM apartment.
+bool DecodesBeforeToolkit(PictureFormat format);
+
 // Loads a file as a Windows bitmap whatever its name (the preview picture).
 gdi::Bitmap LoadBitmapFile(const std::string& path);
 

@@ -168,4 +168,18 @@ void SetProcessEnvironment(const std::string& name, const std::string& value) {
 
 void RemoveProcessEnvironment(const std::string& name) { ::unsetenv(name.c_str()); }
 
+struct HeldTerminationSignals::Saved {
+  sigset_t mask;
+};
+
+HeldTerminationSignals::HeldTerminationSignals() : saved_(std::make_unique<Saved>()) {
+  sigset_t held;
+  sigemptyset(&held);
+  sigaddset(&held, SIGTERM);
+  sigaddset(&held, SIGINT);
+  pthread_sigmask(SIG_BLOCK, &held, &saved_->mask);
+}
+
+HeldTerminationSignals::~HeldTerminationSignals() { pthread_sigmask(SIG_SETMASK, &saved_->mask, nullptr); }
+
 }  // namespace shell

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <chrono>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -43,5 +44,24 @@ ProgramResult RunProgramToFiles(const std::vector<std::string>& argv, const std:
 // system), for itself and the programs it starts from then on.
 void SetProcessEnvironment(const std::string& name, const std::string& value);
 void RemoveProcessEnvironment(const std::string& name);
+
+// While one lives, SIGTERM and SIGINT (how a screen-saver host and a
+// terminal end us) wait instead of ending the process on the spot, so that
+// work begun before the program's own handlers exist is not cut off with a
+// temporary file half written; one that came meanwhile is delivered when
+// it ends, to whatever handles it by then. Made and ended on the main
+// thread; threads started meanwhile keep them held for good, which leaves
+// them to the main thread. Nothing on Windows.
+class HeldTerminationSignals {
+ public:
+  HeldTerminationSignals();
+  ~HeldTerminationSignals();
+  HeldTerminationSignals(const HeldTerminationSignals&) = delete;
+  HeldTerminationSignals& operator=(const HeldTerminationSignals&) = delete;
+
+ private:
+  struct Saved;
+  std::unique_ptr<Saved> saved_;
+};
 
 }  // namespace shell

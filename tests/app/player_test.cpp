@@ -174,6 +174,24 @@ TEST_F(PlayerTest, PicturesFollowInTheirOrderWithATransition) {
   EXPECT_EQ(TempFiles(), std::vector<std::string>{});
 }
 
+TEST_F(PlayerTest, AnEndSignalAtAnyMomentOfTheStartLeavesNoMemberFile) {
+  // A photograph whose decode outlasts the toolkit's start: the saver
+  // decodes it in the meantime, its copy in the temporary folder.
+  parts_.spec.Pictures = {
+      {Write("in/photo.jpg", testing::JpegFile(testing::TestPattern(3000, 2000))), ".jpg"}};
+  const std::string saver = Saver();
+  for (int ms = 0; ms <= 400; ms += 25) {
+    auto player = Start(saver, {"/s"});
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    player->Signal(SIGTERM);
+    // Before its main the player dies of the signal; from there on it ends
+    // as it should.
+    const int status = player->Wait(15s).value_or(-999);
+    EXPECT_TRUE(status == 0 || status == -SIGTERM) << ms << " ms: " << status;
+    EXPECT_EQ(TempFiles(), std::vector<std::string>{}) << ms << " ms";
+  }
+}
+
 TEST_F(PlayerTest, JitterLeavesItRunningSixPixelsEndIt) {
   auto player = Start(Saver(), {"/s"});
   ASSERT_TRUE(Shows(kWidth / 2, kHeight / 2, kRed)) << "player log:\n" << Log();

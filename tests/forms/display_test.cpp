@@ -57,6 +57,19 @@ TEST_F(QtFormsTest, FullScreenFormCoversTheScreenAndShowsItsBitmap) {
   }
 }
 
+TEST_F(QtFormsTest, TheScreenIsKnownBeforeQtStartsAsQtWillSeeIt) {
+  Form().MakeFullScreen();
+  const gdi::Rect fullScreen = forms::qt::ViewOf(Form()).geometry;
+  ASSERT_EQ(fullScreen, (gdi::Rect{0, 0, kScreenWidth, kScreenHeight}));
+  EXPECT_EQ(forms::qt::ScreenBeforeStart(false), fullScreen);
+  EXPECT_EQ(forms::qt::ScreenBeforeStart(true), fullScreen);
+
+  const std::string display = std::getenv("DISPLAY");
+  ::setenv("DISPLAY", ":4999", 1);  // no server there
+  EXPECT_EQ(forms::qt::ScreenBeforeStart(false), std::nullopt);
+  ::setenv("DISPLAY", display.c_str(), 1);
+}
+
 TEST_F(QtFormsTest, TheFirstPictureShowsWithTheWindowBeforeTheLoopRuns) {
   Form().MakeFullScreen();
   gdi::Canvas& canvas = Form().ImageCanvas();

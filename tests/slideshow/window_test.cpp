@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,7 +13,10 @@
 #include "platform/forms/null/nullforms.h"
 #include "platform/media/null/nullplayer.h"
 #include "platform/registry/memory/memory.h"
+#include "package/reader.h"
+#include "slideshow/earlypicture.h"
 #include "slideshow/savermain.h"
+#include "slideshow/sequence.h"
 #include "tests/package/fixtures.h"
 #include "transitions/trans.h"
 
@@ -73,6 +78,7 @@ class WindowTest : public testing::SandboxTest {
             },
         .PackagePath = package,
         .ApplyWallpaper = {},
+        .Early = early_.get(),
     });
     switch (mode) {
       case host::SaverMode::Saver: window_->ScreenSaverMainSaverActive(); break;
@@ -116,6 +122,7 @@ class WindowTest : public testing::SandboxTest {
   FakeScreenSaver screenSaver_;
   registry::MemoryRegistry registry_;
   std::vector<std::string> opened_;
+  std::unique_ptr<EarlyPicture> early_;  // declared first, so it outlives the window
   std::unique_ptr<TSSWindow> window_;
 };
 
@@ -244,6 +251,156 @@ TEST_F(WindowTest, PicturesThatFailToDecodeAreSkipped) {
   app_.Advance(3000);
   EXPECT_TRUE(ShowsCentred(2));
   EXPECT_EQ(TempFiles(), std::vector<std::string>{"SSSND.wav"});
+}
+
+// The first picture, decoded before the toolkit started.
+class EarlyPictureTest : public WindowTest {
+ protected:
+  void SetUp() override {
+    WindowTest::SetUp();
+    // All JPEGs, so that whichever comes first can be decoded early.
+    const auto jpeg = [this](const std::string& name, int w, int h) {
+      testing::WriteBytes(Path("in/" + name), testing::JpegFile(testing::TestPattern(w, h)));
+      return MemberSource{Path("in/" + name), ".jpg"};
+    };
+    parts_.spec.Pictures = {jpeg("a.jpg", 32, 24), jpeg("b.jpg", 20, 10), jpeg("c.jpg", 16, 16)};
+  }
+  void TearDown() override {
+    gdi::Rng().SetClock(nullptr);
+    WindowTest::TearDown();
+  }
+
+  static int FirstPick(int order, std::uint32_t seed) {
+    gdi::RandomGenerator rng;
+    rng.Seed(seed);
+    std::vector<int> deck;
+    return NextPicture(-1, 3, order, deck, rng);
+  }
+
+  // Overwrites every picture inside the saver file: from then on only a
+  // picture decoded before can show.
+  static void DamagePictures(const std::string& saver) {
+    const PackageInfo info = ReadPackageInfo(saver);
+    std::fstream f(saver, std::ios::in | std::ios::out | std::ios::binary);
+    for (const MemberEntry& e : info.PictureTable) {
+      const std::optional<FileRange> r = MemberRange(info.Layout, e, MemberKind::Picture);
+      ASSERT_TRUE(r);
+      f.seekp(r->Offset);
+      f.write(std::string(static_cast<std::size_t>(r->Size), 'B').data(), r->Size);
+    }
+    ASSERT_TRUE(f.good());
+  }
+
+  void StartEarly(const std::string& saver, int screenWidth, int screenHeight) {
+    early_ = EarlyPicture::Start(saver, &registry_, screenWidth, screenHeight);
+    ASSERT_TRUE(early_);
+    early_->Finish();
+  }
+};
+
+TEST_F(EarlyPictureTest, TheEarlyPictureIsTheOneTheWindowChoosesInEveryOrder) {
+  for (const int order : {kOrderSequential, kOrderRandom, kOrderShuffled}) {
+    SCOPED_TRACE(order);
+    app_.terminated = false;
+    parts_.spec.Settings.ImageOrder = order;
+    const std::string saver = Saver();
+    // Two seeds that choose different first pictures (where the order is
+    // random): the clock gives the first to the early choice and the second
+    // to any later seeding, so the window shows the early picture only if
+    // it chooses with the early seed.
+    std::uint32_t first = 1, second = 2;
+    while (order != kOrderSequential && FirstPick(order, first) == FirstPick(order, second)) ++second;
+    auto calls = std::make_shared<int>(0);
+    gdi::Rng().SetClock([calls, first, second] { return (*calls)++ == 0 ? first : second; });
+    StartEarly(saver, 320, 240);
+    DamagePictures(saver);
+    Start(host::SaverMode::Saver, saver);
+    EXPECT_EQ(window_->ShownPicture, FirstPick(order, first));
+    EXPECT_TRUE(ShowsCentred(window_->ShownPicture));
+    EXPECT_FALSE(window_->FirstPicture);
+    EXPECT_EQ(TempFiles(), std::vector<std::string>{"SSSND.wav"}) << "the early copy was deleted too";
+    window_.reset();
+    early_.reset();
+  }
+}
+
+TEST_F(EarlyPictureTest, TheWindowTakesItOnlyAtTheSizeItNeeds) {
+  parts_.spec.Settings.Resize = true;
+  Start(host::SaverMode::Saver, Saver());
+  const gdi::Bitmap decodedByTheWindow = app_.form.Image();
+  window_.reset();
+  struct Case {
+    int width, height;
+    bool taken;
+  };
+  for (const Case& c : {Case{320, 240, true}, Case{640, 480, false}, Case{320, 200, false}}) {
+    SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+    const std::string saver = Saver();
+    StartEarly(saver, c.width, c.height);
+    DamagePictures(saver);
+    // The form outlives the windows: whatever the last one drew goes.
+    gdi::Canvas& screen = app_.form.ImageCanvas();
+    screen.SetBrushColor(gdi::RGB(0, 0, 0));
+    screen.FillRect({0, 0, 320, 240});
+    Start(host::SaverMode::Saver, saver);
+    EXPECT_EQ(app_.form.Image() == decodedByTheWindow, c.taken);
+    EXPECT_EQ(window_->FirstPicture, !c.taken) << "a damaged picture is skipped";
+    window_.reset();
+    early_.reset();
+  }
+}
+
+TEST_F(EarlyPictureTest, AnEarlyDecodeThatFailsSkipsThePictureAsTheWindowWould) {
+  testing::WriteBytes(parts_.spec.Pictures[0].Path, Bytes(100, 0x42));
+  const std::string saver = Saver();
+  early_ = EarlyPicture::Start(saver, &registry_, 320, 240);
+  ASSERT_TRUE(early_);
+  Start(host::SaverMode::Saver, saver);
+  EXPECT_TRUE(window_->FirstPicture) << "nothing shown yet";
+  app_.Advance(3000);
+  EXPECT_TRUE(ShowsCentred(1));
+  EXPECT_EQ(TempFiles(), std::vector<std::string>{"SSSND.wav"});
+}
+
+TEST_F(EarlyPictureTest, NothingStartsWhereNothingIsWon) {
+  struct Case {
+    const char* what;
+    std::function<std::string()> saver;
+  };
+  const Case cases[] = {
+      {"a start with the desktop",
+       [&] {
+         parts_.spec.Settings.DesktopStart = true;
+         return Saver();
+       }},
+      {"no picture",
+       [&] {
+         parts_.spec.Pictures.clear();
+         return Saver();
+       }},
+      {"a first picture the toolkit decodes",
+       [&] {
+         parts_.spec.Pictures[0] = testing::StandardParts(Path("in")).spec.Pictures[1];  // a BMP
+         return Saver();
+       }},
+      {"a file without a package",
+       [&] {
+         testing::WriteBytes(Path("plain.scr"), Bytes(4000, 0x42));
+         return Path("plain.scr");
+       }},
+      {"no file", [&] { return Path("missing.scr"); }},
+      {"the desktop start stored",
+       [&] {
+         registry_.Tree().Create({"Software", "Vistaloom", parts_.spec.Texts.Title}).values["DesktopStart"] = 1;
+         return Saver();
+       }},
+  };
+  const SaverParts standard = parts_;
+  ASSERT_TRUE(EarlyPicture::Start(Saver(), &registry_, 320, 240)) << "the case all others differ from";
+  for (const Case& c : cases) {
+    parts_ = standard;
+    EXPECT_FALSE(EarlyPicture::Start(c.saver(), &registry_, 320, 240)) << c.what;
+  }
 }
 
 TEST_F(WindowTest, MouseJitterOfFivePixelsIsIgnoredSixEndTheSaver) {

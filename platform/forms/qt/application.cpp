@@ -392,7 +392,9 @@ void QtApplication::Post(std::function<void()> fn) {
 }  // namespace
 
 std::unique_ptr<forms::Application> CreateApplication(int& argc, char** argv) {
-  return std::make_unique<QtApplication>(argc, argv);
+  auto app = std::make_unique<QtApplication>(argc, argv);
+  CloseEarlyConnection();  // Qt's own is open now
+  return app;
 }
 
 QWidget* FormWidget(forms::Form& form) {

@@ -19,6 +19,12 @@ namespace forms::qt {
 // at a time.
 std::unique_ptr<forms::Application> CreateApplication(int& argc, char** argv);
 
+// Where a full-screen window will lie (the monitor Qt chooses), or with
+// wholeRoot the root window, asked of the X server over a short connection
+// of its own without Qt, so that work depending on it can run while Qt
+// starts; nullopt without an X display.
+std::optional<gdi::Rect> ScreenBeforeStart(bool wholeRoot);
+
 // The widget behind a form of this backend, for other Qt code of the
 // platform layer that puts controls on it; nullptr for any other form.
 QWidget* FormWidget(forms::Form& form);

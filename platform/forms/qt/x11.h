@@ -31,3 +31,12 @@ void SkipTaskbar(std::uint64_t window, bool mapped);
 std::uint32_t DestroyedWindow(const void* xcbEvent);
 
 }  // namespace forms::qt::x11
+
+namespace forms::qt {
+
+// Closes the connection ScreenBeforeStart kept open. It stays open until Qt
+// has connected: an X server whose last client leaves resets itself, which
+// would hold Qt's connection back by tens of milliseconds.
+void CloseEarlyConnection();
+
+}  // namespace forms::qt

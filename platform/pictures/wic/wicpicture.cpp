@@ -188,6 +188,10 @@ Ptr<IWICImagingFactory> CreateFactory() {
 
 }  // namespace wic
 
+// The imaging component needs COM on the decoding thread, and the window
+// system starts fast enough that nothing would be won.
+bool DecodesBeforeToolkit(PictureFormat /*format*/) { return false; }
+
 gdi::Bitmap LoadPictureAs(const std::string& path, PictureFormat format, SizeHint hint,
                           PictureSize* natural) {
   if (format != PictureFormat::Unknown && format != PictureFormat::Wmf && format != PictureFormat::Emf) {

@@ -83,4 +83,9 @@ void RemoveProcessEnvironment(const std::string& name) {
   _putenv_s(name.c_str(), "");
 }
 
+// Windows ends a program by messages, which wait for its loop anyway.
+struct HeldTerminationSignals::Saved {};
+HeldTerminationSignals::HeldTerminationSignals() = default;
+HeldTerminationSignals::~HeldTerminationSignals() = default;
+
 }  // namespace shell
