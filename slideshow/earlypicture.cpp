@@ -27,15 +27,15 @@ std::unique_ptr<EarlyPicture> EarlyPicture::Start(const std::string& packagePath
     ReadStoredSettings(settings, header, texts);
     NormalizeSettings(header);
     if (header.DesktopStart) return nullptr;
-    const std::vector<MemberEntry> pictures = ReadMemberTable(file, layout.PictureBlock, header.PictureCount);
+    const std::vector<MemberEntry> table = ReadMemberTable(file, layout.PictureBlock, header.PictureCount);
 
     gdi::RandomGenerator rng = gdi::Rng();
     rng.Randomize();
     early->seed_ = rng.State();
     std::vector<int> deck;
     const int first = NextPicture(-1, header.PictureCount, header.ImageOrder, deck, rng);
-    if (first < 0 || static_cast<std::size_t>(first) >= pictures.size()) return nullptr;
-    early->entry_ = pictures[static_cast<std::size_t>(first)];
+    if (first < 0 || static_cast<std::size_t>(first) >= table.size()) return nullptr;
+    early->entry_ = table[static_cast<std::size_t>(first)];
     const std::string ext = ExtString(early->entry_.Ext);
     if (!IsSafeExtension(ext) || !pictures::DecodesBeforeToolkit(pictures::FormatOfExtension(ext))) {
       return nullptr;
@@ -43,17 +43,17 @@ std::unique_ptr<EarlyPicture> EarlyPicture::Start(const std::string& packagePath
     early->hint_ = DecodeHint(FitModeOf(header.Stretch, header.Resize), screenWidth, screenHeight);
     early->package_.ExePath = packagePath;
     early->package_.Layout = layout;
+    EarlyPicture& e = *early;
+    e.worker_ = std::thread([&e] {
+      try {
+        e.picture_ = LoadMemberPicture(e.package_, e.entry_, "SSIMG", e.hint_, &e.natural_);
+      } catch (...) {
+        e.error_ = std::current_exception();
+      }
+    });
   } catch (...) {
     return nullptr;
   }
-  EarlyPicture& e = *early;
-  e.worker_ = std::thread([&e] {
-    try {
-      e.picture_ = LoadMemberPicture(e.package_, e.entry_, "SSIMG", e.hint_, &e.natural_);
-    } catch (...) {
-      e.error_ = std::current_exception();
-    }
-  });
   return early;
 }
 

@@ -258,6 +258,9 @@ class EarlyPictureTest : public WindowTest {
  protected:
   void SetUp() override {
     WindowTest::SetUp();
+    if (!pictures::DecodesBeforeToolkit(pictures::PictureFormat::Jpeg)) {
+      GTEST_SKIP() << "this system decodes no picture before its toolkit starts";
+    }
     // All JPEGs, so that whichever comes first can be decoded early.
     const auto jpeg = [this](const std::string& name, int w, int h) {
       testing::WriteBytes(Path("in/" + name), testing::JpegFile(testing::TestPattern(w, h)));
