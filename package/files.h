@@ -13,7 +13,7 @@ namespace slidesaver {
 using shell::TempDirectory;     // private, with a trailing '/'
 using shell::WindowsDirectory;  // per-user data directory, no trailing '/'
 
-// Members travel through one buffer of this size, never whole.
+// The pack tool writes members through one buffer of this size, never whole.
 inline constexpr std::int64_t kCopyBlockSize = 524288;
 
 // Copies Size bytes from byte Offset of SourcePath into DestPath, created or

@@ -1,8 +1,13 @@
-// The image files we write byte by byte ourselves, on every system: 24-bit
-// BMP and single-image GIF.
+// The image files we write byte by byte ourselves, on every system (24-bit
+// BMP, binary PPM, single-image GIF), and SaveImageFile, which writes them
+// and the formats each system encodes with its own means.
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <string>
+#include <system_error>
 #include <unordered_map>
 #include <vector>
 
@@ -218,6 +223,81 @@ std::vector<unsigned char> EncodeGif(const gdi::Bitmap& bmp) {
   v.push_back(0);
   v.push_back(0x3b);  // trailer
   return v;
+}
+
+namespace {
+
+// A UTF-8 name as the file system takes it.
+std::filesystem::path FilePath(const std::string& utf8) {
+  return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+}
+
+std::string LowerExtension(const std::string& path) {
+  std::string ext = FilePath(path).extension().string();
+  std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
+  return ext;
+}
+
+// Through a ".part" file renamed into place, so a failed write leaves
+// nothing behind.
+bool WriteAll(const std::string& path, const std::vector<unsigned char>& data, std::string* error) {
+  const std::filesystem::path target = FilePath(path), part = FilePath(path + ".part");
+  std::error_code ec;
+  {
+    std::ofstream out(part, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
+    if (!out.flush()) {
+      out.close();
+      std::filesystem::remove(part, ec);
+      *error = "cannot write " + path;
+      return false;
+    }
+  }
+  std::filesystem::rename(part, target, ec);
+  if (ec) {
+    std::filesystem::remove(part, ec);
+    *error = "cannot write " + path;
+    return false;
+  }
+  return true;
+}
+
+std::vector<unsigned char> EncodePpm(const gdi::Bitmap& bmp) {
+  const std::string head =
+      "P6\n" + std::to_string(bmp.Width()) + " " + std::to_string(bmp.Height()) + "\n255\n";
+  std::vector<unsigned char> v(head.begin(), head.end());
+  v.reserve(head.size() + static_cast<std::size_t>(bmp.Width()) * bmp.Height() * 3);
+  for (gdi::Pixel p : bmp.Pixels()) {
+    v.push_back(static_cast<unsigned char>((p >> 16) & 0xff));
+    v.push_back(static_cast<unsigned char>((p >> 8) & 0xff));
+    v.push_back(static_cast<unsigned char>(p & 0xff));
+  }
+  return v;
+}
+
+}  // namespace
+
+bool SaveImageFile(const gdi::Bitmap& bmp, const std::string& path, std::string* error) {
+  const std::string ext = LowerExtension(path);
+  try {
+    if (ext == ".bmp") return WriteAll(path, EncodeBmp(bmp), error);
+    if (ext == ".ppm") return WriteAll(path, EncodePpm(bmp), error);
+    if (ext == ".png") return WriteAll(path, EncodePng(bmp), error);
+    if (ext == ".jpg" || ext == ".jpeg") return WriteAll(path, EncodeJpeg(bmp, 90), error);
+    if (ext == ".gif") return WriteAll(path, EncodeGif(bmp), error);
+    if (ext == ".ico") {
+      if (bmp.Width() > 256 || bmp.Height() > 256 || bmp.Empty()) {
+        *error = "cannot write " + path + " (icons are at most 256x256)";
+        return false;
+      }
+      return WriteAll(path, EncodeIco(bmp), error);
+    }
+  } catch (const PictureError& e) {
+    *error = e.what();
+    return false;
+  }
+  *error = "unknown image format for " + path + " (use .png, .bmp, .ppm, .jpg, .gif or .ico)";
+  return false;
 }
 
 }  // namespace pictures

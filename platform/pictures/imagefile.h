@@ -24,4 +24,11 @@ std::vector<unsigned char> EncodeBmp(const gdi::Bitmap& bmp);
 // approximated.
 std::vector<unsigned char> EncodeGif(const gdi::Bitmap& bmp);
 
+// The two formats each system encodes with its own means (Qt on Linux; the
+// imaging component and our own icon writer on Windows), for SaveImageFile:
+// a PNG of the bitmap's colours, and a one-image icon (at most 256x256) that
+// keeps the mask as transparency. Throw PictureError.
+std::vector<unsigned char> EncodePng(const gdi::Bitmap& bmp);
+std::vector<unsigned char> EncodeIco(const gdi::Bitmap& bmp);
+
 }  // namespace pictures

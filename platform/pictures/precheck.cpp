@@ -13,8 +13,6 @@ namespace pictures {
 
 namespace {
 
-// Reads a file byte by byte through stdio's buffer; past the end every byte
-// is 0 and AtEnd() tells.
 // The C library takes a Windows file name in the ANSI code page; ours are
 // UTF-8.
 std::FILE* OpenForReading(const std::string& path) {
@@ -26,6 +24,8 @@ std::FILE* OpenForReading(const std::string& path) {
 #endif
 }
 
+// Reads a file byte by byte through stdio's buffer; past the end every byte
+// is 0 and AtEnd() tells.
 class ByteReader {
  public:
   explicit ByteReader(const std::string& path) : file_(OpenForReading(path), &std::fclose) {
@@ -43,6 +43,10 @@ class ByteReader {
   unsigned U16() {
     const unsigned lo = static_cast<unsigned>(Byte());
     return lo | static_cast<unsigned>(Byte()) << 8;
+  }
+  unsigned U16BE() {
+    const unsigned hi = static_cast<unsigned>(Byte());
+    return hi << 8 | static_cast<unsigned>(Byte());
   }
   std::uint32_t U32() {
     const std::uint32_t lo = U16();
@@ -153,6 +157,25 @@ std::int64_t CountLzwPixels(ByteReader& in, int minCodeSize, std::int64_t wanted
   return pixels;
 }
 
+// Walks a JPEG's segments up to its picture data: for each marker that has
+// a length, segment(marker, length) finds the reader just past the length
+// and returns whether to go on, having read or skipped the rest. Anything
+// that is not a JPEG or loses its way ends the walk quietly; the decoder
+// reports it.
+template <typename Segment>
+void WalkJpegSegments(ByteReader& in, Segment segment) {
+  if (in.Byte() != 0xff || in.Byte() != 0xd8) return;
+  while (!in.AtEnd()) {
+    if (in.Byte() != 0xff) return;
+    int marker = in.Byte();
+    while (marker == 0xff && !in.AtEnd()) marker = in.Byte();  // fill bytes
+    // Markers without a length.
+    if (marker == 0xd8 || marker == 0x01 || (marker >= 0xd0 && marker <= 0xd7)) continue;
+    if (marker == 0xd9 || marker == 0xda) return;  // no frame header before the data
+    if (!segment(marker, in.U16BE())) return;
+  }
+}
+
 }  // namespace
 
 void CheckBudget(std::int64_t w, std::int64_t h) {
@@ -215,29 +238,18 @@ void CheckLooksLike(const std::string& path, PictureFormat expected) {
 
 void PrecheckJpeg(const std::string& path) {
   ByteReader in(path);
-  if (in.Byte() != 0xff || in.Byte() != 0xd8) return;  // not a JPEG: the decoder says so
-  const auto u16be = [&in] {
-    const unsigned hi = static_cast<unsigned>(in.Byte());
-    return hi << 8 | static_cast<unsigned>(in.Byte());
-  };
-  while (!in.AtEnd()) {
-    if (in.Byte() != 0xff) return;  // lost in the segments: the decoder says so
-    int marker = in.Byte();
-    while (marker == 0xff && !in.AtEnd()) marker = in.Byte();  // fill bytes
-    // Markers without a length.
-    if (marker == 0xd8 || marker == 0x01 || (marker >= 0xd0 && marker <= 0xd7)) continue;
-    if (marker == 0xd9 || marker == 0xda) return;  // no frame header before the data
-    const unsigned length = u16be();
+  WalkJpegSegments(in, [&in](int marker, unsigned length) {
     // SOF0 to SOF15 but DHT, JPG and DAC: precision, height, width.
     if (marker >= 0xc0 && marker <= 0xcf && marker != 0xc4 && marker != 0xc8 && marker != 0xcc) {
       in.Byte();
-      const std::int64_t h = u16be(), w = u16be();
+      const std::int64_t h = in.U16BE(), w = in.U16BE();
       if (!in.AtEnd()) CheckBudget(w, h);
-      return;
+      return false;
     }
-    if (length < 2) return;
+    if (length < 2) return false;
     in.Skip(static_cast<std::int64_t>(length) - 2);
-  }
+    return true;
+  });
 }
 
 int ExifOrientationOf(const unsigned char* segment, std::size_t size) {
@@ -271,31 +283,23 @@ int ExifOrientationOf(const unsigned char* segment, std::size_t size) {
 
 int JpegExifOrientation(const std::string& path) {
   ByteReader in(path);
-  if (in.Byte() != 0xff || in.Byte() != 0xd8) return 1;
-  const auto u16be = [&in] {
-    const unsigned hi = static_cast<unsigned>(in.Byte());
-    return hi << 8 | static_cast<unsigned>(in.Byte());
-  };
-  while (!in.AtEnd()) {
-    if (in.Byte() != 0xff) return 1;
-    int marker = in.Byte();
-    while (marker == 0xff && !in.AtEnd()) marker = in.Byte();
-    if (marker == 0xd8 || marker == 0x01 || (marker >= 0xd0 && marker <= 0xd7)) continue;
-    if (marker == 0xd9 || marker == 0xda) return 1;
-    const unsigned length = u16be();
-    if (length < 2 || in.AtEnd()) return 1;
+  int orientation = 1;
+  WalkJpegSegments(in, [&](int marker, unsigned length) {
+    if (length < 2 || in.AtEnd()) return false;
     if (marker != 0xe1) {
       in.Skip(static_cast<std::int64_t>(length) - 2);
-      continue;
+      return true;
     }
     std::vector<unsigned char> segment(length - 2);
     for (unsigned char& b : segment) b = static_cast<unsigned char>(in.Byte());
-    if (in.AtEnd()) return 1;
-    if (const int orientation = ExifOrientationOf(segment.data(), segment.size()); orientation != 0) {
-      return orientation;
+    if (in.AtEnd()) return false;
+    if (const int found = ExifOrientationOf(segment.data(), segment.size()); found != 0) {
+      orientation = found;
+      return false;
     }
-  }
-  return 1;
+    return true;
+  });
+  return orientation;
 }
 
 void PrecheckGif(const std::string& path) {

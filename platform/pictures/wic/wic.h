@@ -22,10 +22,6 @@ namespace pictures {
 // PictureError.
 gdi::Bitmap PlayMetafileFile(const std::string& path, PictureFormat format);
 
-// A PNG file image of the bitmap's colours, by the imaging component's
-// encoder. Throws PictureError.
-std::vector<unsigned char> EncodePng(const gdi::Bitmap& bmp);
-
 namespace wic {
 
 // COM on this thread for as long as the scope lives; a thread that has it

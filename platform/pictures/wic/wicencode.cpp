@@ -1,6 +1,8 @@
 // JPEG and PNG files made by the Windows Imaging Component's encoders.
 #include "platform/pictures/wic/wic.h"
 
+#include "platform/pictures/imagefile.h"
+
 #include <objidl.h>
 
 namespace pictures {
