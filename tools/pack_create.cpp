@@ -9,7 +9,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <stdexcept>
 
 #include "package/layout.h"
@@ -19,6 +18,7 @@
 #include "platform/shell/codepage.h"
 #include "platform/shell/dirs.h"
 #include "platform/shell/files.h"
+#include "platform/shell/utf8path.h"
 #include "tools/cli.h"
 #include "tools/pack.h"
 #include "tools/progress.h"
@@ -40,18 +40,7 @@ std::string Lower(std::string s) {
   return s;
 }
 
-// A UTF-8 name as a path and back: on Windows a plain string would be read
-// in the ANSI code page.
-std::filesystem::path PathOf(const std::string& utf8) {
-  return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
-}
-
-std::string Utf8Of(const std::filesystem::path& path) {
-  const std::u8string text = path.u8string();
-  return std::string(text.begin(), text.end());
-}
-
-std::string ExtensionOf(const std::string& path) { return Utf8Of(PathOf(path).extension()); }
+std::string ExtensionOf(const std::string& path) { return shell::Utf8Name(shell::Utf8Path(path).extension()); }
 
 // The length of the UTF-8 sequence that starts with lead, 0 if none does.
 std::size_t Utf8Length(unsigned char lead) {
@@ -114,7 +103,7 @@ std::string ToAnsi(const std::string& utf8, const std::string& option) {
 // and says so.
 std::string TitleText(const Args& args, const std::string& out) {
   if (const auto title = args.Get("title")) return ToAnsi(*title, "--title");
-  const std::string stem = Utf8Of(PathOf(out).stem());
+  const std::string stem = shell::Utf8Name(shell::Utf8Path(out).stem());
   const std::string source = "the title taken from the output name '" + stem + "'";
   try {
     return ToAnsi(stem, source);

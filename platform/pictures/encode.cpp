@@ -13,6 +13,7 @@
 
 #include "platform/pictures/imagefile.h"
 #include "platform/pictures/picture.h"
+#include "platform/shell/utf8path.h"
 
 namespace pictures {
 
@@ -227,13 +228,8 @@ std::vector<unsigned char> EncodeGif(const gdi::Bitmap& bmp) {
 
 namespace {
 
-// A UTF-8 name as the file system takes it.
-std::filesystem::path FilePath(const std::string& utf8) {
-  return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
-}
-
 std::string LowerExtension(const std::string& path) {
-  std::string ext = FilePath(path).extension().string();
+  std::string ext = shell::Utf8Path(path).extension().string();
   std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
   return ext;
 }
@@ -241,7 +237,7 @@ std::string LowerExtension(const std::string& path) {
 // Through a ".part" file renamed into place, so a failed write leaves
 // nothing behind.
 bool WriteAll(const std::string& path, const std::vector<unsigned char>& data, std::string* error) {
-  const std::filesystem::path target = FilePath(path), part = FilePath(path + ".part");
+  const std::filesystem::path target = shell::Utf8Path(path), part = shell::Utf8Path(path + ".part");
   std::error_code ec;
   {
     std::ofstream out(part, std::ios::binary | std::ios::trunc);

@@ -5,9 +5,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <memory>
 #include <vector>
+
+#include "platform/shell/utf8path.h"
 
 namespace pictures {
 
@@ -17,8 +18,7 @@ namespace {
 // UTF-8.
 std::FILE* OpenForReading(const std::string& path) {
 #ifdef _WIN32
-  const std::filesystem::path name(std::u8string(path.begin(), path.end()));
-  return _wfopen(name.c_str(), L"rb");
+  return _wfopen(shell::Utf8Path(path).c_str(), L"rb");
 #else
   return std::fopen(path.c_str(), "rbe");
 #endif

@@ -13,15 +13,14 @@
 #include "platform/shell/codepage.h"
 #include "platform/shell/dirs.h"
 #include "platform/shell/process.h"
+#include "platform/shell/utf8path.h"
 #include "slideshow/wallpaper.h"
 
 namespace fs = std::filesystem;
 
 namespace slidesaver::testing {
 
-std::filesystem::path FilePath(const std::string& utf8) {
-  return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
-}
+std::filesystem::path FilePath(const std::string& utf8) { return shell::Utf8Path(utf8); }
 
 Bytes ReadBytes(const std::string& path) {
   std::ifstream in(FilePath(path), std::ios::binary);
