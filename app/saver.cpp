@@ -53,10 +53,9 @@ int RunSaver(int argc, char** argv) {
   std::optional<shell::HeldTerminationSignals> signalsHeld;
   std::unique_ptr<EarlyPicture> early;
   if (cmd.mode == host::SaverMode::Saver && !cmd.targetWindow) {
-    if (const std::optional<gdi::Rect> screen = ScreenBeforeToolkit(cmd.rootWindow)) {
-      signalsHeld.emplace();
-      early = EarlyPicture::Start(packagePath, settings.get(), screen->Width(), screen->Height());
-    }
+    signalsHeld.emplace();
+    early = EarlyPicture::Start(packagePath, settings.get(),
+                                [&cmd] { return ScreenBeforeToolkit(cmd.rootWindow); });
   }
 
   const PlatformBackends platform = CreatePlatformBackends(std::move(settings), argc, argv);

@@ -12,8 +12,8 @@
 namespace slidesaver {
 
 std::unique_ptr<EarlyPicture> EarlyPicture::Start(const std::string& packagePath,
-                                                  registry::Registry* settings, int screenWidth,
-                                                  int screenHeight) {
+                                                  registry::Registry* settings,
+                                                  const std::function<std::optional<gdi::Rect>()>& screen) {
   std::unique_ptr<EarlyPicture> early(new EarlyPicture);
   try {
     PackageFile file(packagePath);
@@ -40,7 +40,12 @@ std::unique_ptr<EarlyPicture> EarlyPicture::Start(const std::string& packagePath
     if (!IsSafeExtension(ext) || !pictures::DecodesBeforeToolkit(pictures::FormatOfExtension(ext))) {
       return nullptr;
     }
-    early->hint_ = DecodeHint(FitModeOf(header.Stretch, header.Resize), screenWidth, screenHeight);
+    const FitMode fit = FitModeOf(header.Stretch, header.Resize);
+    if (fit != FitMode::Natural) {
+      const std::optional<gdi::Rect> area = screen();
+      if (!area) return nullptr;
+      early->hint_ = DecodeHint(fit, area->Width(), area->Height());
+    }
     early->package_.ExePath = packagePath;
     early->package_.Layout = layout;
     EarlyPicture& e = *early;

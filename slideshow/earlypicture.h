@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -25,13 +26,14 @@ namespace slidesaver {
 class EarlyPicture {
  public:
   // Reads the package at packagePath and the stored settings, and starts
-  // decoding the picture the saver will show first on a screenWidth x
-  // screenHeight screen. nullptr when there is nothing to win: no package
-  // that reads, a start with the desktop, no picture, or a first picture in
-  // a format that must wait for the toolkit. Never throws: whatever goes
-  // wrong here, ReadData meets again and reports.
+  // decoding the picture the saver will show first on the screen that
+  // screen() names, asked only when a picture fitted to the screen is to be
+  // decoded (nullopt: not known). nullptr when there is nothing to win: no
+  // package that reads, a start with the desktop, no picture, a first
+  // picture in a format that must wait for the toolkit, or no screen. Never
+  // throws: whatever goes wrong here, ReadData meets again and reports.
   static std::unique_ptr<EarlyPicture> Start(const std::string& packagePath, registry::Registry* settings,
-                                             int screenWidth, int screenHeight);
+                                             const std::function<std::optional<gdi::Rect>()>& screen);
 
   ~EarlyPicture();  // waits for the decode
   EarlyPicture(const EarlyPicture&) = delete;

@@ -273,6 +273,10 @@ class EarlyPictureTest : public WindowTest {
     WindowTest::TearDown();
   }
 
+  static std::function<std::optional<gdi::Rect>()> Screen(int width, int height) {
+    return [width, height] { return std::optional<gdi::Rect>(gdi::Rect{0, 0, width, height}); };
+  }
+
   static int FirstPick(int order, std::uint32_t seed) {
     gdi::RandomGenerator rng;
     rng.Seed(seed);
@@ -295,7 +299,7 @@ class EarlyPictureTest : public WindowTest {
   }
 
   void StartEarly(const std::string& saver, int screenWidth, int screenHeight) {
-    early_ = EarlyPicture::Start(saver, &registry_, screenWidth, screenHeight);
+    early_ = EarlyPicture::Start(saver, &registry_, Screen(screenWidth, screenHeight));
     ASSERT_TRUE(early_);
     early_->Finish();
   }
@@ -356,7 +360,7 @@ TEST_F(EarlyPictureTest, TheWindowTakesItOnlyAtTheSizeItNeeds) {
 TEST_F(EarlyPictureTest, AnEarlyDecodeThatFailsSkipsThePictureAsTheWindowWould) {
   testing::WriteBytes(parts_.spec.Pictures[0].Path, Bytes(100, 0x42));
   const std::string saver = Saver();
-  early_ = EarlyPicture::Start(saver, &registry_, 320, 240);
+  early_ = EarlyPicture::Start(saver, &registry_, Screen(320, 240));
   ASSERT_TRUE(early_);
   Start(host::SaverMode::Saver, saver);
   EXPECT_TRUE(window_->FirstPicture) << "nothing shown yet";
@@ -399,11 +403,25 @@ TEST_F(EarlyPictureTest, NothingStartsWhereNothingIsWon) {
        }},
   };
   const SaverParts standard = parts_;
-  ASSERT_TRUE(EarlyPicture::Start(Saver(), &registry_, 320, 240)) << "the case all others differ from";
+  ASSERT_TRUE(EarlyPicture::Start(Saver(), &registry_, Screen(320, 240)))
+      << "the case all others differ from";
   for (const Case& c : cases) {
     parts_ = standard;
-    EXPECT_FALSE(EarlyPicture::Start(c.saver(), &registry_, 320, 240)) << c.what;
+    EXPECT_FALSE(EarlyPicture::Start(c.saver(), &registry_, Screen(320, 240))) << c.what;
   }
+}
+
+TEST_F(EarlyPictureTest, TheScreenIsAskedOnlyForAPictureFittedToIt) {
+  int asked = 0;
+  const auto unknown = [&asked] {
+    ++asked;
+    return std::optional<gdi::Rect>();
+  };
+  EXPECT_TRUE(EarlyPicture::Start(Saver(), &registry_, unknown)) << "shown at its own size";
+  EXPECT_EQ(asked, 0);
+  parts_.spec.Settings.Resize = true;
+  EXPECT_FALSE(EarlyPicture::Start(Saver(), &registry_, unknown)) << "fitted to a screen not known";
+  EXPECT_EQ(asked, 1);
 }
 
 TEST_F(WindowTest, MouseJitterOfFivePixelsIsIgnoredSixEndTheSaver) {
