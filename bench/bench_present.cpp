@@ -67,10 +67,7 @@ Bitmap Pattern(int w, int h, unsigned salt) {
 // the screen.
 class RecordingHost final : public slidesaver::TransitionHost {
  public:
-  RecordingHost(forms::Application& app, gdi::Canvas& canvas) : app_(app), canvas_(canvas) {
-    slidesaver::SetTransitionHost(this);
-  }
-  ~RecordingHost() override { slidesaver::SetTransitionHost(nullptr); }
+  RecordingHost(forms::Application& app, gdi::Canvas& canvas) : app_(app), canvas_(canvas) {}
   void Sleep(int milliseconds) override { app_.Sleep(milliseconds); }
   void ProcessMessages() override {
     const Rect dirty = canvas_.Dirty();
@@ -80,6 +77,7 @@ class RecordingHost final : public slidesaver::TransitionHost {
   void MessageBox(const std::string&, const std::string&) override {}
 
   std::vector<Rect> frames;
+  slidesaver::TransitionRun run{*this};
 
  private:
   forms::Application& app_;
@@ -114,7 +112,8 @@ class Stage {
   void Play(int effect) {
     host_->frames.clear();
     const int steps = slidesaver::TransitionSteps(app_.MainForm().Width(), 1);
-    slidesaver::PlayTransition(*canvas_, new_, effect, 0, steps);
+    // Every frame goes to the screen: what presenting costs, not the pace.
+    slidesaver::PlayTransition(host_->run, *canvas_, new_, effect, slidesaver::Pacing::Delay(0), steps);
     host_->ProcessMessages();  // the final whole picture, as the idle loop would show it
     WaitForScreen(new_);
   }

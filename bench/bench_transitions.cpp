@@ -17,6 +17,7 @@
 #include "bench/ratio_reporter.h"
 #include "platform/gdi/arith.h"
 #include "platform/gdi/gdi.h"
+#include "transitions/families.h"
 #include "transitions/trans.h"
 
 namespace {
@@ -68,11 +69,20 @@ const Effect kEffects[] = {
     {"Spiral101", 101, Yardstick::Changed, true},
 };
 
-void RunEffect(gdi::Canvas& image, const gdi::Canvas& source, int effect) {
-  slidesaver::TransSteps = kSteps;
-  slidesaver::TransAbort = false;
+// A host that neither waits nor shows anything.
+class SilentHost : public slidesaver::TransitionHost {
+ public:
+  void Sleep(int) override {}
+  void ProcessMessages() override {}
+  void MessageBox(const std::string&, const std::string&) override {}
+};
+
+void RunEffect(slidesaver::TransitionHost& host, gdi::Canvas& image, const gdi::Canvas& source, int effect) {
+  slidesaver::TransitionRun run(host);
+  const slidesaver::RunScope scope(run, kSteps);
+  slidesaver::Frames frames(run, slidesaver::Pacing::Delay(0), image.Width());
   gdi::Rng().Seed(12345);  // the same random shapes every run
-  slidesaver::RunEffectFamily(image, source, effect, 0);
+  slidesaver::RunEffectFamily(frames, image, source, effect);
 }
 
 struct Span {
@@ -152,9 +162,7 @@ Changes MeasureRun(const Effect& e, Measure m) {
   gdi::Canvas canvas(image);
   const gdi::Canvas source(picture);
   MeasureHost host(canvas, m);
-  slidesaver::SetTransitionHost(&host);
-  RunEffect(canvas, source, e.number);
-  slidesaver::SetTransitionHost(nullptr);
+  RunEffect(host, canvas, source, e.number);
   host.EndFrame();  // a strip effect's last frame has no message point after it
   return {host.frames, host.pixels, std::move(host.spans)};
 }
@@ -177,13 +185,14 @@ void BM_Effect(benchmark::State& state, Effect e) {
   Bitmap picture = Pattern(0xaa);
   gdi::Canvas canvas(image);
   const gdi::Canvas source(picture);
+  SilentHost host;
   for (auto _ : state) {
     // Every run starts from the old picture, as on screen; putting it back
     // is not part of the effect.
     state.PauseTiming();
     image = old;
     state.ResumeTiming();
-    RunEffect(canvas, source, e.number);
+    RunEffect(host, canvas, source, e.number);
     benchmark::DoNotOptimize(image.Pixels().data());
     benchmark::ClobberMemory();
   }

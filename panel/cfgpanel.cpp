@@ -21,6 +21,7 @@ TCfgPanel::TCfgPanel(const PanelServices& s)
       previewTimer_(s.tmrPreviewTrans),
       openAddress_(s.OpenAddress),
       showAbout_(s.ShowAbout),
+      transitions_(s.Transitions),
       pt1_(CloudsPicture(kSampleWidth, kSampleHeight)),
       pt2_(SunsetPicture(kSampleWidth, kSampleHeight)) {
   form_.SetFont(kDialogFontName, kDialogFontHeight);
@@ -93,24 +94,24 @@ void TCfgPanel::SetWebAddress(const std::string& utf8) {
 }
 
 void TCfgPanel::StartPanel() {
-  PlayTransition(Find("ImgPreviewTrans").Canvas(), pt2_, 0, 0, 0);
+  PlayTransition(transitions_, Find("ImgPreviewTrans").Canvas(), pt2_, 0, Pacing::Delay(0), 0);
   previewTimer_.SetEnabled(true);
 }
 
 void TCfgPanel::lbEffectsClick() {
   // A preview that is running ends at its next frame; the next idle tick
   // plays whatever is selected then.
-  TransAbort = true;
+  transitions_.Abort();
   PreviewRequested = true;
 }
 
 void TCfgPanel::tmrPreviewTransTimer() {
-  if (TransBusy || !PreviewRequested) return;
+  if (transitions_.Busy() || !PreviewRequested) return;
   const int selected = Find("lbEffects").ItemIndex();
   if (selected < 0) return;
   PreviewRequested = false;
-  PlayTransition(Find("ImgPreviewTrans").Canvas(), PreviewToggle ? pt2_ : pt1_, selected + 1, kPreviewDelay,
-                 kPreviewSteps);
+  PlayTransition(transitions_, Find("ImgPreviewTrans").Canvas(), PreviewToggle ? pt2_ : pt1_, selected + 1,
+                 Pacing::Delay(kPreviewDelay), kPreviewSteps);
   PreviewToggle = !PreviewToggle;
 }
 

@@ -11,6 +11,7 @@
 #include "platform/forms/forms.h"
 #include "platform/gdi/gdi.h"
 #include "slideshow/common.h"
+#include "transitions/trans.h"
 
 namespace slidesaver {
 
@@ -23,6 +24,8 @@ struct PanelServices {
   std::function<bool(const std::string&)> OpenAddress;
   // Shows the about box modally.
   std::function<void()> ShowAbout;
+  // The preview's transitions, one at a time with the window's.
+  TransitionRun& Transitions;
 };
 
 class TCfgPanel {
@@ -63,6 +66,7 @@ class TCfgPanel {
   forms::Timer& previewTimer_;
   std::function<bool(const std::string&)> openAddress_;
   std::function<void()> showAbout_;
+  TransitionRun& transitions_;
   std::string webAddress_;
   gdi::Bitmap pt1_;
   gdi::Bitmap pt2_;

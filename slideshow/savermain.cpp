@@ -1,5 +1,6 @@
 #include "slideshow/savermain.h"
 
+#include <chrono>
 #include <cstdio>
 #include <exception>
 #include <optional>
@@ -47,15 +48,22 @@ class TSSWindow::ReaderWindow final : public ReaderHost {
 };
 
 // The window as the transition engine sees it: frames are presented and
-// input is handled between them.
+// input is handled between them, at most once a refresh of the screen the
+// window is on.
 class TSSWindow::EngineHost final : public TransitionHost {
  public:
-  explicit EngineHost(forms::Application& app) : app_(app) { SetTransitionHost(this); }
-  ~EngineHost() override { SetTransitionHost(nullptr); }
+  explicit EngineHost(forms::Application& app) : app_(app) {}
   void Sleep(int milliseconds) override { app_.Sleep(milliseconds); }
   void ProcessMessages() override { app_.ProcessMessages(); }
   void MessageBox(const std::string& text, const std::string& caption) override {
     app_.MessageBox(text, caption, forms::MessageBoxIcon::None);
+  }
+  Clock::time_point Now() override { return app_.Now(); }
+  void WaitUntil(Clock::time_point when) override { app_.WaitUntil(when); }
+  Clock::duration RefreshPeriod() override {
+    const double hertz = app_.MainForm().RefreshRate();
+    if (hertz <= 0) return TransitionHost::RefreshPeriod();
+    return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / hertz));
   }
 
  private:
@@ -73,7 +81,8 @@ TSSWindow::TSSWindow(const SaverServices& s)
       earlyPicture_(s.Early),
       timer_(app_.CreateTimer()),
       previewTimer_(app_.CreateTimer()),
-      engineHost_(std::make_unique<EngineHost>(app_)) {
+      engineHost_(std::make_unique<EngineHost>(app_)),
+      transitions_(*engineHost_) {
   Form().SetCaption("屏幕保护");
   Form().SetColor(gdi::RGB(0, 0, 0));
   timer_->SetEnabled(false);
@@ -226,8 +235,9 @@ void TSSWindow::LoadImage(int Index) {
       image.Draw(0, 0, frame);
     } else {
       const int effect = RandomEffect(Package.Texts.EffectSet, gdi::Rng());
-      PlayTransition(image, frame, effect, 0, TransitionSteps(Form().Width(), h.EffectSpeed));
-      if (TransAbort) FinishSceenSaver(true);
+      PlayTransition(transitions_, image, frame, effect, Pacing::Clock(),
+                     TransitionSteps(Form().Width(), h.EffectSpeed));
+      if (transitions_.Aborted()) FinishSceenSaver(true);
     }
     FirstPicture = false;
   } catch (const std::exception& e) {
@@ -295,7 +305,7 @@ void TSSWindow::DeactivateScrSaver(const forms::Message& message) {
 
 void TSSWindow::FinishSceenSaver(bool DoClose) {
   if (closed_) return;
-  if (DoClose && !TransBusy) {
+  if (DoClose && !transitions_.Busy()) {
     Suspend();
     const bool allowed = screenSaver_.ClosePermission();
     Resume();
@@ -305,8 +315,8 @@ void TSSWindow::FinishSceenSaver(bool DoClose) {
   try {
     player_.SetNotify(false);
     player_.Close();
-    if (TransBusy) {
-      TransAbort = true;
+    if (transitions_.Busy()) {
+      transitions_.Abort();
     } else {
       Form().Close();
     }
@@ -348,7 +358,7 @@ void TSSWindow::EndSession() {
   if (closed_) return;
   player_.SetNotify(false);
   player_.Close();
-  if (TransBusy) TransAbort = true;
+  if (transitions_.Busy()) transitions_.Abort();
   Form().Close();
 }
 
@@ -361,6 +371,7 @@ void TSSWindow::FillPanel(const PackageHeader& header, const TSCVarSizeInfo& tex
         .tmrPreviewTrans = tmrPreviewTrans(),
         .OpenAddress = openAddress_,
         .ShowAbout = [this] { btnAboutClick(); },
+        .Transitions = transitions_,
     });
   }
   CfgBox->FillPanel(PanelFromSettings(header, texts));
@@ -377,7 +388,7 @@ void TSSWindow::btnAboutClick() {
 void TSSWindow::FormClose() {
   if (closed_) return;
   closed_ = true;
-  TransAbort = true;
+  transitions_.Abort();
   Timer().SetEnabled(false);
   tmrPreviewTrans().SetEnabled(false);
   Form().Hide();

@@ -23,6 +23,7 @@
 #include "slideshow/common.h"
 #include "slideshow/earlypicture.h"
 #include "slideshow/sequence.h"
+#include "transitions/trans.h"
 
 namespace slidesaver {
 
@@ -118,6 +119,8 @@ class TSSWindow {
   TAboutWindow* AboutWindow = nullptr;
 
   forms::Timer& Timer() { return *timer_; }
+  // The transitions of the window's image and of the panel's preview.
+  TransitionRun& Transitions() { return transitions_; }
   forms::Timer& tmrPreviewTrans() { return *previewTimer_; }
   bool Closed() const { return closed_; }
 
@@ -143,6 +146,7 @@ class TSSWindow {
   std::unique_ptr<forms::Timer> timer_;
   std::unique_ptr<forms::Timer> previewTimer_;
   std::unique_ptr<EngineHost> engineHost_;
+  TransitionRun transitions_;
   bool closed_ = false;
 };
 

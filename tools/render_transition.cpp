@@ -24,11 +24,9 @@ namespace {
 // frame, and the frame-limit box is reported instead of shown.
 class RenderHost final : public slidesaver::TransitionHost {
  public:
-  RenderHost(const gdi::Bitmap& image, int abortAfter, const std::function<void(int, const gdi::Bitmap&)>& onFrame)
-      : image_(image), abortAfter_(abortAfter), onFrame_(onFrame) {
-    slidesaver::SetTransitionHost(this);
-  }
-  ~RenderHost() override { slidesaver::SetTransitionHost(nullptr); }
+  RenderHost(const gdi::Bitmap& image, int abortAfter,
+             const std::function<void(int, const gdi::Bitmap&)>& onFrame)
+      : image_(image), abortAfter_(abortAfter), onFrame_(onFrame) {}
   RenderHost(const RenderHost&) = delete;
   RenderHost& operator=(const RenderHost&) = delete;
 
@@ -44,12 +42,13 @@ class RenderHost final : public slidesaver::TransitionHost {
         failure = std::current_exception();
       }
     }
-    if (counts.frames == abortAfter_ || failure) slidesaver::TransAbort = true;
+    if (counts.frames == abortAfter_ || failure) run.Abort();
   }
   void MessageBox(const std::string& text, const std::string& caption) override {
     std::cerr << "message box \"" << caption << "\": " << text << std::endl;
   }
 
+  slidesaver::TransitionRun run{*this};
   TransitionCounts counts;
   std::exception_ptr failure;
 
@@ -126,8 +125,8 @@ TransitionCounts RunJob(const TransitionJob& job, const TransitionPictures& pict
   gdi::Canvas canvas(image);
   const FixedClock fixed(job.seed.value_or(clock));
   RenderHost host(image, job.abortAfter, onFrame);
-  slidesaver::PlayTransition(canvas, pictures.to, job.effect, job.delay, job.steps);
-  slidesaver::TransAbort = false;
+  slidesaver::PlayTransition(host.run, canvas, pictures.to, job.effect, slidesaver::Pacing::Delay(job.delay),
+                             job.steps);
   if (host.failure) std::rethrow_exception(host.failure);
   if (last) *last = std::move(image);
   return host.counts;

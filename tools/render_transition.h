@@ -21,7 +21,7 @@ struct TransitionJob {
   int delay = 0;
   std::optional<std::uint32_t> seed;  // the clock value that seeds Random
   std::string from, to;               // picture files; "" for the samples
-  int abortAfter = 0;                 // message point that raises TransAbort; 0 never
+  int abortAfter = 0;                 // message point that stops the transition; 0 never
 };
 
 // The options both subcommands take; value names as in the usage text.

@@ -4,7 +4,6 @@
 
 #include "platform/gdi/arith.h"
 #include "transitions/strips.h"
-#include "transitions/trans.h"
 
 namespace slidesaver {
 
@@ -17,39 +16,42 @@ struct BoxGeometry {
   int d;  // pixel step per frame
 };
 
-BoxGeometry BoxSetup(int w, int h) {
+BoxGeometry BoxSetup(int w, int h, int n) {
   BoxGeometry g;
   g.ratio = FDiv(h, w);
   g.cx = w / 2;
   g.cy = h / 2;
   // With more steps than columns the step would be 0 and the box would never
   // grow; a step of one pixel keeps the effect finite.
-  g.d = std::max(1, IDiv(w, TransSteps));
+  g.d = std::max(1, IDiv(w, n));
   return g;
 }
 
 }  // namespace
 
-void BoxOutEffect(gdi::Canvas& image, const gdi::Canvas& source, int w, int h, int delay) {
-  const BoxGeometry g = BoxSetup(w, h);
+void BoxOutEffect(Frames& frames, gdi::Canvas& image, const gdi::Canvas& source, int w, int h) {
+  const BoxGeometry g = BoxSetup(w, h, frames.Steps());
+  // A box for every half-width e = d, 2d, ... below cx + d.
+  frames.Plan(g.cx > 0 ? (g.cx - 1) / g.d + 1 : 0, HiddenFrames::Drawn);
   int e = g.d;
   gdi::Rect previous;  // nothing but the box draws, so it still shows the new picture
-  while (e < g.cx + g.d && !TransAbort) {
+  while (e < g.cx + g.d && !frames.Aborted()) {
     const int f = gdi::Round(e * g.ratio);
     const gdi::Rect box{g.cx - e, g.cy - f, g.cx + e, g.cy + f};
     CopyInPlaceExcept(image, source, box, previous);
     previous = box;
-    Host().Sleep(delay);
     e += g.d;
-    Host().ProcessMessages();
+    frames.Pause();
   }
 }
 
-void BoxInEffect(gdi::Canvas& image, const gdi::Canvas& source, int w, int h, int delay) {
-  const BoxGeometry g = BoxSetup(w, h);
+void BoxInEffect(Frames& frames, gdi::Canvas& image, const gdi::Canvas& source, int w, int h) {
+  const BoxGeometry g = BoxSetup(w, h, frames.Steps());
   const int cx = g.cx, cy = g.cy, d = g.d;
+  // A ring for every half-width e = cx + d, cx, ... down to d.
+  frames.Plan(cx / d + 1, HiddenFrames::Drawn);
   int e = cx + d;
-  while (d <= e && !TransAbort) {
+  while (d <= e && !frames.Aborted()) {
     const int f = gdi::Round(e * g.ratio);
     // The right and bottom bands come with reversed edges; the same rectangle
     // as source and destination copies them unmirrored.
@@ -60,9 +62,8 @@ void BoxInEffect(gdi::Canvas& image, const gdi::Canvas& source, int w, int h, in
         {cx - e + d, cy + f, cx + e - d + 1, cy + f - d - 1},
     };
     for (const gdi::Rect& band : bands) image.CopyRect(band, source, band);
-    Host().Sleep(delay);
     e -= d;
-    Host().ProcessMessages();
+    frames.Pause();
   }
 }
 

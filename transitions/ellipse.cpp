@@ -7,7 +7,6 @@
 #include <optional>
 
 #include "transitions/regions.h"
-#include "transitions/trans.h"
 
 namespace slidesaver {
 
@@ -82,21 +81,25 @@ bool LastFrame(int kind, std::int64_t n, std::int64_t i) {
   return kind <= 2 ? 3 * i > 2 * n : 2 * i > 3 * n;
 }
 
+// Frames 0 up to the first one that LastFrame ends on.
+std::int64_t FrameCount(int kind, std::int64_t n) {
+  if (n < 0) return 1;
+  return (kind <= 2 ? 2 * n / 3 : 3 * n / 2) + 2;
+}
+
 }  // namespace
 
-void EllipseEffect(gdi::Canvas& image, const gdi::Canvas& source, int w, int h, int kind, int delay) {
-  const std::int64_t n = TransSteps;
+void EllipseEffect(Frames& frames, gdi::Canvas& image, const gdi::Canvas& source, int w, int h, int kind) {
+  const std::int64_t n = frames.Steps();
+  frames.Plan(FrameCount(kind, n), HiddenFrames::Cheap);
+  RegionCopier copier(frames, image, source);
   std::int64_t i = 0;
   bool done = false;
-  while (!TransAbort && !done) {
-    if (std::optional<Region> region = FrameRegion(kind, w, h, n, i)) {
-      image.IntersectClip(*region);
-      image.CopyRect({0, 0, w, h}, source, {0, 0, w, h});
-      image.RemoveClip();
-    }
+  while (!frames.Aborted() && !done) {
+    copier.Copy(FrameRegion(kind, w, h, n, i));
     done = LastFrame(kind, n, i);
     ++i;
-    FramePause(delay);
+    frames.Pause();
   }
 }
 

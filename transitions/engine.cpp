@@ -1,72 +1,132 @@
 // PlayTransition: reseeds Random, routes the effect number to its family,
-// absorbs every failure and ends with the complete new picture.
+// absorbs every failure and ends with the complete new picture; and the
+// pause between frames, by a delay or by the clock.
+#include <algorithm>
 #include <climits>
+#include <cmath>
 #include <exception>
+#include <thread>
 
 #include "platform/gdi/arith.h"
+#include "transitions/families.h"
 #include "transitions/trans.h"
 
 namespace slidesaver {
 
 namespace {
 
-// Without a host the engine neither waits nor lets anything else run.
-class NoHost final : public TransitionHost {
- public:
-  void Sleep(int) override {}
-  void ProcessMessages() override {}
-  void MessageBox(const std::string&, const std::string&) override {}
-};
+using std::chrono::nanoseconds;
 
-NoHost noHost;
-TransitionHost* currentHost = &noHost;
-
-// TransBusy is cleared however the transition ends.
-struct BusyScope {
-  BusyScope() { TransBusy = true; }
-  ~BusyScope() { TransBusy = false; }
-  BusyScope(const BusyScope&) = delete;
-  BusyScope& operator=(const BusyScope&) = delete;
-};
+// A refresh faster than 1000 Hz or slower than 10 Hz is a wrong report.
+constexpr nanoseconds kShortestPeriod = std::chrono::milliseconds(1);
+constexpr nanoseconds kLongestPeriod = std::chrono::milliseconds(100);
 
 }  // namespace
 
-void RunEffectFamily(gdi::Canvas& image, const gdi::Canvas& source, int effect, int delay) {
-  const int w = image.Width(), h = image.Height();
-  if (effect == 0) {
-    PlainCopy(image, source, w, h);
-  } else if (effect <= 22) {
-    SlideEffect(image, source, w, h, effect, delay);
-  } else if (effect <= 64) {
-    UnfoldEffect(image, source, w, h, effect - 22, delay);
-  } else if (effect <= 68) {
-    FallingLineEffect(image, source, w, h, effect - 64, delay);
-  } else if (effect == 69) {
-    BoxOutEffect(image, source, w, h, delay);
-  } else if (effect == 70) {
-    BoxInEffect(image, source, w, h, delay);
-  } else if (effect <= 76) {
-    EllipseEffect(image, source, w, h, effect - 70, delay);
-  } else if (effect <= 95) {
-    RegionEffect(image, source, w, h, effect - 76, delay);
-  } else if (effect <= 100) {
-    RandomShapeEffect(image, source, w, h, effect - 95, delay);
-  } else {
-    SweepEffect(image, source, w, h, effect - 100, delay);
+void TransitionHost::WaitUntil(Clock::time_point when) { std::this_thread::sleep_until(when); }
+
+nanoseconds ClockedDuration(int steps, int width) {
+  if (steps <= 0 || width <= 0) return nanoseconds(0);
+  // At most 2^31 * 4096e6, which a signed 64-bit count holds.
+  return nanoseconds(static_cast<std::int64_t>(steps) * 4'096'000'000 / width);
+}
+
+Frames::Frames(TransitionRun& run, Pacing pacing, int imageWidth) : run_(run), pacing_(pacing) {
+  if (!pacing_.clocked) return;
+  start_ = Host().Now();
+  length_ = ClockedDuration(Steps(), imageWidth);
+  period_ = std::clamp<nanoseconds>(Host().RefreshPeriod(), kShortestPeriod, kLongestPeriod);
+}
+
+void Frames::Plan(std::int64_t count, HiddenFrames hidden) {
+  planned_ = std::max<std::int64_t>(0, count);
+  hidden_ = hidden;
+}
+
+std::int64_t Frames::SlotAt(Clock::time_point t) const { return (t - start_) / period_; }
+
+double Frames::DueTime(std::int64_t frame) const {
+  if (planned_ <= 0) return 0;
+  return static_cast<double>(length_.count()) * static_cast<double>(frame) / static_cast<double>(planned_);
+}
+
+bool Frames::Decide(std::int64_t frame) {
+  if (!pacing_.clocked || frame >= planned_) return true;
+  const std::int64_t nowSlot = SlotAt(Host().Now());
+  const std::int64_t next = std::max(lastSlot_ + 1, nowSlot + 1);
+  // The frame due at the next refresh, or one due later: shown then.
+  const double nextTime = static_cast<double>(next) * static_cast<double>(period_.count());
+  const auto dueThen = length_.count() == 0
+                           ? planned_
+                           : static_cast<std::int64_t>(std::floor(nextTime * static_cast<double>(planned_) /
+                                                                  static_cast<double>(length_.count())));
+  if (frame >= dueThen) return true;
+  // Behind: a refresh went by without an update. A family whose hidden
+  // frames cost as much as shown ones cannot catch up by hiding them, so
+  // the screen moves on with the frame in hand.
+  return hidden_ == HiddenFrames::Drawn && nowSlot > lastSlot_;
+}
+
+bool Frames::Shown() {
+  const std::int64_t frame = drawn_ + 1;
+  if (decided_ != frame) {
+    shown_ = Decide(frame);
+    decided_ = frame;
   }
+  return shown_;
+}
+
+void Frames::ShowAtSlot(std::int64_t slot) {
+  const Clock::time_point when = start_ + slot * period_;
+  const Clock::time_point now = Host().Now();
+  if (now < when) {
+    Host().WaitUntil(when);
+  } else {
+    slot = SlotAt(now);  // late: this refresh is the one it takes
+  }
+  Host().ProcessMessages();
+  lastSlot_ = slot;
+}
+
+void Frames::Pause() {
+  if (!pacing_.clocked) {
+    ++drawn_;
+    Host().Sleep(pacing_.delay);
+    Host().ProcessMessages();
+    return;
+  }
+  const bool shown = Shown();
+  const std::int64_t frame = ++drawn_;
+  // The last frame goes out with the final full copy, from Finish.
+  if (!shown || frame >= planned_) return;
+  const auto dueSlot =
+      static_cast<std::int64_t>(std::ceil(DueTime(frame) / static_cast<double>(period_.count())));
+  ShowAtSlot(std::max(lastSlot_ + 1, dueSlot));
+}
+
+void Frames::PauseWithExtraSleep(int milliseconds) {
+  if (pacing_.clocked) {
+    Pause();
+    return;
+  }
+  ++drawn_;
+  Host().Sleep(pacing_.delay);
+  Host().Sleep(milliseconds);
+  Host().ProcessMessages();
+}
+
+void Frames::EndWithoutPause() { ++drawn_; }
+
+void Frames::Finish() {
+  // Cut short, the complete picture goes out as soon as the caller lets it.
+  if (!pacing_.clocked || Aborted() || planned_ < 0) return;
+  const auto dueSlot = static_cast<std::int64_t>(
+      std::ceil(static_cast<double>(length_.count()) / static_cast<double>(period_.count())));
+  ShowAtSlot(std::max(lastSlot_ + 1, dueSlot));
 }
 
 int ResolveEffect(int effect, gdi::RandomGenerator& g) {
-  return effect >= 0 && effect <= 108 ? effect : g.Next(108) + 1;
-}
-
-void SetTransitionHost(TransitionHost* host) { currentHost = host ? host : &noHost; }
-
-TransitionHost& Host() { return *currentHost; }
-
-void FramePause(int delay) {
-  Host().Sleep(delay);
-  Host().ProcessMessages();
+  return effect >= 0 && effect <= kLastEffect ? effect : g.Next(kLastEffect) + 1;
 }
 
 double FDiv(double a, double b) {
@@ -84,17 +144,18 @@ void PlainCopy(gdi::Canvas& image, const gdi::Canvas& source, int w, int h) {
   image.CopyRect({0, 0, w, h}, source, {0, 0, w, h});
 }
 
-void PlayTransition(gdi::Canvas& image, const gdi::Bitmap& picture, int effect, int delay, int steps) {
+void PlayTransition(TransitionRun& run, gdi::Canvas& image, const gdi::Bitmap& picture, int effect,
+                    Pacing pacing, int steps) {
   gdi::Randomize();
-  TransAbort = false;
-  const BusyScope busy;
-  TransSteps = steps;
+  const RunScope scope(run, steps);  // busy is cleared however it ends
   try {
+    Frames frames(run, pacing, image.Width());
     effect = ResolveEffect(effect, gdi::Rng());
     // The families only read through the source canvas; it never draws.
     const gdi::Canvas source(const_cast<gdi::Bitmap&>(picture));
-    RunEffectFamily(image, source, effect, delay);
+    RunEffectFamily(frames, image, source, effect);
     image.Draw(0, 0, picture);
+    frames.Finish();
   } catch (...) {
     // A failed transition leaves what it drew on screen and the show goes
     // on; nothing is reported.

@@ -1,9 +1,10 @@
 // Effects 65 to 68: one fold sweeps the new picture in as a moving band, and
 // after every band the line of the new picture at the band's leading edge is
 // stretched over the part not yet covered, which streaks it ahead of the band.
+#include <algorithm>
+
 #include "platform/gdi/arith.h"
 #include "transitions/strips.h"
-#include "transitions/trans.h"
 
 namespace slidesaver {
 
@@ -14,8 +15,9 @@ constexpr int kLineBand = 60;
 
 }  // namespace
 
-void FallingLineEffect(gdi::Canvas& image, const gdi::Canvas& source, int w, int h, int kind, int delay) {
-  const int n = TransSteps;
+void FallingLineEffect(Frames& frames, gdi::Canvas& image, const gdi::Canvas& source, int w, int h,
+                       int kind) {
+  const int n = frames.Steps();
   const double stepX = FDiv(w, n), stepY = FDiv(h, n);
   const int bandX = gdi::Ceil(stepX), bandY = gdi::Ceil(stepY);
   TFold fold;
@@ -25,8 +27,15 @@ void FallingLineEffect(gdi::Canvas& image, const gdi::Canvas& source, int w, int
     case 3: fold.Init(0, 0, w, bandY, n, 0, stepY, image, source); break;
     default: fold.Init(0, h, w, -bandY, n, 0, -stepY, image, source); break;
   }
+  // A frame's streak covers all that later bands and streaks will cover, so
+  // a hidden frame paints its band only.
+  frames.Plan(std::max(1, n), HiddenFrames::Cheap);
   // The fold's last step paints the last band and ends the loop unstretched.
-  while (fold.Step() && !TransAbort) {
+  while (fold.Step() && !frames.Aborted()) {
+    if (!frames.Shown()) {
+      frames.Pause();
+      continue;
+    }
     const int x = gdi::Round(fold.X), y = gdi::Round(fold.Y);
     switch (kind) {
       case 1:
@@ -44,8 +53,9 @@ void FallingLineEffect(gdi::Canvas& image, const gdi::Canvas& source, int w, int
         image.CopyRect({0, 0, w, y - kLineBand}, image, {0, y - kLineBand, w, y});
         break;
     }
-    FramePause(delay);
+    frames.Pause();
   }
+  frames.EndWithoutPause();
 }
 
 }  // namespace slidesaver

@@ -10,7 +10,6 @@
 
 #include "platform/gdi/arith.h"
 #include "transitions/regions.h"
-#include "transitions/trans.h"
 
 namespace slidesaver {
 
@@ -42,8 +41,9 @@ Region CellShape(int kind, int w, int h, int c, Cell cell) {
 
 }  // namespace
 
-void RandomShapeEffect(gdi::Canvas& image, const gdi::Canvas& source, int w, int h, int kind, int delay) {
-  const int n = TransSteps;
+void RandomShapeEffect(Frames& frames, gdi::Canvas& image, const gdi::Canvas& source, int w, int h,
+                       int kind) {
+  const int n = frames.Steps();
   // The limit is meant as N cubed; a 32-bit product would wrap from N = 1291
   // on and end wide-screen transitions at once with the error box. From
   // 2^21 steps on the cube would pass any frame count; it is held below.
@@ -60,12 +60,19 @@ void RandomShapeEffect(gdi::Canvas& image, const gdi::Canvas& source, int w, int
     default: c = 10; break;
   }
 
+  // A frame for every strip, or for every perFrame cells of the (c + 1)^2;
+  // with no piece the effect runs into the limit.
+  const std::int64_t pieces = strips ? c : (c >= 0 ? (c + 1) * static_cast<std::int64_t>(c + 1) : 0);
+  const std::int64_t limited = std::max<std::int64_t>(0, limit);
+  frames.Plan(pieces > 0 ? std::min((pieces + perFrame - 1) / perFrame, limited) : limited,
+              HiddenFrames::Drawn);
+
   std::vector<int> stripOrder;
   std::vector<Cell> cellOrder;
   int remaining = 0;
   bool done = false;
   std::int64_t f = 0;
-  while (!TransAbort && !done && f < limit) {
+  while (!frames.Aborted() && !done && f < limit) {
     std::optional<Region> region;
     auto add = [&region](Region shape) {
       if (region) {
@@ -109,11 +116,13 @@ void RandomShapeEffect(gdi::Canvas& image, const gdi::Canvas& source, int w, int
     }
     if (region) CopyThroughRegion(image, source, std::move(*region));
     ++f;
-    Host().Sleep(delay);
-    if (kind == 5) Host().Sleep(n / 4);
-    Host().ProcessMessages();
+    if (kind == 5) {
+      frames.PauseWithExtraSleep(n / 4);
+    } else {
+      frames.Pause();
+    }
   }
-  if (f >= limit) Host().MessageBox("Kljuuda kaut kaada", "Error");
+  if (f >= limit) frames.Host().MessageBox("Kljuuda kaut kaada", "Error");
 }
 
 }  // namespace slidesaver

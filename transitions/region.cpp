@@ -3,6 +3,7 @@
 // growing triangles, diamonds) and copies the new picture through it. Each
 // frame's region is made from the frame index alone; what earlier frames
 // copied simply stays on the image.
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -10,7 +11,6 @@
 
 #include "platform/gdi/arith.h"
 #include "transitions/regions.h"
-#include "transitions/trans.h"
 
 namespace slidesaver {
 
@@ -33,6 +33,18 @@ void CopyThroughRegion(gdi::Canvas& image, const gdi::Canvas& source, Region&& r
   image.CopyRect(box, source, box);
   image.RemoveClip();
   region = Region();
+}
+
+void RegionCopier::Copy(std::optional<Region> region) {
+  if (kept_ && region) {
+    AddRegion(*kept_, std::move(*region));
+  } else if (region) {
+    kept_ = std::move(region);
+  }
+  if (kept_ && frames_.Shown()) {
+    CopyThroughRegion(image_, source_, std::move(*kept_));
+    kept_.reset();
+  }
 }
 
 int CeilDiv(std::int64_t a, std::int64_t b) {
@@ -198,16 +210,20 @@ Region FrameRegion(const Frame& f, int kind, std::int64_t count) {
 
 }  // namespace
 
-void RegionEffect(gdi::Canvas& image, const gdi::Canvas& source, int w, int h, int kind, int delay) {
-  const std::int64_t n = TransSteps;
+void RegionEffect(Frames& frames, gdi::Canvas& image, const gdi::Canvas& source, int w, int h, int kind) {
+  const std::int64_t n = frames.Steps();
   // Kind 11 ends with one frame at i = N + 1 once its grid is complete.
   const std::int64_t count = kind == 11 ? gdi::Ceil(n / 2.0) : 0;
+  // Frames i = 0..N; kind 11 leaves out those past its count but the last.
+  const std::int64_t all = std::max<std::int64_t>(0, n + 1);
+  frames.Plan(kind == 11 && count + 1 <= n ? count + 2 : all, HiddenFrames::Cheap);
+  RegionCopier copier(frames, image, source);
   std::int64_t i = 0;
-  while (!TransAbort && i <= n) {
+  while (!frames.Aborted() && i <= n) {
     if (kind == 11 && i > count) i = n + 1;
-    CopyThroughRegion(image, source, FrameRegion({w, h, n, i}, kind, count));
+    copier.Copy(FrameRegion({w, h, n, i}, kind, count));
     ++i;
-    FramePause(delay);
+    frames.Pause();
   }
 }
 

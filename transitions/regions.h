@@ -2,8 +2,10 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "platform/gdi/gdi.h"
+#include "transitions/families.h"
 
 namespace slidesaver {
 
@@ -17,6 +19,24 @@ void AddRegion(gdi::Region& region, gdi::Region&& extra);
 // Copies the new picture onto the image inside region only. The region is
 // used up, and the image is left with no clip at all, whatever it had.
 void CopyThroughRegion(gdi::Canvas& image, const gdi::Canvas& source, gdi::Region&& region);
+
+// Copies the new picture through one region a frame. A frame that will not
+// be shown only keeps its region, and the next shown frame copies through
+// all that were kept at once: every copy puts the new picture's own pixels
+// in place, so what the shown frame leaves is the same.
+class RegionCopier {
+ public:
+  RegionCopier(Frames& frames, gdi::Canvas& image, const gdi::Canvas& source)
+      : frames_(frames), image_(image), source_(source) {}
+  // This frame's region; none for a frame that copies nothing.
+  void Copy(std::optional<gdi::Region> region);
+
+ private:
+  Frames& frames_;
+  gdi::Canvas& image_;
+  const gdi::Canvas& source_;
+  std::optional<gdi::Region> kept_;
+};
 
 // Ceiling of the exact quotient a / b; a zero divisor fails the transition.
 // The shapes' sizes are exact fractions of the picture, and rounding them

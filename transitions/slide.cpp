@@ -162,8 +162,8 @@ SlideEffectSetup SlideSetups(int kind, int w, int h, int n) {
   return s;
 }
 
-void SlideEffect(gdi::Canvas& image, const gdi::Canvas& source, int w, int h, int kind, int delay) {
-  const SlideEffectSetup setup = SlideSetups(kind, w, h, TransSteps);
+void SlideEffect(Frames& frames, gdi::Canvas& image, const gdi::Canvas& source, int w, int h, int kind) {
+  const SlideEffectSetup setup = SlideSetups(kind, w, h, frames.Steps());
   // Effect 10 slides out what is on screen now.
   gdi::Bitmap old;
   if (setup.slides[0].fromOld) {
@@ -185,7 +185,10 @@ void SlideEffect(gdi::Canvas& image, const gdi::Canvas& source, int w, int h, in
     folds[static_cast<std::size_t>(i)].emplace().Init(f.x0, f.y0, f.sizeX, f.sizeY, f.steps, f.dx, f.dy, image,
                                                       source);
   }
-  StripFrameLoop([&] { return StepStrips(slides, folds); }, delay);
+  // A slide's hidden step draws only what its next step leaves uncovered,
+  // which for a slide coming in is nothing.
+  frames.Plan(StripFrameCount(slides, folds), HiddenFrames::Cheap);
+  StripFrameLoop(frames, [&](bool shown) { return StepStrips(slides, folds, shown); });
 }
 
 }  // namespace slidesaver

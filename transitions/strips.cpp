@@ -42,21 +42,54 @@ Extent SlideExtent(double offset, int lo, int hi) {
   return {lo, end, lo + hi - end, hi, end >= lo};
 }
 
+// Where a slide at offset (x, y) draws, and from where; nothing when it is
+// not visible on both axes.
+struct SlideCopy {
+  bool visible = false;
+  gdi::Rect dest;
+  gdi::Rect src;
+};
+
+SlideCopy SlideCopyAt(double x, double y, int left, int top, int right, int bottom) {
+  const Extent h = SlideExtent(x, left, right);
+  const Extent v = SlideExtent(y, top, bottom);
+  if (!h.visible || !v.visible) return {};
+  return {true,
+          {std::min(h.dst0, h.dst1), std::min(v.dst0, v.dst1), std::max(h.dst0, h.dst1),
+           std::max(v.dst0, v.dst1)},
+          {std::min(h.src0, h.src1), std::min(v.src0, v.src1), std::max(h.src0, h.src1),
+           std::max(v.src0, v.src1)}};
+}
+
 }  // namespace
 
-bool TSlide::Step() {
+bool TSlide::Step(bool shown) {
   if (StepsLeft <= 0) return false;
   --StepsLeft;
   X += DX;
   Y += DY;
-  const Extent h = SlideExtent(X, Left, Right);
-  const Extent v = SlideExtent(Y, Top, Bottom);
-  if (h.visible && v.visible) {
-    const gdi::Rect dest{std::min(h.dst0, h.dst1), std::min(v.dst0, v.dst1), std::max(h.dst0, h.dst1),
-                         std::max(v.dst0, v.dst1)};
-    const gdi::Rect src{std::min(h.src0, h.src1), std::min(v.src0, v.src1), std::max(h.src0, h.src1),
-                        std::max(v.src0, v.src1)};
-    Target->CopyRect(dest, *Source, src);
+  const SlideCopy now = SlideCopyAt(X, Y, Left, Top, Right, Bottom);
+  if (!now.visible) return StepsLeft > 0;
+  const SlideCopy next =
+      shown || StepsLeft == 0 ? SlideCopy{} : SlideCopyAt(X + DX, Y + DY, Left, Top, Right, Bottom);
+  const gdi::Rect& r = now.dest;
+  const gdi::Rect keep = next.visible ? gdi::Intersect(r, next.dest) : gdi::Rect{};
+  if (keep.Empty()) {
+    Target->CopyRect(r, *Source, now.src);
+    return StepsLeft > 0;
+  }
+  // Source and destination have the same size: the copy is a shift, and a
+  // piece of it is the same shift of a piece. The pieces around `keep`:
+  // above, below, left, right.
+  const int dx = now.src.left - r.left, dy = now.src.top - r.top;
+  const gdi::Rect pieces[] = {
+      {r.left, r.top, r.right, keep.top},
+      {r.left, keep.bottom, r.right, r.bottom},
+      {r.left, keep.top, keep.left, keep.bottom},
+      {keep.right, keep.top, r.right, keep.bottom},
+  };
+  for (const gdi::Rect& p : pieces) {
+    if (!p.Empty()) Target->CopyRect(p, *Source, {p.left + dx, p.top + dy, p.right + dx, p.bottom + dy});
   }
   return StepsLeft > 0;
 }
@@ -120,17 +153,31 @@ bool TFold::Step() {
   return more;
 }
 
-bool StepStrips(std::span<std::optional<TSlide>> slides, std::span<std::optional<TFold>> folds) {
+bool StepStrips(std::span<std::optional<TSlide>> slides, std::span<std::optional<TFold>> folds, bool shown) {
   bool any = false;
   for (std::optional<TSlide>& s : slides) {
     if (!s) break;
-    any = s->Step() || any;
+    any = s->Step(shown) || any;
   }
   for (std::optional<TFold>& f : folds) {
     if (!f) break;
     any = f->Step() || any;
   }
   return any;
+}
+
+std::int64_t StripFrameCount(std::span<const std::optional<TSlide>> slides,
+                             std::span<const std::optional<TFold>> folds) {
+  std::int64_t most = 1;
+  for (const std::optional<TSlide>& s : slides) {
+    if (!s) break;
+    most = std::max<std::int64_t>(most, s->StepsLeft);
+  }
+  for (const std::optional<TFold>& f : folds) {
+    if (!f) break;
+    most = std::max<std::int64_t>(most, f->StepsLeft);
+  }
+  return most;
 }
 
 bool StepFolds(std::span<std::optional<TFold>> folds) {

@@ -4,11 +4,12 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <span>
 
 #include "platform/gdi/gdi.h"
-#include "transitions/trans.h"
+#include "transitions/families.h"
 
 namespace slidesaver {
 
@@ -19,8 +20,11 @@ class TSlide {
  public:
   void Init(int x0, int y0, int steps, double dx, double dy, int left, int top, int right, int bottom,
             gdi::Canvas& image, const gdi::Canvas& source);
-  // Moves, then draws one frame of the strip; true while steps remain.
-  bool Step();
+  // Moves, then draws one frame of the strip; true while steps remain. In a
+  // frame that is not shown, only the part that the strip's next step will
+  // not cover is drawn: the next step draws the rest anew, so every shown
+  // frame comes out the same.
+  bool Step(bool shown = true);
 
   int ImageWidth = 0;
   int ImageHeight = 0;
@@ -87,16 +91,23 @@ using SlideFoldList = std::array<std::optional<TFold>, kSlideFoldSlots>;
 using FoldList = std::array<std::optional<TFold>, kFoldSlots>;
 
 // Steps every slide, then every fold, once, in list order; true while any
-// strip still has steps.
-bool StepStrips(std::span<std::optional<TSlide>> slides, std::span<std::optional<TFold>> folds);
+// strip still has steps. shown: whether the frame will reach the screen.
+bool StepStrips(std::span<std::optional<TSlide>> slides, std::span<std::optional<TFold>> folds,
+                bool shown = true);
 // The same over the first 40 slots of the unfold family's list.
 bool StepFolds(std::span<std::optional<TFold>> folds);
 
-// Draws frames with stepFrame until it reports no strip left or TransAbort is
-// seen right after a frame; sleeps and processes messages between frames.
+// The frames a strip family draws: as many as its longest strip has steps,
+// and one (that draws nothing) when no strip has any.
+std::int64_t StripFrameCount(std::span<const std::optional<TSlide>> slides,
+                             std::span<const std::optional<TFold>> folds);
+
+// Draws frames with stepFrame(shown) until it reports no strip left or a stop
+// is requested right after a frame, pausing between frames.
 template <typename StepFrame>
-void StripFrameLoop(StepFrame&& stepFrame, int delay) {
-  while (stepFrame() && !TransAbort) FramePause(delay);
+void StripFrameLoop(Frames& frames, StepFrame&& stepFrame) {
+  while (stepFrame(frames.Shown()) && !frames.Aborted()) frames.Pause();
+  frames.EndWithoutPause();
 }
 
 // A strip's set-up values, worked out before the first frame.

@@ -1,8 +1,9 @@
 // The transition engine: draws a new picture onto a visible image frame by
 // frame, with one of 108 numbered animated effects (0 is a plain copy).
+// The effect families behind it live in transitions/families.h.
 #pragma once
 
-#include <stdexcept>
+#include <chrono>
 #include <string>
 
 #include "platform/gdi/arith.h"
@@ -10,67 +11,118 @@
 
 namespace slidesaver {
 
-// Engine-wide state, one set for the program.
-inline int TransSteps = 64;      // step count N of the running transition
-inline bool TransAbort = false;  // request to stop at the next frame boundary
-inline bool TransBusy = false;   // true exactly while PlayTransition runs
-
 // What the engine needs from the application between frames. The forms layer
 // implements it with the toolkit; tests and tools implement it with fakes.
 class TransitionHost {
  public:
+  using Clock = std::chrono::steady_clock;
+
   virtual ~TransitionHost() = default;
   virtual void Sleep(int milliseconds) = 0;
   // Lets the image show what was drawn and runs the host's timers and input
-  // handlers, which may set TransAbort.
+  // handlers, which may ask the running transition to stop.
   virtual void ProcessMessages() = 0;
   // A modal message box with only an OK button; returns when it is closed.
   virtual void MessageBox(const std::string& text, const std::string& caption) = 0;
+
+  // What clocked transitions are timed by.
+  virtual Clock::time_point Now() { return Clock::now(); }
+  virtual void WaitUntil(Clock::time_point when);
+  // How often the screen showing the image refreshes.
+  virtual Clock::duration RefreshPeriod() { return std::chrono::microseconds(16667); }
 };
 
-// The host in use; without one, sleeping and messages do nothing.
-void SetTransitionHost(TransitionHost* host);
-TransitionHost& Host();
+// How a transition's frames follow each other in time.
+struct Pacing {
+  // Every frame is shown, with a sleep of `milliseconds` after each: the
+  // configuration panel's preview and the tools' off-screen drawing.
+  static Pacing Delay(int milliseconds) { return {milliseconds, false}; }
+  // The slideshow's: N steps last N x 4096 / W milliseconds (as long as
+  // they would take on a 1024-pixel-wide screen at 250 steps a second), on
+  // any machine and at any size. The screen is updated at most once a
+  // refresh with the frame due then; frames between are drawn only as far
+  // as a later frame needs them.
+  static Pacing Clock() { return {0, true}; }
 
-// Sleep(delay) then ProcessMessages(), the pause every family makes between frames.
-void FramePause(int delay);
-
-// An arithmetic fault inside an effect (a division by zero, say). It never
-// leaves PlayTransition.
-struct TransitionFailure : std::runtime_error {
-  using std::runtime_error::runtime_error;
+  int delay = 0;
+  bool clocked = false;
 };
-// Divisions that fail the way the effects expect instead of trapping.
-double FDiv(double a, double b);  // throws TransitionFailure when b == 0
-int IDiv(int a, int b);           // truncating; throws when b == 0
 
-// Draws picture onto image (at the image's size) with the given effect. An
-// effect below 0 or above 108 picks one of 1..108 at random. Never throws.
-void PlayTransition(gdi::Canvas& image, const gdi::Bitmap& picture, int effect, int delay, int steps);
+// The engine as one window uses it: one transition at a time, whether one
+// is running, and the request that ends it early. The host's handlers ask
+// and request while the transition processes messages.
+class TransitionRun {
+ public:
+  explicit TransitionRun(TransitionHost& host) : host_(host) {}
+  TransitionRun(const TransitionRun&) = delete;
+  TransitionRun& operator=(const TransitionRun&) = delete;
+
+  // True exactly while PlayTransition runs.
+  bool Busy() const { return busy_; }
+  // Asks the running transition to stop at its next frame. A request made
+  // before a transition starts has no effect on it; one made during it
+  // stays readable after it returned, so the caller learns it was cut short.
+  void Abort() { abort_ = true; }
+  bool Aborted() const { return abort_; }
+  // The step count of the running (or the last) transition.
+  int Steps() const { return steps_; }
+  TransitionHost& Host() const { return host_; }
+
+ private:
+  friend class RunScope;
+  TransitionHost& host_;
+  int steps_ = 64;
+  bool abort_ = false;
+  bool busy_ = false;
+};
+
+// Draws picture onto image (at the image's size) with the given effect and
+// step count, and ends with the complete picture on image. An effect below 0
+// or above 108 picks one of 1..108 at random. Never throws: a failure inside
+// an effect leaves what it drew.
+void PlayTransition(TransitionRun& run, gdi::Canvas& image, const gdi::Bitmap& picture, int effect,
+                    Pacing pacing, int steps);
+
+// How long a clocked transition of `steps` steps lasts on an image `width`
+// pixels wide.
+std::chrono::nanoseconds ClockedDuration(int steps, int width);
 
 // The effect PlayTransition runs for a number: the number itself within
 // 0..108, otherwise one of 1..108 drawn from g (0 is never drawn).
 int ResolveEffect(int effect, gdi::RandomGenerator& g);
 
-// The family of an effect number 0..108 alone, with the kind it is given:
-// no reseeding, no flags, no guard and no final full copy. PlayTransition
-// wraps it; benchmarks time it.
-void RunEffectFamily(gdi::Canvas& image, const gdi::Canvas& source, int effect, int delay);
+// The ten families the effect numbers are routed to.
+enum class EffectFamily {
+  PlainCopy,
+  Slide,
+  Unfold,
+  FallingLine,
+  BoxOut,
+  BoxIn,
+  Ellipse,
+  Region,
+  RandomShape,
+  Sweep
+};
 
-// The configuration panel's caption of an effect, UTF-8; "" for effects
-// without one (0 and 103..108).
+inline constexpr int kLastEffect = 108;
+
+// One effect number as the engine routes it.
+struct EffectInfo {
+  int effect = 0;
+  EffectFamily family = EffectFamily::PlainCopy;
+  const char* familyName = "";  // English, for tools and benchmarks
+  // Counted from 1 within the family; 0 for the families of one effect.
+  int kind = 0;
+  // The configuration panel's caption, UTF-8; "" for effects without one
+  // (0 and 103..108).
+  const char* caption = "";
+};
+
+// Effects 0..108; throws std::out_of_range for any other number.
+const EffectInfo& DescribeEffect(int effect);
+
+// DescribeEffect(effect).caption, and "" for numbers outside 0..108.
 const char* EffectCaption(int effect);
-
-// The effect families, called by PlayTransition with W and H of the image.
-void PlainCopy(gdi::Canvas& image, const gdi::Canvas& source, int w, int h);
-void SlideEffect(gdi::Canvas& image, const gdi::Canvas& source, int w, int h, int kind, int delay);
-void UnfoldEffect(gdi::Canvas& image, const gdi::Canvas& source, int w, int h, int kind, int delay);
-void FallingLineEffect(gdi::Canvas& image, const gdi::Canvas& source, int w, int h, int kind, int delay);
-void BoxOutEffect(gdi::Canvas& image, const gdi::Canvas& source, int w, int h, int delay);
-void BoxInEffect(gdi::Canvas& image, const gdi::Canvas& source, int w, int h, int delay);
-void EllipseEffect(gdi::Canvas& image, const gdi::Canvas& source, int w, int h, int kind, int delay);
-void RegionEffect(gdi::Canvas& image, const gdi::Canvas& source, int w, int h, int kind, int delay);
-void RandomShapeEffect(gdi::Canvas& image, const gdi::Canvas& source, int w, int h, int kind, int delay);
-void SweepEffect(gdi::Canvas& image, const gdi::Canvas& source, int w, int h, int kind, int delay);
 
 }  // namespace slidesaver

@@ -5,6 +5,7 @@
 // win32/ on Windows, null/ for tests) implements it.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -12,6 +13,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "platform/gdi/gdi.h"
@@ -161,6 +163,9 @@ class Form {
   virtual gdi::Rect ClientRect() const = 0;
   // The window's outer width (in saver mode the screen's width).
   virtual int Width() const = 0;
+  // How many times a second the screen the window is on refreshes; 0 when
+  // the system does not say.
+  virtual double RefreshRate() const { return 0; }
 
   // The image control's canvas, a bitmap of the client size. What is drawn
   // on it reaches the screen at the next ProcessMessages or when the message
@@ -250,6 +255,10 @@ class Application {
   // pending message (input, timers, posted calls) and returns.
   virtual void ProcessMessages() = 0;
   virtual void Sleep(int milliseconds) = 0;
+  // The clock that drawing paced in time goes by, and a wait for a moment
+  // of it (a test backend's clock is its own).
+  virtual std::chrono::steady_clock::time_point Now() const { return std::chrono::steady_clock::now(); }
+  virtual void WaitUntil(std::chrono::steady_clock::time_point when) { std::this_thread::sleep_until(when); }
   // The message loop; returns when the application terminates.
   virtual int Run() = 0;
   // Ends the application once control returns to the message loop.

@@ -11,6 +11,7 @@
 #include "panel/samples.h"
 #include "panel/saverabout.h"
 #include "platform/forms/null/nullforms.h"
+#include "transitions/families.h"
 #include "transitions/trans.h"
 
 namespace slidesaver {
@@ -22,8 +23,7 @@ using forms::null::NullControl;
 // saver window arranges it on screen.
 class EngineHost final : public TransitionHost {
  public:
-  explicit EngineHost(forms::Application& app) : app_(app) { SetTransitionHost(this); }
-  ~EngineHost() override { SetTransitionHost(nullptr); }
+  explicit EngineHost(forms::Application& app) : app_(app) {}
   void Sleep(int ms) override { app_.Sleep(ms); }
   void ProcessMessages() override { app_.ProcessMessages(); }
   void MessageBox(const std::string&, const std::string&) override {}
@@ -35,8 +35,8 @@ class EngineHost final : public TransitionHost {
 class PanelTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    TransAbort = TransBusy = false;
     engine_ = std::make_unique<EngineHost>(app_);
+    run_ = std::make_unique<TransitionRun>(*engine_);
     timer_ = app_.CreateTimer();
     timer_->SetInterval(200);
     panel_ = std::make_unique<TCfgPanel>(PanelServices{
@@ -48,10 +48,12 @@ class PanelTest : public ::testing::Test {
               return true;
             },
         .ShowAbout = [this] { ++aboutShown_; },
+        .Transitions = *run_,
     });
   }
   void TearDown() override {
     panel_.reset();
+    run_.reset();
     engine_.reset();
   }
 
@@ -64,6 +66,7 @@ class PanelTest : public ::testing::Test {
 
   forms::null::NullApplication app_;
   std::unique_ptr<EngineHost> engine_;
+  std::unique_ptr<TransitionRun> run_;
   std::unique_ptr<forms::Timer> timer_;
   std::unique_ptr<TCfgPanel> panel_;
   std::vector<std::string> opened_;
@@ -185,10 +188,11 @@ TEST_F(PanelTest, QuickClicksPreviewOnlyTheLastSelection) {
   int framesOfFirst = 0;
   bool wasBusy = false, clicked = false;
   app_.onProcessMessages = [&](int) {
-    if (TransBusy && !wasBusy) ++previews;
-    wasBusy = TransBusy;
-    if (TransBusy && previews == 1) ++framesOfFirst;
-    if (TransBusy && !clicked && framesOfFirst == 3) {
+    const bool busy = run_->Busy();
+    if (busy && !wasBusy) ++previews;
+    wasBusy = busy;
+    if (busy && previews == 1) ++framesOfFirst;
+    if (busy && !clicked && framesOfFirst == 3) {
       clicked = true;
       C("lbEffects").ClickItem(10);
       C("lbEffects").ClickItem(20);
@@ -215,9 +219,10 @@ TEST_F(PanelTest, NoPreviewWhileATransitionRunsOrWithoutASelection) {
   EXPECT_EQ(Preview(), SunsetPicture(kSampleWidth, kSampleHeight));
 
   C("lbEffects").ClickItem(3);
-  TransBusy = true;
-  app_.Advance(400);
-  TransBusy = false;
+  {
+    const RunScope another(*run_, 1);  // a transition of the window's runs
+    app_.Advance(400);
+  }
   EXPECT_TRUE(panel_->PreviewRequested);
   EXPECT_EQ(Preview(), SunsetPicture(kSampleWidth, kSampleHeight));
   app_.Advance(200);

@@ -491,7 +491,7 @@ TEST_F(WindowTest, InputDuringATransitionStopsItThenAsksAndEnds) {
   bool busyAtInput = false;
   app_.onProcessMessages = [&](int count) {
     if (count == 3) {
-      busyAtInput = TransBusy;
+      busyAtInput = window_->Transitions().Busy();
       app_.Inject({forms::WM_KEYDOWN, 65, 0});
     }
   };

@@ -29,7 +29,10 @@ TEST_P(BoxOutFrames, EachFrameCopiesItsBoxAndSleeps) {
   // Each box holds the ones before it, so the image shows exactly the last box.
   host.resetAfterFrame = false;
   for (const Rect& box : c.boxes) host.expected.emplace_back(gdi::Region::FromRect(box));
-  RunFamily(scene, c.n, [&](auto& image, const auto& source) { BoxOutEffect(image, source, c.w, c.h, 7); });
+  RunFamily(
+      scene, c.n, 7,
+      [&](Frames& frames, auto& image, const auto& source) { BoxOutEffect(frames, image, source, c.w, c.h); },
+      &host);
   EXPECT_EQ(host.failures, std::vector<std::string>{});
   EXPECT_EQ(host.messagePoints, static_cast<int>(c.boxes.size()));
   EXPECT_EQ(host.sleeps, std::vector<int>(c.boxes.size(), 7));
@@ -55,9 +58,12 @@ TEST_P(BoxFrameCounts, SleepAfterEveryFrame) {
   for (bool out : {true, false}) {
     Scene scene(c.w, c.h);
     testing::RecordingHost host;
-    RunFamily(scene, c.n, [&](auto& image, const auto& source) {
-      out ? BoxOutEffect(image, source, c.w, c.h, 0) : BoxInEffect(image, source, c.w, c.h, 0);
-    });
+    RunFamily(
+        scene, c.n, 0,
+        [&](Frames& frames, auto& image, const auto& source) {
+          out ? BoxOutEffect(frames, image, source, c.w, c.h) : BoxInEffect(frames, image, source, c.w, c.h);
+        },
+        &host);
     const int frames = out ? c.boxOutFrames : c.boxInFrames;
     EXPECT_EQ(host.messagePoints, frames) << (out ? "out" : "in");
     EXPECT_EQ(static_cast<int>(host.sleeps.size()), frames) << (out ? "out" : "in");
@@ -76,7 +82,10 @@ TEST(BoxIn, FirstRingShowsOnlyTheTopAndBottomRows) {
   FrameCheckHost host(scene);
   host.expected.emplace_back(testing::Unite({gdi::Region::FromRect({0, 0, 800, 26}),
                                               gdi::Region::FromRect({0, 574, 800, 600})}));
-  RunFamily(scene, 8, [&](auto& image, const auto& source) { BoxInEffect(image, source, 800, 600, 0); });
+  RunFamily(
+      scene, 8, 0,
+      [&](Frames& frames, auto& image, const auto& source) { BoxInEffect(frames, image, source, 800, 600); },
+      &host);
   EXPECT_EQ(host.failures, std::vector<std::string>{});
   EXPECT_EQ(host.messagePoints, 5);
 }
@@ -84,7 +93,10 @@ TEST(BoxIn, FirstRingShowsOnlyTheTopAndBottomRows) {
 TEST(BoxIn, RingsCloseTheWholePictureWithoutMirroring) {
   Scene scene(800, 600);
   testing::RecordingHost host;
-  RunFamily(scene, 8, [&](auto& image, const auto& source) { BoxInEffect(image, source, 800, 600, 0); });
+  RunFamily(
+      scene, 8, 0,
+      [&](Frames& frames, auto& image, const auto& source) { BoxInEffect(frames, image, source, 800, 600); },
+      &host);
   EXPECT_TRUE(scene.image == scene.picture);
 }
 
@@ -93,9 +105,12 @@ TEST(Box, AbortEndsBeforeTheNextFrame) {
     Scene scene(800, 600);
     testing::RecordingHost host;
     host.abortAfter = 2;
-    RunFamily(scene, 8, [&](auto& image, const auto& source) {
-      out ? BoxOutEffect(image, source, 800, 600, 0) : BoxInEffect(image, source, 800, 600, 0);
-    });
+    RunFamily(
+        scene, 8, 0,
+        [&](Frames& frames, auto& image, const auto& source) {
+          out ? BoxOutEffect(frames, image, source, 800, 600) : BoxInEffect(frames, image, source, 800, 600);
+        },
+        &host);
     EXPECT_EQ(host.messagePoints, 2);
     EXPECT_EQ(host.sleeps.size(), 2u);
   }
@@ -104,9 +119,19 @@ TEST(Box, AbortEndsBeforeTheNextFrame) {
 TEST(Box, ZeroStepsFailTheTransition) {
   Scene scene(80, 60);
   testing::RecordingHost host;
-  EXPECT_THROW(RunFamily(scene, 0, [&](auto& image, const auto& source) { BoxOutEffect(image, source, 80, 60, 0); }),
+  EXPECT_THROW(RunFamily(
+                   scene, 0, 0,
+                   [&](Frames& frames, auto& image, const auto& source) {
+                     BoxOutEffect(frames, image, source, 80, 60);
+                   },
+                   &host),
                TransitionFailure);
-  EXPECT_THROW(RunFamily(scene, 0, [&](auto& image, const auto& source) { BoxInEffect(image, source, 80, 60, 0); }),
+  EXPECT_THROW(RunFamily(
+                   scene, 0, 0,
+                   [&](Frames& frames, auto& image, const auto& source) {
+                     BoxInEffect(frames, image, source, 80, 60);
+                   },
+                   &host),
                TransitionFailure);
   EXPECT_EQ(host.messagePoints, 0);
 }

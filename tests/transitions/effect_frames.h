@@ -30,12 +30,12 @@ struct Scene {
   gdi::Bitmap image;
 };
 
-class FrameCheckHost;
-
-// Calls a family routine directly, with N steps and no abort pending; a
-// checking host is shown the image canvas so it can look at its clip.
+// Calls a family routine directly, family(frames, image, source), with N
+// steps, the delay and no stop pending, through host's run (a host of its
+// own, recording nothing, without one); host is shown the image canvas so
+// that it can look at its clip.
 template <typename Family>
-void RunFamily(Scene& scene, int n, Family&& family, FrameCheckHost* host = nullptr);
+void RunFamily(Scene& scene, int n, int delay, Family&& family, RecordingHost* host = nullptr);
 
 inline gdi::Region Tri(gdi::Point a, gdi::Point b, gdi::Point c) {
   const gdi::Point outline[] = {a, b, c};
@@ -78,8 +78,6 @@ inline AreaMismatch CompareArea(const gdi::Bitmap& actual, const gdi::Bitmap& ol
 class FrameCheckHost : public RecordingHost {
  public:
   explicit FrameCheckHost(Scene& scene) : scene_(scene) {}
-
-  const gdi::Canvas* canvas = nullptr;
 
   std::vector<std::optional<gdi::Region>> expected;
   bool resetAfterFrame = true;
@@ -132,14 +130,18 @@ class FrameCheckHost : public RecordingHost {
 };
 
 template <typename Family>
-void RunFamily(Scene& scene, int n, Family&& family, FrameCheckHost* host) {
-  TransSteps = n;
-  TransAbort = false;
+void RunFamily(Scene& scene, int n, int delay, Family&& family, RecordingHost* host) {
+  RecordingHost own;
+  RecordingHost& h = host ? *host : own;
   gdi::Canvas image(scene.image);
   const gdi::Canvas source(scene.picture);
-  if (host) host->canvas = &image;
-  family(image, source);
-  if (host) host->canvas = nullptr;
+  h.canvas = &image;
+  {
+    const RunScope scope(h.run, n);
+    Frames frames(h.run, Pacing::Delay(delay), scene.W());
+    family(frames, image, source);
+  }
+  h.canvas = nullptr;
 }
 
 }  // namespace slidesaver::testing

@@ -57,7 +57,7 @@ TEST_P(Effects65To108, PaceAndFinalPicture) {
   host.resetAfterFrame = false;
   gdi::Canvas image(scene.image);
   host.canvas = &image;
-  PlayTransition(image, scene.picture, effect, 1, 32);
+  PlayTransition(host.run, image, scene.picture, effect, Pacing::Delay(1), 32);
   const Pace pace = ExpectedPace(effect, size.w, size.h, 32);
   EXPECT_EQ(host.messagePoints, pace.messagePoints);
   EXPECT_EQ(static_cast<int>(host.sleeps.size()), pace.sleeps);
@@ -84,7 +84,7 @@ TEST(Effects65To108, LargestStepCountThenAbort) {
     testing::RecordingHost host;
     host.abortAfter = 3;
     gdi::Canvas image(scene.image);
-    PlayTransition(image, scene.picture, effect, 0, INT_MAX);
+    PlayTransition(host.run, image, scene.picture, effect, Pacing::Delay(0), INT_MAX);
     EXPECT_LE(host.messagePoints, 3) << effect;
     EXPECT_TRUE(scene.image == scene.picture) << effect;
   }

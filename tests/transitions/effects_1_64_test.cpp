@@ -50,7 +50,7 @@ TEST(Effects1To64, FrameAndSleepCountsAndTheFinalPicture) {
       gdi::Bitmap image = TaggedPicture(s.w, s.h, false);
       gdi::Canvas canvas(image);
       RecordingHost host;
-      PlayTransition(canvas, picture, e, s.delay, s.n);
+      PlayTransition(host.run, canvas, picture, e, Pacing::Delay(s.delay), s.n);
       const int frames = ExpectedFrames(e, s.w, s.h, s.n);
       const std::string where = "effect " + std::to_string(e) + " at " + std::to_string(s.w) + "x" +
                                 std::to_string(s.h) + " N " + std::to_string(s.n);

@@ -68,7 +68,12 @@ TEST_P(EllipseFrames, EachFrameCopiesThroughItsRegion) {
   Scene scene(800, 600);
   FrameCheckHost host(scene);
   for (const Region& r : c.frames) host.expected.emplace_back(r);
-  RunFamily(scene, c.n, [&](auto& image, const auto& source) { EllipseEffect(image, source, 800, 600, c.kind, 5); }, &host);
+  RunFamily(
+      scene, c.n, 5,
+      [&](Frames& frames, auto& image, const auto& source) {
+        EllipseEffect(frames, image, source, 800, 600, c.kind);
+      },
+      &host);
   EXPECT_EQ(host.failures, std::vector<std::string>{});
   EXPECT_EQ(host.messagePoints, static_cast<int>(c.frames.size()));
   EXPECT_EQ(host.sleeps, std::vector<int>(c.frames.size(), 5));
@@ -88,7 +93,12 @@ TEST_P(EllipseFrameCounts, FramesAndSleeps) {
   const EllipseCount& c = GetParam();
   Scene scene(c.w, c.h);
   testing::RecordingHost host;
-  RunFamily(scene, c.n, [&](auto& image, const auto& source) { EllipseEffect(image, source, c.w, c.h, c.kind, 0); });
+  RunFamily(
+      scene, c.n, 0,
+      [&](Frames& frames, auto& image, const auto& source) {
+        EllipseEffect(frames, image, source, c.w, c.h, c.kind);
+      },
+      &host);
   EXPECT_EQ(host.messagePoints, c.frames);
   EXPECT_EQ(static_cast<int>(host.sleeps.size()), c.frames);
 }
@@ -111,7 +121,12 @@ TEST(Ellipse, BottomEdgeSecondPhaseStartsAfterSixtyFramesAtSixtyFourSteps) {
   host.expected[60] = RR(0, 0, 801, 1200, 800, 600);
   // T = 61 - 57.6 = 3.4: the corner shrinks by Ceil(85) and Ceil(63.75).
   host.expected[61] = RR(0, 0, 801, 1200, 715, 536);
-  RunFamily(scene, 64, [&](auto& image, const auto& source) { EllipseEffect(image, source, 800, 600, 6, 0); });
+  RunFamily(
+      scene, 64, 0,
+      [&](Frames& frames, auto& image, const auto& source) {
+        EllipseEffect(frames, image, source, 800, 600, 6);
+      },
+      &host);
   EXPECT_EQ(host.failures, std::vector<std::string>{});
 }
 
@@ -123,7 +138,12 @@ TEST(Ellipse, ShapesFarBeyondTheImageKeepTheirPixels) {
   growHost.expected.resize(301);
   growHost.expected[150] = RR(-130, -135, 170, 165, 40, 30);
   growHost.expected[300] = RR(-280, -285, 320, 315, 40, 30);
-  RunFamily(grow, 600, [&](auto& image, const auto& source) { EllipseEffect(image, source, 40, 30, 1, 0); });
+  RunFamily(
+      grow, 600, 0,
+      [&](Frames& frames, auto& image, const auto& source) {
+        EllipseEffect(frames, image, source, 40, 30, 1);
+      },
+      &growHost);
   EXPECT_EQ(growHost.failures, std::vector<std::string>{});
   EXPECT_EQ(growHost.messagePoints, 402);
 
@@ -132,7 +152,12 @@ TEST(Ellipse, ShapesFarBeyondTheImageKeepTheirPixels) {
   // J = 400 first: the shape holds the whole image and nothing changes.
   closeHost.expected.emplace_back(
       Region::Combine(RR(-380, -385, 420, 415, 40, 30), Region::FromRect({0, 0, 40, 30}), gdi::CombineMode::Xor));
-  RunFamily(close, 600, [&](auto& image, const auto& source) { EllipseEffect(image, source, 40, 30, 2, 0); });
+  RunFamily(
+      close, 600, 0,
+      [&](Frames& frames, auto& image, const auto& source) {
+        EllipseEffect(frames, image, source, 40, 30, 2);
+      },
+      &closeHost);
   EXPECT_EQ(closeHost.failures, std::vector<std::string>{});
 }
 
@@ -140,7 +165,12 @@ TEST(Ellipse, AbortEndsBeforeTheNextFrame) {
   Scene scene(80, 60);
   testing::RecordingHost host;
   host.abortAfter = 2;
-  RunFamily(scene, 16, [&](auto& image, const auto& source) { EllipseEffect(image, source, 80, 60, 3, 0); });
+  RunFamily(
+      scene, 16, 0,
+      [&](Frames& frames, auto& image, const auto& source) {
+        EllipseEffect(frames, image, source, 80, 60, 3);
+      },
+      &host);
   EXPECT_EQ(host.messagePoints, 2);
 }
 
@@ -148,9 +178,13 @@ TEST(Ellipse, ZeroStepsFailAtTheFirstDivision) {
   for (int kind = 1; kind <= 6; ++kind) {
     Scene scene(80, 60);
     testing::RecordingHost host;
-    EXPECT_THROW(
-        RunFamily(scene, 0, [&](auto& image, const auto& source) { EllipseEffect(image, source, 80, 60, kind, 0); }),
-        TransitionFailure);
+    EXPECT_THROW(RunFamily(
+                     scene, 0, 0,
+                     [&](Frames& frames, auto& image, const auto& source) {
+                       EllipseEffect(frames, image, source, 80, 60, kind);
+                     },
+                     &host),
+                 TransitionFailure);
     // The growing ellipse divides only from its second frame on.
     EXPECT_EQ(host.messagePoints, kind == 1 ? 1 : 0) << kind;
   }

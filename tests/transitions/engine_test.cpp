@@ -7,6 +7,7 @@
 #include "platform/gdi/arith.h"
 #include "tests/transitions/fake_host.h"
 #include "tests/transitions/tagged_pictures.h"
+#include "transitions/families.h"
 #include "transitions/trans.h"
 
 namespace slidesaver::testing {
@@ -42,12 +43,12 @@ Trace Play(int effect, int steps = kN, std::uint32_t clock = 4242) {
   const gdi::Bitmap picture = TaggedPicture(kW, kH, true);
   gdi::Canvas canvas(image);
   RecordingHost host(&image);
-  PlayTransition(canvas, picture, effect, 0, steps);
+  PlayTransition(host.run, canvas, picture, effect, Pacing::Delay(0), steps);
   return {host.frames, image, static_cast<int>(host.sleeps.size())};
 }
 
-// The family routine of effect e called directly with the kind the
-// dispatcher must pass; failed reports whether it threw.
+// The family routine of effect e called directly with the family and kind
+// the effect table gives; failed reports whether it threw.
 Trace Direct(int e, bool* failed, std::uint32_t clock = 4242) {
   const FixedClock fixed(clock);
   gdi::Bitmap image = TaggedPicture(kW, kH, false);
@@ -56,23 +57,47 @@ Trace Direct(int e, bool* failed, std::uint32_t clock = 4242) {
   const gdi::Canvas source(picture);
   RecordingHost host(&image);
   gdi::Randomize();
-  TransSteps = kN;
-  TransAbort = false;
+  const EffectInfo& info = DescribeEffect(e);
   *failed = false;
   try {
-    if (e <= 22) SlideEffect(canvas, source, kW, kH, e, 0);
-    else if (e <= 64) UnfoldEffect(canvas, source, kW, kH, e - 22, 0);
-    else if (e <= 68) FallingLineEffect(canvas, source, kW, kH, e - 64, 0);
-    else if (e == 69) BoxOutEffect(canvas, source, kW, kH, 0);
-    else if (e == 70) BoxInEffect(canvas, source, kW, kH, 0);
-    else if (e <= 76) EllipseEffect(canvas, source, kW, kH, e - 70, 0);
-    else if (e <= 95) RegionEffect(canvas, source, kW, kH, e - 76, 0);
-    else if (e <= 100) RandomShapeEffect(canvas, source, kW, kH, e - 95, 0);
-    else SweepEffect(canvas, source, kW, kH, e - 100, 0);
+    const RunScope scope(host.run, kN);
+    Frames frames(host.run, Pacing::Delay(0), kW);
+    const int k = info.kind;
+    switch (info.family) {
+      case EffectFamily::PlainCopy:
+        PlainCopy(canvas, source, kW, kH);
+        break;
+      case EffectFamily::Slide:
+        SlideEffect(frames, canvas, source, kW, kH, k);
+        break;
+      case EffectFamily::Unfold:
+        UnfoldEffect(frames, canvas, source, kW, kH, k);
+        break;
+      case EffectFamily::FallingLine:
+        FallingLineEffect(frames, canvas, source, kW, kH, k);
+        break;
+      case EffectFamily::BoxOut:
+        BoxOutEffect(frames, canvas, source, kW, kH);
+        break;
+      case EffectFamily::BoxIn:
+        BoxInEffect(frames, canvas, source, kW, kH);
+        break;
+      case EffectFamily::Ellipse:
+        EllipseEffect(frames, canvas, source, kW, kH, k);
+        break;
+      case EffectFamily::Region:
+        RegionEffect(frames, canvas, source, kW, kH, k);
+        break;
+      case EffectFamily::RandomShape:
+        RandomShapeEffect(frames, canvas, source, kW, kH, k);
+        break;
+      case EffectFamily::Sweep:
+        SweepEffect(frames, canvas, source, kW, kH, k);
+        break;
+    }
   } catch (...) {
     *failed = true;
   }
-  TransAbort = false;
   return {host.frames, image, static_cast<int>(host.sleeps.size())};
 }
 
@@ -93,12 +118,13 @@ TEST(PlayTransition, PlainCopyDrawsOnceWithoutPausing) {
   const gdi::Bitmap picture = TaggedPicture(kW, kH, true);
   gdi::Canvas canvas(image);
   RecordingHost host(&image);
-  TransSteps = 99;
-  PlayTransition(canvas, picture, 0, 50, 0);
+  { const RunScope earlier(host.run, 99); }
+  ASSERT_EQ(host.run.Steps(), 99);
+  PlayTransition(host.run, canvas, picture, 0, Pacing::Delay(50), 0);
   EXPECT_EQ(image, picture);
   EXPECT_EQ(host.messagePoints, 0);
   EXPECT_TRUE(host.sleeps.empty());
-  EXPECT_EQ(TransSteps, 0);
+  EXPECT_EQ(host.run.Steps(), 0);
   EXPECT_EQ(fixed.calls, 1);  // reseeded even for a plain copy
   EXPECT_EQ(gdi::Rng().State(), 7u);
 }
@@ -107,9 +133,10 @@ TEST(PlayTransition, ReseedsOnEveryCall) {
   const FixedClock fixed(123456);
   gdi::Bitmap image(8, 8), picture(8, 8, 0xffffffffu);
   gdi::Canvas canvas(image);
+  RecordingHost host;
   for (int i = 1; i <= 3; ++i) {
     gdi::Rng().Seed(999);
-    PlayTransition(canvas, picture, 23, 0, 4);
+    PlayTransition(host.run, canvas, picture, 23, Pacing::Delay(0), 4);
     EXPECT_EQ(fixed.calls, i);
     EXPECT_EQ(gdi::Rng().State(), 123456u);  // effect 23 draws no random number
   }
@@ -151,22 +178,24 @@ TEST(PlayTransition, EffectsOutsideTheRangeRunARandomAnimatedEffect) {
 }
 
 TEST(PlayTransition, ClearsAStaleAbortAndKeepsANewOne) {
-  TransAbort = true;
-  const Trace full = Play(23);
-  EXPECT_EQ(full.frames.size(), static_cast<std::size_t>(kN - 1));
-  EXPECT_FALSE(TransAbort);
-
   gdi::Bitmap image = TaggedPicture(kW, kH, false);
   const gdi::Bitmap picture = TaggedPicture(kW, kH, true);
   gdi::Canvas canvas(image);
   RecordingHost host(&image);
+  host.run.Abort();
+  PlayTransition(host.run, canvas, picture, 23, Pacing::Delay(0), kN);
+  EXPECT_EQ(host.frames.size(), static_cast<std::size_t>(kN - 1));
+  EXPECT_FALSE(host.run.Aborted());
+
+  image = TaggedPicture(kW, kH, false);
+  host.messagePoints = 0;
+  host.sleeps.clear();
   host.abortAfter = 2;
-  PlayTransition(canvas, picture, 23, 0, kN);
+  PlayTransition(host.run, canvas, picture, 23, Pacing::Delay(0), kN);
   EXPECT_EQ(host.messagePoints, 2);
   EXPECT_EQ(host.sleeps.size(), 2u);
-  EXPECT_TRUE(TransAbort);  // the host reads it afterwards
+  EXPECT_TRUE(host.run.Aborted());  // the host reads it afterwards
   EXPECT_EQ(image, picture);
-  TransAbort = false;
 }
 
 TEST(PlayTransition, BusyExactlyWhileItRuns) {
@@ -175,8 +204,8 @@ TEST(PlayTransition, BusyExactlyWhileItRuns) {
   gdi::Canvas canvas(image);
   RecordingHost host;
   for (const int effect : {5, 10, 23, 47}) {
-    PlayTransition(canvas, picture, effect, 0, kN);
-    EXPECT_FALSE(TransBusy);
+    PlayTransition(host.run, canvas, picture, effect, Pacing::Delay(0), kN);
+    EXPECT_FALSE(host.run.Busy());
   }
   EXPECT_GT(host.messagePoints, 0);
   EXPECT_TRUE(host.busyAlways);
@@ -190,27 +219,19 @@ TEST(PlayTransition, AFailedFamilyIsAbsorbedAndSkipsTheFinalCopy) {
     const gdi::Bitmap picture = TaggedPicture(kW, kH, true);
     gdi::Canvas canvas(image);
     RecordingHost host;
-    EXPECT_NO_THROW(PlayTransition(canvas, picture, effect, 0, 0)) << effect;
+    EXPECT_NO_THROW(PlayTransition(host.run, canvas, picture, effect, Pacing::Delay(0), 0)) << effect;
     EXPECT_EQ(image, TaggedPicture(kW, kH, false)) << effect;
-    EXPECT_FALSE(TransBusy);
+    EXPECT_FALSE(host.run.Busy());
     EXPECT_EQ(host.messagePoints, 0);
   }
   // Absurd step counts overflow the set-up arithmetic: a failure too.
   gdi::Bitmap image = TaggedPicture(kW, kH, false);
   gdi::Canvas canvas(image);
-  PlayTransition(canvas, TaggedPicture(kW, kH, true), 48, 0, INT_MAX);
+  RecordingHost host;
+  PlayTransition(host.run, canvas, TaggedPicture(kW, kH, true), 48, Pacing::Delay(0), INT_MAX);
   EXPECT_EQ(image, TaggedPicture(kW, kH, false));
-  PlayTransition(canvas, TaggedPicture(kW, kH, true), 14, 0, INT_MAX);
+  PlayTransition(host.run, canvas, TaggedPicture(kW, kH, true), 14, Pacing::Delay(0), INT_MAX);
   EXPECT_EQ(image, TaggedPicture(kW, kH, false));
-}
-
-TEST(PlayTransition, RunsWithoutAHost) {
-  SetTransitionHost(nullptr);
-  gdi::Bitmap image = TaggedPicture(kW, kH, false);
-  const gdi::Bitmap picture = TaggedPicture(kW, kH, true);
-  gdi::Canvas canvas(image);
-  PlayTransition(canvas, picture, 36, 10, kN);
-  EXPECT_EQ(image, picture);
 }
 
 TEST(PlayTransition, EffectsSeeTheImageSizeAtTheStart) {
@@ -220,7 +241,7 @@ TEST(PlayTransition, EffectsSeeTheImageSizeAtTheStart) {
   const gdi::Bitmap picture = TaggedPicture(30, 15, true);
   gdi::Canvas canvas(image);
   RecordingHost host(&image);
-  PlayTransition(canvas, picture, 23, 0, 4);
+  PlayTransition(host.run, canvas, picture, 23, Pacing::Delay(0), 4);
   EXPECT_EQ(host.messagePoints, 3);
   EXPECT_EQ(IsNew(host.frames[0].At(4, 0)), true);
   EXPECT_EQ(IsNew(host.frames[0].At(5, 0)), false);

@@ -1,5 +1,6 @@
 // A scripted host for engine tests: records the image at every message
-// processing point, counts sleeps, and can raise TransAbort on cue.
+// processing point, counts sleeps, and can stop the transition on cue. It
+// owns the transition run the tests play through.
 #pragma once
 
 #include <string>
@@ -7,6 +8,7 @@
 #include <vector>
 
 #include "platform/gdi/gdi.h"
+#include "transitions/families.h"
 #include "transitions/trans.h"
 
 namespace slidesaver::testing {
@@ -14,26 +16,28 @@ namespace slidesaver::testing {
 class RecordingHost : public TransitionHost {
  public:
   // image: the bitmap the transition draws on (nullptr: record no frames).
-  explicit RecordingHost(const gdi::Bitmap* image = nullptr) : image_(image) {
-    SetTransitionHost(this);
-  }
-  ~RecordingHost() override { SetTransitionHost(nullptr); }
+  explicit RecordingHost(const gdi::Bitmap* image = nullptr) : image_(image) {}
+  RecordingHost(const RecordingHost&) = delete;
+  RecordingHost& operator=(const RecordingHost&) = delete;
 
   void Sleep(int milliseconds) override { sleeps.push_back(milliseconds); }
   void ProcessMessages() override {
     ++messagePoints;
     if (image_ && recordFrames) frames.push_back(*image_);
-    if (!TransBusy) busyAlways = false;
-    if (abortAfter == messagePoints) TransAbort = true;
+    if (!run.Busy()) busyAlways = false;
+    if (abortAfter == messagePoints) run.Abort();
   }
   void MessageBox(const std::string& text, const std::string& caption) override {
     boxes.emplace_back(text, caption);
   }
 
+  TransitionRun run{*this};
+  // The canvas a family draws on, while RunFamily runs it.
+  const gdi::Canvas* canvas = nullptr;
   bool recordFrames = true;
-  int abortAfter = 0;  // 1-based message point that raises TransAbort; 0 never
+  int abortAfter = 0;  // 1-based message point that stops the transition; 0 never
   int messagePoints = 0;
-  bool busyAlways = true;  // TransBusy was true at every message point
+  bool busyAlways = true;  // the run was busy at every message point
   std::vector<int> sleeps;
   std::vector<gdi::Bitmap> frames;
   std::vector<std::pair<std::string, std::string>> boxes;

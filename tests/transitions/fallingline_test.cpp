@@ -48,7 +48,12 @@ TEST_P(FallingLineFrames, BandThenLeadingLineStretchedAhead) {
     }
     if (bad) wrong.push_back("frame " + std::to_string(k) + ": " + std::to_string(bad) + " pixels");
   };
-  RunFamily(scene, 4, [&](auto& image, const auto& source) { FallingLineEffect(image, source, 800, 600, c.kind, 3); }, &host);
+  RunFamily(
+      scene, 4, 3,
+      [&](Frames& frames, auto& image, const auto& source) {
+        FallingLineEffect(frames, image, source, 800, 600, c.kind);
+      },
+      &host);
   EXPECT_EQ(wrong, std::vector<std::string>{});
   // N bands, N - 1 stretches and sleeps; the last band completes the picture.
   EXPECT_EQ(host.messagePoints, 3);
@@ -62,7 +67,12 @@ TEST(FallingLine, AbortDrawsTheNextBandButNoStretch) {
   Scene scene(800, 600);
   testing::RecordingHost host;
   host.abortAfter = 1;
-  RunFamily(scene, 4, [&](auto& image, const auto& source) { FallingLineEffect(image, source, 800, 600, 1, 0); });
+  RunFamily(
+      scene, 4, 0,
+      [&](Frames& frames, auto& image, const auto& source) {
+        FallingLineEffect(frames, image, source, 800, 600, 1);
+      },
+      &host);
   EXPECT_EQ(host.messagePoints, 1);
   EXPECT_EQ(host.sleeps.size(), 1u);
   long bad = 0;
@@ -79,9 +89,13 @@ TEST(FallingLine, ZeroStepsFailTheTransition) {
   Scene scene(80, 60);
   testing::RecordingHost host;
   for (int kind = 1; kind <= 4; ++kind) {
-    EXPECT_THROW(
-        RunFamily(scene, 0, [&](auto& image, const auto& source) { FallingLineEffect(image, source, 80, 60, kind, 0); }),
-        TransitionFailure);
+    EXPECT_THROW(RunFamily(
+                     scene, 0, 0,
+                     [&](Frames& frames, auto& image, const auto& source) {
+                       FallingLineEffect(frames, image, source, 80, 60, kind);
+                     },
+                     &host),
+                 TransitionFailure);
   }
   EXPECT_TRUE(scene.image == gdi::Bitmap(80, 60, testing::kOld));
 }

@@ -34,11 +34,13 @@ std::vector<int> PieceOrder(int n) {
   return {order.rbegin(), order.rend()};
 }
 
-void RunShapes(Scene& scene, int n, int kind, int delay, FrameCheckHost* host = nullptr) {
+void RunShapes(Scene& scene, int n, int kind, int delay, testing::RecordingHost* host = nullptr) {
   gdi::Rng().Seed(kSeed);
   RunFamily(
-      scene, n,
-      [&](auto& image, const auto& source) { RandomShapeEffect(image, source, scene.W(), scene.H(), kind, delay); },
+      scene, n, delay,
+      [&](Frames& frames, auto& image, const auto& source) {
+        RandomShapeEffect(frames, image, source, scene.W(), scene.H(), kind);
+      },
       host);
 }
 
@@ -124,7 +126,7 @@ TEST_P(RandomShapeLimit, FramesAndMessageBox) {
   const LimitCase& c = GetParam();
   Scene scene(c.w, c.h);
   testing::RecordingHost host;
-  RunShapes(scene, c.n, c.kind, 0);
+  RunShapes(scene, c.n, c.kind, 0, &host);
   EXPECT_EQ(host.messagePoints, c.frames);
   using Boxes = std::vector<std::pair<std::string, std::string>>;
   EXPECT_EQ(host.boxes, c.box ? Boxes{kLimitBox} : Boxes{});
@@ -151,14 +153,14 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(RandomShape, OneStepStripIsTheWholePicture) {
   Scene scene(100, 80);
   testing::RecordingHost host;
-  RunShapes(scene, 1, 1, 0);
+  RunShapes(scene, 1, 1, 0, &host);
   EXPECT_TRUE(scene.image == scene.picture);
 }
 
 TEST(RandomShape, StripsCoverThePictureByThemselves) {
   Scene scene(640, 3);
   testing::RecordingHost host;
-  RunShapes(scene, 800, 2, 0);
+  RunShapes(scene, 800, 2, 0, &host);
   EXPECT_TRUE(scene.image == scene.picture);
 }
 
@@ -166,7 +168,7 @@ TEST(RandomShape, AbortStopsWithoutTheMessageBox) {
   Scene scene(100, 80);
   testing::RecordingHost host;
   host.abortAfter = 3;
-  RunShapes(scene, 4, 5, 0);
+  RunShapes(scene, 4, 5, 0, &host);
   EXPECT_EQ(host.messagePoints, 3);
   EXPECT_TRUE(host.boxes.empty());
 }
@@ -175,7 +177,7 @@ TEST(RandomShape, TooFewRowsForTheLatticeFail) {
   for (auto [kind, h] : {std::pair{3, 3}, {4, 7}}) {
     Scene scene(100, h);
     testing::RecordingHost host;
-    EXPECT_THROW(RunShapes(scene, 8, kind, 0), TransitionFailure) << kind;
+    EXPECT_THROW(RunShapes(scene, 8, kind, 0, &host), TransitionFailure) << kind;
     EXPECT_EQ(host.messagePoints, 0);
   }
 }
@@ -187,7 +189,7 @@ TEST(RandomShape, FixedSeedReproducesTheOrderThroughPlayTransition) {
     const gdi::Bitmap picture = testing::TaggedPicture(60, 40, true);
     testing::RecordingHost host(&image);
     gdi::Canvas canvas(image);
-    PlayTransition(canvas, picture, 96, 0, 16);
+    PlayTransition(host.run, canvas, picture, 96, Pacing::Delay(0), 16);
     gdi::Rng().SetClock(nullptr);
     return host.frames;
   };
@@ -202,8 +204,8 @@ TEST(RandomShape, FailureIsAbsorbedByPlayTransition) {
   const gdi::Bitmap picture = testing::TaggedPicture(100, 3, true);
   testing::RecordingHost host;
   gdi::Canvas canvas(image);
-  PlayTransition(canvas, picture, 98, 0, 8);
-  EXPECT_FALSE(TransBusy);
+  PlayTransition(host.run, canvas, picture, 98, Pacing::Delay(0), 8);
+  EXPECT_FALSE(host.run.Busy());
   // The final full copy is skipped, the old picture stays.
   EXPECT_TRUE(image == gdi::Bitmap(100, 3, testing::kOld));
 }

@@ -151,7 +151,12 @@ TEST_P(RegionFirstFrame, ShapesOfFrameOneAndFrameCount) {
   FrameCheckHost host(scene);
   host.expected.resize(2);
   host.expected[1] = c.region;
-  RunFamily(scene, 8, [&](auto& image, const auto& source) { RegionEffect(image, source, 800, 600, c.kind, 4); }, &host);
+  RunFamily(
+      scene, 8, 4,
+      [&](Frames& frames, auto& image, const auto& source) {
+        RegionEffect(frames, image, source, 800, 600, c.kind);
+      },
+      &host);
   EXPECT_EQ(host.failures, std::vector<std::string>{});
   EXPECT_EQ(host.messagePoints, c.frames);
   EXPECT_EQ(host.sleeps, std::vector<int>(static_cast<std::size_t>(c.frames), 4));
@@ -216,7 +221,12 @@ TEST_P(RegionScript, FramesInOrder) {
   Scene scene(800, 600);
   FrameCheckHost host(scene);
   for (const Region& r : c.frames) host.expected.emplace_back(r);
-  RunFamily(scene, c.n, [&](auto& image, const auto& source) { RegionEffect(image, source, 800, 600, c.kind, 0); });
+  RunFamily(
+      scene, c.n, 0,
+      [&](Frames& frames, auto& image, const auto& source) {
+        RegionEffect(frames, image, source, 800, 600, c.kind);
+      },
+      &host);
   EXPECT_EQ(host.failures, std::vector<std::string>{});
   EXPECT_EQ(host.messagePoints, c.frameCount);
 }
@@ -227,14 +237,24 @@ INSTANTIATE_TEST_SUITE_P(Kinds, RegionScript, ::testing::ValuesIn(ScriptCases())
 TEST(RegionEffect, DiagonalWipeCoversThePictureByItself) {
   Scene scene(800, 600);
   testing::RecordingHost host;
-  RunFamily(scene, 8, [&](auto& image, const auto& source) { RegionEffect(image, source, 800, 600, 1, 0); });
+  RunFamily(
+      scene, 8, 0,
+      [&](Frames& frames, auto& image, const auto& source) {
+        RegionEffect(frames, image, source, 800, 600, 1);
+      },
+      &host);
   EXPECT_TRUE(scene.image == scene.picture);
 }
 
 TEST(RegionEffect, TriangleGridWithOneStepHasTwoFrames) {
   Scene scene(80, 60);
   testing::RecordingHost host;
-  RunFamily(scene, 1, [&](auto& image, const auto& source) { RegionEffect(image, source, 80, 60, 11, 0); });
+  RunFamily(
+      scene, 1, 0,
+      [&](Frames& frames, auto& image, const auto& source) {
+        RegionEffect(frames, image, source, 80, 60, 11);
+      },
+      &host);
   EXPECT_EQ(host.messagePoints, 2);
 }
 
@@ -243,7 +263,12 @@ TEST(RegionEffect, AbortBuildsNoFurtherFrame) {
   FrameCheckHost host(scene);
   host.resetAfterFrame = false;
   host.abortAfter = 3;
-  RunFamily(scene, 8, [&](auto& image, const auto& source) { RegionEffect(image, source, 800, 600, 1, 0); });
+  RunFamily(
+      scene, 8, 0,
+      [&](Frames& frames, auto& image, const auto& source) {
+        RegionEffect(frames, image, source, 800, 600, 1);
+      },
+      &host);
   EXPECT_EQ(host.messagePoints, 3);
   // Frames 0 to 2 only: the wipe reached legs 400 and 300.
   EXPECT_EQ(testing::CompareArea(scene.image, gdi::Bitmap(800, 600, testing::kOld), scene.picture,
@@ -256,9 +281,13 @@ TEST(RegionEffect, ZeroStepsFailBeforeTheFirstFrame) {
   for (int kind = 1; kind <= 19; ++kind) {
     Scene scene(40, 30);
     testing::RecordingHost host;
-    EXPECT_THROW(
-        RunFamily(scene, 0, [&](auto& image, const auto& source) { RegionEffect(image, source, 40, 30, kind, 0); }),
-        TransitionFailure)
+    EXPECT_THROW(RunFamily(
+                     scene, 0, 0,
+                     [&](Frames& frames, auto& image, const auto& source) {
+                       RegionEffect(frames, image, source, 40, 30, kind);
+                     },
+                     &host),
+                 TransitionFailure)
         << kind;
     EXPECT_EQ(host.messagePoints, 0) << kind;
   }

@@ -65,18 +65,19 @@ inline StripRun RunStripEffect(int effect, int w, int h, int n, const RunOptions
     ProbingHost host(&image, options);
     host.recordFrames = options.record;
     host.abortAfter = options.abortAfter;
-    TransSteps = n;
-    TransAbort = false;
-    if (effect <= 22) {
-      SlideEffect(target, source, w, h, effect, options.delay);
-    } else {
-      UnfoldEffect(target, source, w, h, effect - 22, options.delay);
+    {
+      const RunScope scope(host.run, n);
+      Frames frames(host.run, Pacing::Delay(options.delay), w);
+      if (effect <= 22) {
+        SlideEffect(frames, target, source, w, h, effect);
+      } else {
+        UnfoldEffect(frames, target, source, w, h, effect - 22);
+      }
     }
     run.frames = std::move(host.frames);
     run.messagePoints = host.messagePoints;
     run.sleeps = host.sleeps;
   }
-  TransAbort = false;
   if (options.probe) options.probe(run.messagePoints + 1, image);
   if (options.record) run.frames.push_back(image);
   run.last = std::move(image);

@@ -51,7 +51,12 @@ TEST_P(SweepFrames, BlockPositionsAndFrameCount) {
   host.expected.resize(static_cast<std::size_t>(c.frames));
   for (std::size_t k = 0; k < c.firstBlocks.size(); ++k) host.expected[k] = block(c.firstBlocks[k]);
   host.expected.back() = block(c.lastBlock);
-  RunFamily(scene, c.n, [&](auto& image, const auto& source) { SweepEffect(image, source, c.w, c.h, c.kind, 6); });
+  RunFamily(
+      scene, c.n, 6,
+      [&](Frames& frames, auto& image, const auto& source) {
+        SweepEffect(frames, image, source, c.w, c.h, c.kind);
+      },
+      &host);
   EXPECT_EQ(host.failures, std::vector<std::string>{});
   EXPECT_EQ(host.messagePoints, c.frames);
   EXPECT_EQ(host.sleeps, std::vector<int>(static_cast<std::size_t>(c.frames), 6));
@@ -63,7 +68,12 @@ INSTANTIATE_TEST_SUITE_P(Kinds, SweepFrames, ::testing::ValuesIn(kSweepCases),
 TEST(Sweep, OutwardSpiralLeavesTheTopLeftBlockToTheFinalCopy) {
   Scene scene(800, 600);
   testing::RecordingHost host;
-  RunFamily(scene, 16, [&](auto& image, const auto& source) { SweepEffect(image, source, 800, 600, 2, 0); });
+  RunFamily(
+      scene, 16, 0,
+      [&](Frames& frames, auto& image, const auto& source) {
+        SweepEffect(frames, image, source, 800, 600, 2);
+      },
+      &host);
   EXPECT_EQ(scene.image.At(50, 30), testing::kOld);
   EXPECT_EQ(scene.image.At(50, 100), scene.picture.At(50, 100));
 }
@@ -72,7 +82,12 @@ TEST(Sweep, AbortEndsBeforeTheNextBlock) {
   Scene scene(800, 600);
   testing::RecordingHost host;
   host.abortAfter = 4;
-  RunFamily(scene, 16, [&](auto& image, const auto& source) { SweepEffect(image, source, 800, 600, 1, 0); });
+  RunFamily(
+      scene, 16, 0,
+      [&](Frames& frames, auto& image, const auto& source) {
+        SweepEffect(frames, image, source, 800, 600, 1);
+      },
+      &host);
   EXPECT_EQ(host.messagePoints, 4);
 }
 
@@ -80,7 +95,10 @@ TEST(Sweep, HugeStepCountEndsWithTheSpiral) {
   // Speed 1, and a frame limit beyond the 32-bit range: the spiral ends it.
   Scene scene(16, 8);
   testing::RecordingHost host;
-  RunFamily(scene, INT_MAX, [&](auto& image, const auto& source) { SweepEffect(image, source, 16, 8, 1, 0); });
+  RunFamily(
+      scene, INT_MAX, 0,
+      [&](Frames& frames, auto& image, const auto& source) { SweepEffect(frames, image, source, 16, 8, 1); },
+      &host);
   EXPECT_GT(host.messagePoints, 0);
   EXPECT_LT(host.messagePoints, 200);
 }
@@ -88,7 +106,12 @@ TEST(Sweep, HugeStepCountEndsWithTheSpiral) {
 TEST(Sweep, ZeroStepsFailTheTransition) {
   Scene scene(80, 60);
   testing::RecordingHost host;
-  EXPECT_THROW(RunFamily(scene, 0, [&](auto& image, const auto& source) { SweepEffect(image, source, 80, 60, 1, 0); }),
+  EXPECT_THROW(RunFamily(
+                   scene, 0, 0,
+                   [&](Frames& frames, auto& image, const auto& source) {
+                     SweepEffect(frames, image, source, 80, 60, 1);
+                   },
+                   &host),
                TransitionFailure);
   EXPECT_EQ(host.messagePoints, 0);
 }

@@ -163,6 +163,14 @@ class NullApplication final : public Application {
   std::unique_ptr<Timer> CreateTimer() override;
   void ProcessMessages() override;
   void Sleep(int milliseconds) override { now += milliseconds; }
+  std::chrono::steady_clock::time_point Now() const override {
+    return std::chrono::steady_clock::time_point(std::chrono::milliseconds(now));
+  }
+  // Up to the next whole fake millisecond at or after when.
+  void WaitUntil(std::chrono::steady_clock::time_point when) override {
+    const auto ms = std::chrono::ceil<std::chrono::milliseconds>(when.time_since_epoch()).count();
+    now = std::max<long long>(now, ms);
+  }
   // Runs timers, posted calls and queued input in time order until the
   // application terminates, nothing is left to do, or `limit` ms of fake
   // time have passed. Returns 0.

@@ -82,6 +82,12 @@ gdi::Rect QtForm::ClientRect() const { return {0, 0, widget_->width(), widget_->
 
 int QtForm::Width() const { return widget_->frameGeometry().width(); }
 
+double QtForm::RefreshRate() const {
+  // Qt reads it from RandR's mode of the output the screen stands for.
+  const QScreen* screen = widget_->screen();
+  return screen ? screen->refreshRate() : 0;
+}
+
 void QtForm::EnsureBitmap() {
   if (haveBitmap_) return;
   bitmap_.SetSize(std::max(0, widget_->width()), std::max(0, widget_->height()), gdi::PixelFromColor(color_));

@@ -97,6 +97,17 @@ int WinForm::Width() const {
   return r.right - r.left;
 }
 
+double WinForm::RefreshRate() const {
+  MONITORINFOEXW monitor{};
+  monitor.cbSize = sizeof monitor;
+  if (!GetMonitorInfoW(MonitorFromWindow(window_, MONITOR_DEFAULTTOPRIMARY), &monitor)) return 0;
+  DEVMODEW mode{};
+  mode.dmSize = sizeof mode;
+  if (!EnumDisplaySettingsW(monitor.szDevice, ENUM_CURRENT_SETTINGS, &mode)) return 0;
+  // 0 and 1 stand for the hardware's default rate, which is not told.
+  return mode.dmDisplayFrequency > 1 ? mode.dmDisplayFrequency : 0;
+}
+
 gdi::Canvas& WinForm::ImageCanvas() {
   const gdi::Rect client = ClientRect();
   if (!canvas_ || image_.Width() != client.Width() || image_.Height() != client.Height()) {

@@ -95,6 +95,7 @@ class WinForm final : public Form {
   void SetColor(gdi::COLORREF color) override;
   gdi::Rect ClientRect() const override;
   int Width() const override;
+  double RefreshRate() const override;
   gdi::Canvas& ImageCanvas() override;
   void SetStretchedPicture(const gdi::Bitmap& picture) override;
   void ImageTextOut(int x, int y, const std::string& utf8) override;
