@@ -104,7 +104,7 @@ class Frames {
   std::int64_t drawn_ = 0;
   std::int64_t decided_ = 0;  // the frame shown_ was decided for
   bool shown_ = true;
-  std::int64_t lastSlot_ = -1;  // the refresh slot of the last update
+  std::int64_t lastSlot_ = 0;  // of the last update; slot 0 is the start, the old picture's
 };
 
 // The family of an effect number 0..108 alone, with the kind it is given:
