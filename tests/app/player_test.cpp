@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -250,19 +251,27 @@ TEST_F(PlayerTest, AKeyOrAButtonEndsIt) {
   }
 }
 
-TEST_F(WidePlayerTest, InputDuringATransitionEndsIt) {
-  // Full-screen pictures and the smoothest speed: a long slide from red to green.
+TEST_F(WidePlayerTest, InputDuringATransitionEndsItAtOnce) {
+  // Full-screen pictures and the smoothest speed: a slide from red to green
+  // of 1920 steps, 4.1 seconds on a screen 1920 wide.
   parts_.spec.Settings.Seconds = 1;
   parts_.spec.Settings.Stretch = true;
   parts_.spec.Settings.EffectSpeed = 1;
   auto player = Start(Saver(), {"/s"});
   ASSERT_TRUE(Shows(kWideWidth - 1, 0, kRed));
   ASSERT_TRUE(WaitUntil([] { return At(0, 0) == kGreen; })) << "the transition began";
+  const auto began = std::chrono::steady_clock::now();
+  std::this_thread::sleep_until(began + 1s);
   const bool midway = At(kWideWidth - 1, 0) == kRed;
   Shot("transition");
+  const auto pressed = std::chrono::steady_clock::now();
   ASSERT_TRUE(testsupport::Key("a"));
   EXPECT_EQ(player->Wait(10s).value_or(-999), 0);
+  const auto took = std::chrono::duration<double>(std::chrono::steady_clock::now() - pressed).count();
   EXPECT_TRUE(midway) << "the key came during the transition";
+  // The transition had three seconds to go; its end is not waited for.
+  EXPECT_LT(took, 1.5) << "seconds from the key to the end";
+  std::printf("the saver ended %.3f s after the key\n", took);
   EXPECT_EQ(TempFiles(), std::vector<std::string>{});
 }
 
