@@ -44,6 +44,9 @@ TEST_F(QtFormsTest, FullScreenFormCoversTheScreenAndShowsItsBitmap) {
   DrawQuadrants(canvas);
   ShowAndWait();
   EXPECT_EQ(Form().Width(), kScreenWidth);
+  // The rate of the screen's mode; Xvfb's modes come at 60 Hz or so.
+  EXPECT_GT(Form().RefreshRate(), 20);
+  EXPECT_LT(Form().RefreshRate(), 300);
 
   // Frame after frame: what one ProcessMessages pushed is on the server.
   for (int frame = 0; frame < 3; ++frame) {
