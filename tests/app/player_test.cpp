@@ -346,6 +346,58 @@ TEST_F(PlayerTest, WithoutAPackageSaverAndDialogShowTheErrorBoxPreviewShowsItsCo
   EXPECT_TRUE(preview->Wait(10s).has_value()) << "the preview ends with its pane";
 }
 
+TEST_F(PlayerTest, HelpAndVersionAnswerWithoutADisplay) {
+  struct Case {
+    std::vector<std::string> args;
+    int exit;
+    const char* out;  // what stdout begins with
+    const char* err;  // what stderr holds, "" for nothing
+  };
+  const Case cases[] = {
+      {{"--help"}, 0, "usage: slidesaver", ""},
+      {{"-h"}, 0, "usage: slidesaver", ""},
+      {{"/s", "--help"}, 0, "usage: slidesaver", ""},
+      {{"--version"}, 0, "slidesaver 1.", ""},
+      {{"--bogus"}, 2, "", "slidesaver: unknown option --bogus\nusage: slidesaver"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0]);
+    // No display at all: the toolkit would abort before anything else.
+    std::vector<std::string> argv = {"/bin/sh", "-c",
+                                     "unset DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM; exec \"$0\" \"$@\" >\"" +
+                                         Path("out") + "\" 2>\"" + Path("err") + "\"",
+                                     kPlayer};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    ChildProcess player(argv);
+    EXPECT_EQ(player.Wait(10s).value_or(-999), c.exit);
+    const Bytes out = testing::ReadBytes(Path("out")), err = testing::ReadBytes(Path("err"));
+    EXPECT_EQ(std::string(out.begin(), out.end()).rfind(c.out, 0), 0u) << std::string(out.begin(), out.end());
+    const std::string errText(err.begin(), err.end());
+    EXPECT_EQ(errText.substr(0, std::string(c.err).size()), c.err) << errText;
+    if (!*c.err) {
+      EXPECT_EQ(errText, "");
+    }
+  }
+}
+
+TEST_F(PlayerTest, ThePlayerAloneShowsItsBoxAndSaysHowToRunASaver) {
+  // The player of the build tree has no package: as someone who installed
+  // it and started it by itself.
+  auto player = std::make_unique<ChildProcess>(std::vector<std::string>{kPlayer, "/s"},
+                                               ChildProcess::Options{{}, Path("player.log")});
+  ASSERT_TRUE(testsupport::Xdotool({"search", "--sync", "--onlyvisible", "--name", "^Screen Saver$"}));
+  ASSERT_TRUE(testsupport::Key("Return"));
+  EXPECT_EQ(player->Wait(10s).value_or(-999), 1);
+  const std::string log = Log();
+  const std::size_t at = log.find("player alone");
+  ASSERT_NE(at, std::string::npos) << log;
+  const std::size_t begin = log.rfind('\n', at) + 1, end = log.find('\n', at);
+  const std::string line = log.substr(begin, end - begin);
+  EXPECT_NE(line.find("--package FILE"), std::string::npos) << line;
+  EXPECT_NE(line.find("slidesaver-pack"), std::string::npos) << line;
+  EXPECT_EQ(log.find("player alone", at + 1), std::string::npos) << "said once";
+}
+
 TEST_F(PlayerTest, ThePreviewShowsThePreviewPictureInThePane) {
   parts_.spec.PreviewPath = Write("in/preview.bmp", testing::BmpFile(Solid(76, 56, kGreen)));
   testsupport::X11Window pane(40, 40, 152, 112, gdi::RGB(255, 255, 255));

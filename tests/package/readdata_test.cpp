@@ -160,6 +160,30 @@ TEST_F(ReadDataTest, AStoredValueOfTheWrongTypeFailsTheReadWithTheStartupTitle) 
   EXPECT_EQ(host.reason, "Seconds is not a number");
 }
 
+TEST_F(ReadDataTest, ThePlayerAloneSaysHowToRunASaver) {
+  // The test program stands in for an installed player: a file without a
+  // package that is the running program itself. Any other file without one
+  // is only "not a saver".
+  struct Case {
+    std::string exe;
+    bool playerAlone;
+  };
+  WriteBytes(Path("plain"), Bytes(5000, 0x11));
+  for (const Case& c : {Case{shell::ExecutablePath(), true}, Case{Path("plain"), false}}) {
+    SCOPED_TRACE(c.exe);
+    RecordingHost host(c.exe);
+    LoadedPackage loaded;
+    EXPECT_FALSE(ReadData(false, loaded, host));
+    ASSERT_EQ(host.boxes.size(), 1u) << "the error box stays";
+    EXPECT_EQ(host.terminations, 1);
+    EXPECT_EQ(host.reason.find('\n'), std::string::npos) << host.reason;
+    const bool explains = host.reason.find("player alone") != std::string::npos &&
+                          host.reason.find("--package FILE") != std::string::npos &&
+                          host.reason.find("slidesaver-pack") != std::string::npos;
+    EXPECT_EQ(explains, c.playerAlone) << host.reason;
+  }
+}
+
 TEST_F(ReadDataTest, AnExecutableThatCannotBeOpenedIsTheCallersProblem) {
   RecordingHost host(Path("missing.scr"));
   LoadedPackage loaded;
