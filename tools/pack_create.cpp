@@ -8,7 +8,9 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <stdexcept>
 
 #include "package/layout.h"
@@ -183,17 +185,44 @@ std::int32_t ParseOrder(const std::string& text) {
   throw UsageError("--order: '" + text + "' is not sequential, random or shuffle");
 }
 
-// The player beside this program, by its name on this system.
+// The player by its name on this system: beside this program (an installed
+// pair), in the build tree's app/ beside our tools/ folder (a program run
+// from where it was built), else on PATH. Without one, the error names
+// every place tried.
 std::string DefaultPlayer() {
 #ifdef _WIN32
   constexpr const char* kPlayer = "slidesaver.scr";
   constexpr const char* kSeparators = "/\\";
+  constexpr char kPathSeparator = ';';
 #else
   constexpr const char* kPlayer = "slidesaver";
   constexpr const char* kSeparators = "/";
+  constexpr char kPathSeparator = ':';
 #endif
   const std::string self = shell::ExecutablePath();
-  return self.substr(0, self.find_last_of(kSeparators) + 1) + kPlayer;
+  const std::string dir = self.substr(0, self.find_last_of(kSeparators) + 1);
+  const std::size_t up = dir.size() >= 2 ? dir.find_last_of(kSeparators, dir.size() - 2) : std::string::npos;
+  const std::string parent = up == std::string::npos ? dir + "../" : dir.substr(0, up + 1);
+  const std::string candidates[] = {dir + kPlayer, parent + "app/" + kPlayer};
+  auto isFile = [](const std::string& path) {
+    std::error_code ignored;
+    return std::filesystem::is_regular_file(shell::Utf8Path(path), ignored);
+  };
+  for (const std::string& candidate : candidates) {
+    if (isFile(candidate)) return candidate;
+  }
+  const char* path = std::getenv("PATH");
+  const std::string dirs = path != nullptr ? path : "";
+  for (std::size_t start = 0; start < dirs.size();) {
+    const std::size_t end = std::min(dirs.find(kPathSeparator, start), dirs.size());
+    const std::string entry = dirs.substr(start, end - start);
+    start = end + 1;
+    // A relative entry would pick up whatever lies in the current folder.
+    if (entry.empty() || !shell::Utf8Path(entry).is_absolute()) continue;
+    if (isFile(entry + "/" + kPlayer)) return entry + "/" + kPlayer;
+  }
+  throw std::runtime_error("no player found: tried " + candidates[0] + ", " + candidates[1] + " and " + kPlayer +
+                           " on PATH (give one with --player FILE)");
 }
 
 void CheckPlayer(const std::string& path) {
@@ -263,7 +292,8 @@ int PackCreate(const std::vector<std::string>& argv) {
   for (const std::string& m : args.All("music")) spec.Music.push_back(CheckedMelody(m));
   for (const std::string& p : args.Positional()) spec.Pictures.push_back(PictureSource(p, "picture"));
 
-  const std::string player = args.Get("player").value_or(DefaultPlayer());
+  const std::optional<std::string> givenPlayer = args.Get("player");
+  const std::string player = givenPlayer ? *givenPlayer : DefaultPlayer();
   CheckPlayer(player);
   // Sizes first: a saver over 2 GiB is refused before anything is decoded.
   slidesaver::PlanSaverFromFiles(player, spec);

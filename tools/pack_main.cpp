@@ -17,7 +17,7 @@ const char kUsage[] =
     "      --seconds N             seconds per picture (default 10)\n"
     "      --order sequential|random|shuffle\n"
     "      --stretch --resize --loop --mute --shuffle-music --desktop-start\n"
-    "      --speed N               transition speed 1..10 (default 5)\n"
+    "      --speed N               transition speed, 1 slowest to 10 fastest (default 5)\n"
     "      --color1 '#RRGGBB' --color2 '#RRGGBB' --gradient 1-8\n"
     "      --preview FILE.bmp --background FILE --music FILE (repeatable)\n"
     "      pictures: .bmp .ico .gif .png .jpg .jpeg .jpe .jfif .wmf .emf\n"
