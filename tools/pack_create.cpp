@@ -13,9 +13,11 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "package/files.h"
 #include "package/layout.h"
 #include "package/reader.h"
 #include "package/writer.h"
+#include "platform/pictures/imagefile.h"
 #include "platform/pictures/picture.h"
 #include "platform/shell/codepage.h"
 #include "platform/shell/dirs.h"
@@ -23,6 +25,7 @@
 #include "platform/shell/utf8path.h"
 #include "tools/cli.h"
 #include "tools/pack.h"
+#include "tools/pack_preview.h"
 #include "tools/progress.h"
 
 namespace tools {
@@ -255,7 +258,7 @@ int PackCreate(const std::vector<std::string>& argv) {
   const Args args(argv,
                   {"o", "player", "title", "about", "web", "f1", "exit", "effects", "seconds", "order",
                    "speed", "color1", "color2", "gradient", "preview", "background", "music"},
-                  {"stretch", "resize", "loop", "mute", "shuffle-music", "desktop-start"});
+                  {"stretch", "resize", "loop", "mute", "shuffle-music", "desktop-start", "no-preview"});
   const std::string out = args.Require("o");
 
   PackageSpec spec;
@@ -281,6 +284,7 @@ int PackCreate(const std::vector<std::string>& argv) {
   spec.Texts.EffectSet = ParseEffectList(args.Get("effects").value_or("1-102"));
 
   if (const auto preview = args.Get("preview")) {
+    if (args.Has("no-preview")) throw UsageError("--preview and --no-preview exclude each other");
     if (Lower(ExtensionOf(*preview)) != ".bmp") {
       throw UsageError("--preview " + *preview + ": the preview must be a .bmp file");
     }
@@ -291,6 +295,10 @@ int PackCreate(const std::vector<std::string>& argv) {
     spec.Background = PictureSource(*background, "--background");
   for (const std::string& m : args.All("music")) spec.Music.push_back(CheckedMelody(m));
   for (const std::string& p : args.Positional()) spec.Pictures.push_back(PictureSource(p, "picture"));
+  if (spec.Pictures.empty()) {
+    std::fprintf(stderr, "slidesaver-pack: warning: no pictures: the saver shows only its background%s\n",
+                 spec.Music.empty() ? "" : " while its music plays");
+  }
 
   const std::optional<std::string> givenPlayer = args.Get("player");
   const std::string player = givenPlayer ? *givenPlayer : DefaultPlayer();
@@ -310,6 +318,22 @@ int PackCreate(const std::vector<std::string>& argv) {
   for (std::size_t i = 0; i < spec.Pictures.size(); ++i) {
     DecodeCheck(spec.Pictures[i], "picture");
     progress.Update(static_cast<std::int64_t>(i + 1));
+  }
+
+  // Without a preview the display settings' pane would stay black: draw
+  // the first picture as the saver will show it.
+  std::optional<slidesaver::TempFileGuard> drawnPreview;
+  if (spec.PreviewPath.empty() && !args.Has("no-preview")) {
+    drawnPreview.emplace(out + ".preview.bmp");
+    std::string error;
+    if (!pictures::SaveImageFile(DrawPreview(spec), drawnPreview->Path(), &error)) {
+      throw std::runtime_error("cannot draw the preview: " + error);
+    }
+    spec.PreviewPath = drawnPreview->Path();
+    slidesaver::PlanSaverFromFiles(player, spec);
+    std::printf("preview: %s over the background, %dx%d (--preview FILE to give one, --no-preview for none)\n",
+                spec.Pictures.empty() ? "nothing" : ("the first picture, " + spec.Pictures[0].Path).c_str(),
+                kPreviewWidth, kPreviewHeight);
   }
 
   // Written beside OUT and renamed over it only when complete.

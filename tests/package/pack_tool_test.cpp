@@ -12,6 +12,7 @@
 #include <filesystem>
 
 #include "package/reader.h"
+#include "platform/pictures/picture.h"
 #include "platform/shell/codepage.h"
 #include "tests/package/fixtures.h"
 
@@ -472,6 +473,57 @@ TEST_F(PackToolTest, VerifySaysAFileCutShortIsTruncated) {
     EXPECT_EQ(r.out.rfind(c.want, 0), 0u) << r.out;
     EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << r.out;
   }
+}
+
+TEST_F(PackToolTest, ASaverMadeWithoutAPreviewGetsTheFirstPictureOverItsBackground) {
+  const gdi::COLORREF red = gdi::RGB(220, 30, 30), blue = gdi::RGB(0, 0, 160), green = gdi::RGB(30, 200, 60);
+  const std::string wide = Write("in/wide.bmp", BmpFile(gdi::Bitmap(400, 100, gdi::PixelFromColor(red))));
+  const std::string small = Write("in/small.bmp", BmpFile(gdi::Bitmap(300, 200, gdi::PixelFromColor(red))));
+  const std::string tile = Write("in/tile.bmp", BmpFile(gdi::Bitmap(16, 16, gdi::PixelFromColor(green))));
+  const std::vector<std::string> flatBlue = {"--gradient", "1", "--color1", "#0000A0", "--color2", "#0000A0"};
+  struct Probe {
+    int x, y;
+    gdi::COLORREF color;
+  };
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;  // besides the flat blue background
+    std::vector<Probe> probes;      // empty: no preview at all
+  };
+  const Case cases[] = {
+      // 400 x 100 fitted to the 152 x 112 pane's shape: a band 38 high across the middle.
+      {"fitted", {"--resize", wide}, {{76, 56, red}, {0, 56, red}, {76, 10, blue}, {76, 100, blue}}},
+      {"stretched", {"--stretch", wide}, {{0, 0, red}, {151, 111, red}, {76, 56, red}}},
+      // At its own size on a screen of ten times the pane: 30 x 20 in the middle.
+      {"own size", {small}, {{76, 56, red}, {62, 47, red}, {58, 56, blue}, {76, 44, blue}}},
+      {"over a tiled background", {"--background", tile, small}, {{76, 56, red}, {2, 2, green}}},
+      {"no pictures", {"--music", music2}, {{0, 0, blue}, {76, 56, blue}}},
+      {"--no-preview", {"--no-preview", small}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(Path("out"));
+    std::vector<std::string> args = {"create", "-o", Path("s.scr"), "--player", player};
+    args.insert(args.end(), flatBlue.begin(), flatBlue.end());
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const ToolRun made = Pack(args);
+    ASSERT_EQ(made.status, 0) << made.err;
+    EXPECT_EQ(made.out.find("preview:") != std::string::npos, !c.probes.empty()) << made.out;
+    EXPECT_EQ(made.err.find("warning: no pictures") != std::string::npos, c.args[0] == "--music") << made.err;
+    EXPECT_FALSE(fs::exists(Path("s.scr.preview.bmp"))) << "the drawn preview's file is gone";
+    EXPECT_EQ(ReadPackageInfo(Path("s.scr")).Header.PreviewSize == 0, c.probes.empty());
+    if (c.probes.empty()) continue;
+    ASSERT_EQ(Pack({"extract", Path("s.scr"), Path("out")}).status, 0);
+    const gdi::Bitmap preview = pictures::LoadPicture(Path("out/preview.bmp"));
+    ASSERT_EQ(preview.Width(), 152);
+    ASSERT_EQ(preview.Height(), 112);
+    for (const Probe& p : c.probes) {
+      EXPECT_EQ(gdi::ColorFromPixel(preview.At(p.x, p.y)), p.color) << p.x << "," << p.y;
+    }
+  }
+  const ToolRun both = Pack({"create", "-o", Path("s.scr"), "--player", player, "--preview", preview,
+                             "--no-preview", small});
+  EXPECT_EQ(both.status, 2) << both.err;
 }
 
 }  // namespace
