@@ -132,10 +132,11 @@ std::optional<gdi::Bitmap> LoadPreviewImage(const std::string& exePath) {
     const PackageTrailer trailer = ReadTrailer(file);
     if (!trailer.HasMagic() || trailer.Header.PreviewSize <= 0) return std::nullopt;
     const PackageLayout layout = LocatePackage(trailer.Header, file.Size());
-    // The next preview overwrites the file; it is never deleted.
-    const std::string path = TempDirectory() + "SSIMG.BMP";
-    CopyFileRange(exePath, path, layout.PackageStart, trailer.Header.PreviewSize);
-    return pictures::LoadBitmapFile(path);
+    // Deleted as soon as it is read: a preview ends by a signal or by its
+    // pane's destruction, with no chance to tidy up afterwards.
+    const TempFileGuard copy(TempDirectory() + "SSIMG.BMP");
+    CopyFileRange(exePath, copy.Path(), layout.PackageStart, trailer.Header.PreviewSize);
+    return pictures::LoadBitmapFile(copy.Path());
   } catch (const std::exception&) {
     return std::nullopt;
   }

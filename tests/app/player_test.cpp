@@ -398,6 +398,50 @@ TEST_F(PlayerTest, ThePlayerAloneShowsItsBoxAndSaysHowToRunASaver) {
   EXPECT_EQ(log.find("player alone", at + 1), std::string::npos) << "said once";
 }
 
+TEST_F(PlayerTest, NoModeLeavesATemporaryFileHoweverItEnds) {
+  // A preview picture and a looped melody: each mode has a member file of
+  // its own to leave behind.
+  parts_.spec.PreviewPath = Write("in/preview.bmp", testing::BmpFile(Solid(76, 56, kGreen)));
+  parts_.spec.Music = {{Write("in/tone.wav", testing::SineWav(3.0, 440, 0.4)), ".wav"}};
+  parts_.spec.Settings.Loop = true;
+  const std::string saver = Saver();
+  enum class Ending { Term, Int, PaneDestroyed };
+  struct Case {
+    const char* mode;
+    Ending ending;
+  };
+  const Case cases[] = {
+      {"/p", Ending::Term},          {"/p", Ending::Int},         {"/p", Ending::PaneDestroyed},
+      {"-window-id", Ending::Term},  {"-window-id", Ending::Int}, {"-window-id", Ending::PaneDestroyed},
+      {"/s", Ending::Term},          {"/s", Ending::Int},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.mode) + " ended by " +
+                 (c.ending == Ending::Term ? "SIGTERM" : c.ending == Ending::Int ? "SIGINT" : "its pane's end"));
+    testsupport::X11Window pane(40, 40, 152, 112, gdi::RGB(255, 255, 255));
+    const bool preview = std::string(c.mode) == "/p";
+    std::vector<std::string> args = {c.mode};
+    if (c.mode[1] != 's') args.push_back(std::to_string(pane.Id()));
+    auto player = Start(saver, args);
+    // Shown, and for the saver its melody playing from its file.
+    ASSERT_TRUE(WaitUntil([&] {
+      const gdi::Bitmap shot = testsupport::GrabWindow(c.mode[1] == 's' ? 0 : pane.Id());
+      return !shot.Empty() && shot.At(shot.Width() / 2, shot.Height() / 2) ==
+                                  gdi::PixelFromColor(preview ? kGreen : kRed);
+    })) << Log();
+    if (!preview) {
+      ASSERT_TRUE(WaitUntil([&] { return !TempFiles().empty(); })) << "the melody's file";
+    }
+    switch (c.ending) {
+      case Ending::Term: player->Signal(SIGTERM); break;
+      case Ending::Int: player->Signal(SIGINT); break;
+      case Ending::PaneDestroyed: pane.Destroy(); break;
+    }
+    EXPECT_EQ(player->Wait(15s).value_or(-999), 0);
+    EXPECT_EQ(TempFiles(), std::vector<std::string>{});
+  }
+}
+
 TEST_F(PlayerTest, ThePreviewShowsThePreviewPictureInThePane) {
   parts_.spec.PreviewPath = Write("in/preview.bmp", testing::BmpFile(Solid(76, 56, kGreen)));
   testsupport::X11Window pane(40, 40, 152, 112, gdi::RGB(255, 255, 255));

@@ -261,12 +261,12 @@ TEST_F(ReadDataTest, APackageWithoutPicturesReadsWithEmptyTables) {
   EXPECT_EQ(loaded.Header.PictureBlockSize, 0);
 }
 
-TEST_F(ReadDataTest, PreviewIsCopiedAsSsimgBmpAndKept) {
+TEST_F(ReadDataTest, PreviewIsReadAndItsFileDeleted) {
   const std::string exe = Saver(Parts());
   const auto preview = LoadPreviewImage(exe);
   ASSERT_TRUE(preview);
   EXPECT_TRUE(*preview == TestPattern(12, 9));
-  EXPECT_EQ(TempFiles(), std::vector<std::string>{"SSIMG.BMP"});
+  EXPECT_EQ(TempFiles(), std::vector<std::string>{}) << "nothing is left for a signal to strand";
   EXPECT_TRUE(LogLines().empty());  // the preview logs nothing
 
   SaverParts none = Parts();
@@ -445,7 +445,7 @@ TEST_F(ReadDataTest, DamagedPackagesEndAsDesigned) {
     std::vector<std::string> added;
     std::set_difference(after.begin(), after.end(), before.begin(), before.end(), std::back_inserter(added));
     for (const std::string& f : added) {
-      EXPECT_TRUE(f == Relative(LogPath()) || f == Relative(TempDir() + "SSIMG.BMP"))
+      EXPECT_TRUE(f == Relative(LogPath()))
           << "unexpected file " << f;
     }
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
