@@ -9,6 +9,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -144,6 +145,9 @@ class TSSWindow {
   std::unique_ptr<forms::Timer> previewTimer_;
   std::unique_ptr<EngineHost> engineHost_;
   bool closed_ = false;
+  // Pictures whose skip has been reported: a damaged picture comes round
+  // again every cycle, its reason once is enough.
+  std::set<int> reportedSkips_;
 };
 
 }  // namespace slidesaver
