@@ -32,11 +32,35 @@ constexpr const char kUsage[] =
     "  -root, -window-id WINDOW (also --root, --window-id), $XSCREENSAVER_WINDOW\n"
     "                saver drawn into that window; its owner handles input\n"
     "  --package FILE  show the saver package at the end of FILE instead of\n"
-    "                this program's own\n";
+    "                this program's own\n"
+    "  -h, --help    this text;  --version  the player's version\n";
+
+// "--help", "-h" or "--version" anywhere but as the file of "--package".
+// Answered before the toolkit starts, so they work without a display and
+// never reach the package reader.
+enum class InfoRequest { None, Help, Version };
+InfoRequest FindInfoRequest(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--package") {
+      ++i;
+    } else if (arg == "--help" || arg == "-h") {
+      return InfoRequest::Help;
+    } else if (arg == "--version") {
+      return InfoRequest::Version;
+    }
+  }
+  return InfoRequest::None;
+}
 
 }  // namespace
 
 int RunSaver(int argc, char** argv) {
+  switch (FindInfoRequest(argc, argv)) {
+    case InfoRequest::Help: std::fputs(kUsage, stdout); return 0;
+    case InfoRequest::Version: std::puts("slidesaver " SLIDESAVER_VERSION); return 0;
+    case InfoRequest::None: break;
+  }
   // Our switches are read before the toolkit sees (and edits) the arguments.
   host::CommandLine cmd;
   try {

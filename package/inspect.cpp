@@ -1,6 +1,9 @@
 #include "package/inspect.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <exception>
+#include <optional>
 
 #include "package/files.h"
 #include "package/reader.h"
@@ -30,6 +33,99 @@ std::string TryLoad(const std::string& ext, Load&& copyTo, pictures::PictureForm
   }
 }
 
+// Little-endian fields of an executable's headers; nothing past the file.
+class HeaderBytes {
+ public:
+  explicit HeaderBytes(const shell::File& file) : file_(file), size_(file.Size()) {}
+  std::int64_t Size() const { return size_; }
+  std::optional<std::uint64_t> At(std::int64_t offset, int width) const {
+    if (offset < 0 || offset + width > size_) return std::nullopt;
+    std::uint8_t b[8] = {};
+    file_.ReadAt(offset, b, static_cast<std::size_t>(width));
+    std::uint64_t v = 0;
+    for (int i = width - 1; i >= 0; --i) v = v << 8 | b[i];
+    return v;
+  }
+
+ private:
+  const shell::File& file_;
+  std::int64_t size_;
+};
+
+// Where a 64-bit ELF program ends by its own headers: its segments, its
+// sections and the section table (at the end, so the first thing a cut
+// takes), whichever reaches furthest.
+std::optional<std::int64_t> ElfExtent(const HeaderBytes& f) {
+  const auto cls = f.At(4, 1), data = f.At(5, 1);
+  if (cls != 2u || data != 1u) return std::nullopt;
+  const auto phoff = f.At(0x20, 8), shoff = f.At(0x28, 8), phentsize = f.At(0x36, 2), phnum = f.At(0x38, 2),
+             shentsize = f.At(0x3a, 2), shnum = f.At(0x3c, 2);
+  if (!phoff || !shoff || !phentsize || !phnum || !shentsize || !shnum) return std::nullopt;
+  std::int64_t end = static_cast<std::int64_t>(*shoff + *shentsize * *shnum);
+  for (std::uint64_t i = 0; i < *phnum; ++i) {
+    const std::int64_t ph = static_cast<std::int64_t>(*phoff + i * *phentsize);
+    const auto offset = f.At(ph + 8, 8), size = f.At(ph + 32, 8);
+    if (!offset || !size) return std::nullopt;
+    end = std::max(end, static_cast<std::int64_t>(*offset + *size));
+  }
+  for (std::uint64_t i = 0; i < *shnum; ++i) {
+    const std::int64_t sh = static_cast<std::int64_t>(*shoff + i * *shentsize);
+    const auto type = f.At(sh + 4, 4), offset = f.At(sh + 24, 8), size = f.At(sh + 32, 8);
+    if (!type || !offset || !size) break;  // the table is cut off: it alone ends past the file
+    if (*type != 8) end = std::max(end, static_cast<std::int64_t>(*offset + *size));  // 8: no bits in the file
+  }
+  return end;
+}
+
+// Where a PE program ends: its sections' raw data and its certificate table.
+std::optional<std::int64_t> PeExtent(const HeaderBytes& f) {
+  const auto lfanew = f.At(0x3c, 4);
+  if (!lfanew || f.At(static_cast<std::int64_t>(*lfanew), 4) != 0x00004550u) return std::nullopt;  // "PE\0\0"
+  const std::int64_t coff = static_cast<std::int64_t>(*lfanew) + 4;
+  const auto sections = f.At(coff + 2, 2), optionalSize = f.At(coff + 16, 2);
+  const std::int64_t optional = coff + 20;
+  const auto magic = f.At(optional, 2);
+  if (!sections || !optionalSize || !magic) return std::nullopt;
+  std::int64_t end = optional + static_cast<std::int64_t>(*optionalSize) + 40 * static_cast<std::int64_t>(*sections);
+  const std::int64_t directories = optional + (*magic == 0x20b ? 112 : 96);
+  const auto certOffset = f.At(directories + 4 * 8, 4), certSize = f.At(directories + 4 * 8 + 4, 4);
+  if (certOffset && certSize && *certSize) end = std::max(end, static_cast<std::int64_t>(*certOffset + *certSize));
+  for (std::int64_t i = 0; i < static_cast<std::int64_t>(*sections); ++i) {
+    const std::int64_t sh = optional + static_cast<std::int64_t>(*optionalSize) + 40 * i;
+    const auto size = f.At(sh + 16, 4), pointer = f.At(sh + 20, 4);
+    if (!size || !pointer) return std::nullopt;
+    end = std::max(end, static_cast<std::int64_t>(*pointer + *size));
+  }
+  return end;
+}
+
+// Why a file without the mark at its end has no package. A saver cut short
+// loses its trailer first, so the player in front tells the two apart: bytes
+// after the end its headers give are the rest of a package.
+std::string WhyNoPackage(const std::string& path) {
+  const std::string noMark = "the file does not end in \"Quonderift\"";
+  try {
+    const shell::File file = shell::File::OpenRead(path);
+    const HeaderBytes bytes(file);
+    std::optional<std::int64_t> extent;
+    if (bytes.At(0, 4) == 0x464c457fu) extent = ElfExtent(bytes);  // "\x7fELF"
+    else if (bytes.At(0, 2) == 0x5a4du) extent = PeExtent(bytes);  // "MZ"
+    if (!extent) return "no package: " + noMark;
+    const std::int64_t size = bytes.Size();
+    if (size > *extent) {
+      return "truncated: " + std::to_string(size - *extent) +
+             " bytes of a package follow the player, but its end is cut off (" + noMark + ")";
+    }
+    if (size < *extent) {
+      return "truncated: the file ends inside the player, after " + std::to_string(size) + " of its " +
+             std::to_string(*extent) + " bytes";
+    }
+    return "no package: this is a player without a saver package (" + noMark + ")";
+  } catch (const std::exception&) {
+    return "no package: " + noMark;
+  }
+}
+
 }  // namespace
 
 std::vector<std::string> VerifyPackage(
@@ -37,6 +133,8 @@ std::vector<std::string> VerifyPackage(
   std::vector<std::string> problems;
   PackageInfo info;
   try {
+    PackageFile file(path);
+    if (!ReadTrailer(file).HasMagic()) return {WhyNoPackage(path)};
     info = ReadPackageInfo(path);
   } catch (const std::exception& e) {
     return {e.what()};

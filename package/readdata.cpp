@@ -10,10 +10,16 @@
 #include "package/reader.h"
 #include "platform/pictures/picture.h"
 #include "platform/shell/codepage.h"
+#include "platform/shell/dirs.h"
 
 namespace slidesaver {
 
 namespace {
+
+// The file ends without the mark: no package at all, rather than a damaged one.
+struct NoPackageError : PackageError {
+  using PackageError::PackageError;
+};
 
 // Everything between opening and closing the file; any exception fails the
 // read. The log lines are the ones our support people know by heart,
@@ -24,7 +30,7 @@ void ReadGuarded(bool ConfigMode, PackageFile& file, LoadedPackage& loaded, Read
   loaded.Header = trailer.Header;
   loaded.Header.ExeSize = static_cast<std::int32_t>(std::min<std::int64_t>(S, std::numeric_limits<std::int32_t>::max()));
   LogStep("Checking mark");
-  if (!trailer.HasMagic()) throw PackageError("the file does not end in \"Quonderift\"");
+  if (!trailer.HasMagic()) throw NoPackageError("the file does not end in \"Quonderift\"");
   loaded.Layout = LocatePackage(loaded.Header, S);
   LogStep("Success");
 
@@ -99,6 +105,13 @@ bool ReadData(bool ConfigMode, LoadedPackage& loaded, ReaderHost& host) {
     PackageFile file(loaded.ExePath);  // an open failure is the caller's
     try {
       ReadGuarded(ConfigMode, file, loaded, host);
+    } catch (const NoPackageError& e) {
+      // Someone started the installed player by itself: the box alone would
+      // not tell them what to do instead.
+      failure = loaded.ExePath == shell::ExecutablePath()
+                    ? "this is the player alone, without a saver package; run a saver with "
+                      "\"slidesaver --package FILE\", or make one with slidesaver-pack"
+                    : e.what();
     } catch (const std::exception& e) {
       failure = e.what();
       if (failure.empty()) failure = "unknown error";
@@ -119,10 +132,11 @@ std::optional<gdi::Bitmap> LoadPreviewImage(const std::string& exePath) {
     const PackageTrailer trailer = ReadTrailer(file);
     if (!trailer.HasMagic() || trailer.Header.PreviewSize <= 0) return std::nullopt;
     const PackageLayout layout = LocatePackage(trailer.Header, file.Size());
-    // The next preview overwrites the file; it is never deleted.
-    const std::string path = TempDirectory() + "SSIMG.BMP";
-    CopyFileRange(exePath, path, layout.PackageStart, trailer.Header.PreviewSize);
-    return pictures::LoadBitmapFile(path);
+    // Deleted as soon as it is read: a preview ends by a signal or by its
+    // pane's destruction, with no chance to tidy up afterwards.
+    const TempFileGuard copy(TempDirectory() + "SSIMG.BMP");
+    CopyFileRange(exePath, copy.Path(), layout.PackageStart, trailer.Header.PreviewSize);
+    return pictures::LoadBitmapFile(copy.Path());
   } catch (const std::exception&) {
     return std::nullopt;
   }

@@ -159,9 +159,15 @@ void TSSWindow::FormCreate() {
   if (screenSaver_.HandlesInput()) {
     app_.SetMessageFilter([this](const forms::Message& m) { DeactivateScrSaver(m); });
   }
+  // Until a picture decodes (and with none that does) the saver shows its
+  // background, not a black screen.
+  Form().ImageCanvas().Draw(0, 0, Package.Background);
   Package.CurrentPicture = -1;
   ChooseNextCounter();
-  if (h.DesktopStart) {
+  if (Package.PictureTable.empty()) {
+    // -1 would be the desktop's copy: a saver without pictures stays on
+    // its background, with its music.
+  } else if (h.DesktopStart) {
     FirstPicture = false;
     LoadImage(-1);
   } else {
@@ -242,8 +248,12 @@ void TSSWindow::LoadImage(int Index) {
     FirstPicture = false;
   } catch (const std::exception& e) {
     // The slideshow goes on with the next picture; the reason is for whoever
-    // looks at the terminal.
-    std::fprintf(stderr, "slidesaver: picture %d skipped: %s\n", Index, e.what());
+    // looks at the terminal or the log, once for each picture.
+    if (reportedSkips_.insert(Index).second) {
+      const std::string line = "Picture " + std::to_string(Index) + " skipped: " + e.what();
+      std::fprintf(stderr, "slidesaver: %s\n", line.c_str());
+      LogStep(line);
+    }
   } catch (...) {
   }
 }

@@ -9,6 +9,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -148,6 +149,9 @@ class TSSWindow {
   std::unique_ptr<EngineHost> engineHost_;
   TransitionRun transitions_;
   bool closed_ = false;
+  // Pictures whose skip has been reported: a damaged picture comes round
+  // again every cycle, its reason once is enough.
+  std::set<int> reportedSkips_;
 };
 
 }  // namespace slidesaver

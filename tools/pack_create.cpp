@@ -8,12 +8,16 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <stdexcept>
 
+#include "package/files.h"
 #include "package/layout.h"
 #include "package/reader.h"
 #include "package/writer.h"
+#include "platform/pictures/imagefile.h"
 #include "platform/pictures/picture.h"
 #include "platform/shell/codepage.h"
 #include "platform/shell/dirs.h"
@@ -21,6 +25,7 @@
 #include "platform/shell/utf8path.h"
 #include "tools/cli.h"
 #include "tools/pack.h"
+#include "tools/pack_preview.h"
 #include "tools/progress.h"
 
 namespace tools {
@@ -183,17 +188,44 @@ std::int32_t ParseOrder(const std::string& text) {
   throw UsageError("--order: '" + text + "' is not sequential, random or shuffle");
 }
 
-// The player beside this program, by its name on this system.
+// The player by its name on this system: beside this program (an installed
+// pair), in the build tree's app/ beside our tools/ folder (a program run
+// from where it was built), else on PATH. Without one, the error names
+// every place tried.
 std::string DefaultPlayer() {
 #ifdef _WIN32
   constexpr const char* kPlayer = "slidesaver.scr";
   constexpr const char* kSeparators = "/\\";
+  constexpr char kPathSeparator = ';';
 #else
   constexpr const char* kPlayer = "slidesaver";
   constexpr const char* kSeparators = "/";
+  constexpr char kPathSeparator = ':';
 #endif
   const std::string self = shell::ExecutablePath();
-  return self.substr(0, self.find_last_of(kSeparators) + 1) + kPlayer;
+  const std::string dir = self.substr(0, self.find_last_of(kSeparators) + 1);
+  const std::size_t up = dir.size() >= 2 ? dir.find_last_of(kSeparators, dir.size() - 2) : std::string::npos;
+  const std::string parent = up == std::string::npos ? dir + "../" : dir.substr(0, up + 1);
+  const std::string candidates[] = {dir + kPlayer, parent + "app/" + kPlayer};
+  auto isFile = [](const std::string& path) {
+    std::error_code ignored;
+    return std::filesystem::is_regular_file(shell::Utf8Path(path), ignored);
+  };
+  for (const std::string& candidate : candidates) {
+    if (isFile(candidate)) return candidate;
+  }
+  const char* path = std::getenv("PATH");
+  const std::string dirs = path != nullptr ? path : "";
+  for (std::size_t start = 0; start < dirs.size();) {
+    const std::size_t end = std::min(dirs.find(kPathSeparator, start), dirs.size());
+    const std::string entry = dirs.substr(start, end - start);
+    start = end + 1;
+    // A relative entry would pick up whatever lies in the current folder.
+    if (entry.empty() || !shell::Utf8Path(entry).is_absolute()) continue;
+    if (isFile(entry + "/" + kPlayer)) return entry + "/" + kPlayer;
+  }
+  throw std::runtime_error("no player found: tried " + candidates[0] + ", " + candidates[1] + " and " + kPlayer +
+                           " on PATH (give one with --player FILE)");
 }
 
 void CheckPlayer(const std::string& path) {
@@ -226,7 +258,7 @@ int PackCreate(const std::vector<std::string>& argv) {
   const Args args(argv,
                   {"o", "player", "title", "about", "web", "f1", "exit", "effects", "seconds", "order",
                    "speed", "color1", "color2", "gradient", "preview", "background", "music"},
-                  {"stretch", "resize", "loop", "mute", "shuffle-music", "desktop-start"});
+                  {"stretch", "resize", "loop", "mute", "shuffle-music", "desktop-start", "no-preview"});
   const std::string out = args.Require("o");
 
   PackageSpec spec;
@@ -252,6 +284,7 @@ int PackCreate(const std::vector<std::string>& argv) {
   spec.Texts.EffectSet = ParseEffectList(args.Get("effects").value_or("1-102"));
 
   if (const auto preview = args.Get("preview")) {
+    if (args.Has("no-preview")) throw UsageError("--preview and --no-preview exclude each other");
     if (Lower(ExtensionOf(*preview)) != ".bmp") {
       throw UsageError("--preview " + *preview + ": the preview must be a .bmp file");
     }
@@ -262,8 +295,13 @@ int PackCreate(const std::vector<std::string>& argv) {
     spec.Background = PictureSource(*background, "--background");
   for (const std::string& m : args.All("music")) spec.Music.push_back(CheckedMelody(m));
   for (const std::string& p : args.Positional()) spec.Pictures.push_back(PictureSource(p, "picture"));
+  if (spec.Pictures.empty()) {
+    std::fprintf(stderr, "slidesaver-pack: warning: no pictures: the saver shows only its background%s\n",
+                 spec.Music.empty() ? "" : " while its music plays");
+  }
 
-  const std::string player = args.Get("player").value_or(DefaultPlayer());
+  const std::optional<std::string> givenPlayer = args.Get("player");
+  const std::string player = givenPlayer ? *givenPlayer : DefaultPlayer();
   CheckPlayer(player);
   // Sizes first: a saver over 2 GiB is refused before anything is decoded.
   slidesaver::PlanSaverFromFiles(player, spec);
@@ -280,6 +318,22 @@ int PackCreate(const std::vector<std::string>& argv) {
   for (std::size_t i = 0; i < spec.Pictures.size(); ++i) {
     DecodeCheck(spec.Pictures[i], "picture");
     progress.Update(static_cast<std::int64_t>(i + 1));
+  }
+
+  // Without a preview the display settings' pane would stay black: draw
+  // the first picture as the saver will show it.
+  std::optional<slidesaver::TempFileGuard> drawnPreview;
+  if (spec.PreviewPath.empty() && !args.Has("no-preview")) {
+    drawnPreview.emplace(out + ".preview.bmp");
+    std::string error;
+    if (!pictures::SaveImageFile(DrawPreview(spec), drawnPreview->Path(), &error)) {
+      throw std::runtime_error("cannot draw the preview: " + error);
+    }
+    spec.PreviewPath = drawnPreview->Path();
+    slidesaver::PlanSaverFromFiles(player, spec);
+    std::printf("preview: %s over the background, %dx%d (--preview FILE to give one, --no-preview for none)\n",
+                spec.Pictures.empty() ? "nothing" : ("the first picture, " + spec.Pictures[0].Path).c_str(),
+                kPreviewWidth, kPreviewHeight);
   }
 
   // Written beside OUT and renamed over it only when complete.

@@ -197,6 +197,14 @@ class TScreenSaver final : public ScreenSaver {
 CommandLine ParseCommandLine(const std::vector<std::string>& args, const char* xscreensaverWindow) {
   CommandLine cmd;
   const std::vector<std::string> rest = TakePackageOption(args, cmd.packagePath);
+  // Windows switches have one character before the letter; a word after two
+  // dashes is ours or xscreensaver's, and one we do not know is a mistake
+  // rather than a request for the settings dialog.
+  for (const std::string& arg : rest) {
+    if (arg.size() > 2 && arg.starts_with("--") && arg != "--root" && arg != "--window-id") {
+      throw UsageError("unknown option " + arg);
+    }
+  }
   if (!ReadX11Conventions(rest, xscreensaverWindow, cmd)) ReadWindowsSwitch(rest, cmd);
   return cmd;
 }

@@ -20,7 +20,8 @@ enum class SaverMode { Config, Saver, Preview, Password };
 
 // A command line this program cannot act on: "--package" without a file or
 // given twice, "-window-id" without a window id, a preview switch without a
-// decimal window handle, a window to draw in that does not exist.
+// decimal window handle, an unknown "--word" option, a window to draw in that
+// does not exist.
 struct UsageError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
@@ -47,6 +48,8 @@ struct CommandLine {
 //
 // "--package FILE" is taken out first, wherever it stands, so it can go
 // before the switch or after it; the rest is read as if it were not there.
+//
+// Any other argument of two dashes and a word is a UsageError.
 //
 // Then the X11 conventions, since "-root" would otherwise read as the switch
 // "R", each also with two dashes ("--root", "--window-id ID"):

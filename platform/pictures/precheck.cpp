@@ -492,11 +492,23 @@ int BestIconImage(const std::string& path) {
     entries.push_back(e);
   }
   // A PNG image states its own size, which may exceed the directory's byte.
+  // A DIB states its own depth, which many icons leave 0 in the directory.
   for (Entry& e : entries) {
     if (!in.Seek(e.offset)) continue;
     std::array<int, 8> mark{};
     for (int& c : mark) c = in.Byte();
-    if (mark != std::array<int, 8>{0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'}) continue;
+    if (mark != std::array<int, 8>{0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'}) {
+      const unsigned headerSize = static_cast<unsigned>(mark[0] | mark[1] << 8);
+      // The depth is at 14 in an info header, at 10 in an old core header.
+      const std::int64_t depthAt = headerSize >= 40 ? 14 : headerSize == 12 ? 10 : -1;
+      if (depthAt < 0 || !in.Seek(e.offset + depthAt)) continue;
+      const unsigned bits = in.U16();
+      if (!in.AtEnd() && bits >= 1 && bits <= 32) {
+        e.bits = bits;
+        e.colours = 0;  // from the depth, which the colour byte only repeats (or wraps at 256)
+      }
+      continue;
+    }
     in.Skip(8);
     auto be32 = [&] {
       std::int64_t v = 0;

@@ -355,6 +355,102 @@ TEST_F(PlayerTest, WithoutAPackageSaverAndDialogShowTheErrorBoxPreviewShowsItsCo
   EXPECT_TRUE(preview->Wait(10s).has_value()) << "the preview ends with its pane";
 }
 
+TEST_F(PlayerTest, HelpAndVersionAnswerWithoutADisplay) {
+  struct Case {
+    std::vector<std::string> args;
+    int exit;
+    const char* out;  // what stdout begins with
+    const char* err;  // what stderr holds, "" for nothing
+  };
+  const Case cases[] = {
+      {{"--help"}, 0, "usage: slidesaver", ""},
+      {{"-h"}, 0, "usage: slidesaver", ""},
+      {{"/s", "--help"}, 0, "usage: slidesaver", ""},
+      {{"--version"}, 0, "slidesaver 1.", ""},
+      {{"--bogus"}, 2, "", "slidesaver: unknown option --bogus\nusage: slidesaver"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0]);
+    // No display at all: the toolkit would abort before anything else.
+    std::vector<std::string> argv = {"/bin/sh", "-c",
+                                     "unset DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM; exec \"$0\" \"$@\" >\"" +
+                                         Path("out") + "\" 2>\"" + Path("err") + "\"",
+                                     kPlayer};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    ChildProcess player(argv);
+    EXPECT_EQ(player.Wait(10s).value_or(-999), c.exit);
+    const Bytes out = testing::ReadBytes(Path("out")), err = testing::ReadBytes(Path("err"));
+    EXPECT_EQ(std::string(out.begin(), out.end()).rfind(c.out, 0), 0u) << std::string(out.begin(), out.end());
+    const std::string errText(err.begin(), err.end());
+    EXPECT_EQ(errText.substr(0, std::string(c.err).size()), c.err) << errText;
+    if (!*c.err) {
+      EXPECT_EQ(errText, "");
+    }
+  }
+}
+
+TEST_F(PlayerTest, ThePlayerAloneShowsItsBoxAndSaysHowToRunASaver) {
+  // The player of the build tree has no package: as someone who installed
+  // it and started it by itself.
+  auto player = std::make_unique<ChildProcess>(std::vector<std::string>{kPlayer, "/s"},
+                                               ChildProcess::Options{{}, Path("player.log")});
+  ASSERT_TRUE(testsupport::Xdotool({"search", "--sync", "--onlyvisible", "--name", "^Screen Saver$"}));
+  ASSERT_TRUE(testsupport::Key("Return"));
+  EXPECT_EQ(player->Wait(10s).value_or(-999), 1);
+  const std::string log = Log();
+  const std::size_t at = log.find("player alone");
+  ASSERT_NE(at, std::string::npos) << log;
+  const std::size_t begin = log.rfind('\n', at) + 1, end = log.find('\n', at);
+  const std::string line = log.substr(begin, end - begin);
+  EXPECT_NE(line.find("--package FILE"), std::string::npos) << line;
+  EXPECT_NE(line.find("slidesaver-pack"), std::string::npos) << line;
+  EXPECT_EQ(log.find("player alone", at + 1), std::string::npos) << "said once";
+}
+
+TEST_F(PlayerTest, NoModeLeavesATemporaryFileHoweverItEnds) {
+  // A preview picture and a looped melody: each mode has a member file of
+  // its own to leave behind.
+  parts_.spec.PreviewPath = Write("in/preview.bmp", testing::BmpFile(Solid(76, 56, kGreen)));
+  parts_.spec.Music = {{Write("in/tone.wav", testing::SineWav(3.0, 440, 0.4)), ".wav"}};
+  parts_.spec.Settings.Loop = true;
+  const std::string saver = Saver();
+  enum class Ending { Term, Int, PaneDestroyed };
+  struct Case {
+    const char* mode;
+    Ending ending;
+  };
+  const Case cases[] = {
+      {"/p", Ending::Term},          {"/p", Ending::Int},         {"/p", Ending::PaneDestroyed},
+      {"-window-id", Ending::Term},  {"-window-id", Ending::Int}, {"-window-id", Ending::PaneDestroyed},
+      {"/s", Ending::Term},          {"/s", Ending::Int},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.mode) + " ended by " +
+                 (c.ending == Ending::Term ? "SIGTERM" : c.ending == Ending::Int ? "SIGINT" : "its pane's end"));
+    testsupport::X11Window pane(40, 40, 152, 112, gdi::RGB(255, 255, 255));
+    const bool preview = std::string(c.mode) == "/p";
+    std::vector<std::string> args = {c.mode};
+    if (c.mode[1] != 's') args.push_back(std::to_string(pane.Id()));
+    auto player = Start(saver, args);
+    // Shown, and for the saver its melody playing from its file.
+    ASSERT_TRUE(WaitUntil([&] {
+      const gdi::Bitmap shot = testsupport::GrabWindow(c.mode[1] == 's' ? 0 : pane.Id());
+      return !shot.Empty() && shot.At(shot.Width() / 2, shot.Height() / 2) ==
+                                  gdi::PixelFromColor(preview ? kGreen : kRed);
+    })) << Log();
+    if (!preview) {
+      ASSERT_TRUE(WaitUntil([&] { return !TempFiles().empty(); })) << "the melody's file";
+    }
+    switch (c.ending) {
+      case Ending::Term: player->Signal(SIGTERM); break;
+      case Ending::Int: player->Signal(SIGINT); break;
+      case Ending::PaneDestroyed: pane.Destroy(); break;
+    }
+    EXPECT_EQ(player->Wait(15s).value_or(-999), 0);
+    EXPECT_EQ(TempFiles(), std::vector<std::string>{});
+  }
+}
+
 TEST_F(PlayerTest, ThePreviewShowsThePreviewPictureInThePane) {
   parts_.spec.PreviewPath = Write("in/preview.bmp", testing::BmpFile(Solid(76, 56, kGreen)));
   testsupport::X11Window pane(40, 40, 152, 112, gdi::RGB(255, 255, 255));

@@ -113,6 +113,9 @@ TEST(ParseCommandLineTest, RefusesWhatItCannotActOn) {
       {"-root", "-window-id", ""},
       {"--window-id"},
       {"--root", "--window-id", "0"},
+      // Two dashes and a word we do not know.
+      {"--fullscreen"},
+      {"/s", "--speed", "3"},
   };
   for (const std::vector<std::string>& args : cases) {
     std::string line;

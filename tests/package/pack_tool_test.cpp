@@ -7,10 +7,12 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <filesystem>
 
 #include "package/reader.h"
+#include "platform/pictures/picture.h"
 #include "platform/shell/codepage.h"
 #include "tests/package/fixtures.h"
 
@@ -349,25 +351,64 @@ TEST_F(PackToolTest, ExtractedNamesArePaddedToTheWidestIndex) {
   }
 }
 
-TEST_F(PackToolTest, ThePlayerDefaultsToTheOneBesideTheTool) {
+TEST_F(PackToolTest, ThePlayerIsFoundBesideTheToolInTheBuildTreeOrOnPath) {
 #ifdef _WIN32
-  const std::string tool = Path("bin/slidesaver-pack.exe"), defaultPlayer = Path("bin/slidesaver.scr");
+  const std::string name = "slidesaver.scr", tool = Path("tree/tools/slidesaver-pack.exe");
 #else
-  const std::string tool = Path("bin/slidesaver-pack"), defaultPlayer = Path("bin/slidesaver");
+  const std::string name = "slidesaver", tool = Path("tree/tools/slidesaver-pack");
 #endif
-  fs::create_directory(Path("bin"));
+  fs::create_directories(Path("tree/tools"));
+  fs::create_directories(Path("tree/app"));
+  fs::create_directories(Path("path"));
   fs::copy_file(PackToolPath(), tool);
   fs::permissions(tool, fs::perms::owner_all);
-  const ToolRun none = Pack({"create", "-o", Path("a.scr"), jpg}, tool);
-  EXPECT_EQ(none.status, 1);
-  EXPECT_NE(none.err.find("--player"), std::string::npos) << none.err;
-
-  WriteBytes(defaultPlayer, std::string("#!/bin/sh\n"));
-  const ToolRun made = Pack({"create", "-o", Path("a.scr"), jpg}, tool);
-  ASSERT_EQ(made.status, 0) << made.err;
-  const Bytes saver = ReadBytes(Path("a.scr"));
-  EXPECT_EQ(std::string(saver.begin(), saver.begin() + 10), "#!/bin/sh\n");
-  EXPECT_EQ(ReadPackageInfo(Path("a.scr")).Texts.Title, "a");  // the output's name
+  const char* oldPath = std::getenv("PATH");
+  struct Case {
+    const char* name;
+    std::vector<std::string> players;  // made, each a script that names itself
+    const char* used;                  // "" for none found
+  };
+  const std::string beside = Path("tree/tools/") + name, inTree = Path("tree/app/") + name,
+                    onPath = Path("path/") + name;
+  const Case cases[] = {
+      {"none anywhere", {}, ""},
+      {"on PATH", {onPath}, "path"},
+      {"in the build tree", {inTree, onPath}, "tree/app"},
+      {"beside the tool", {beside, inTree, onPath}, "tree/tools"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const std::string& p : {beside, inTree, onPath}) fs::remove(p);
+    for (const std::string& p : c.players) {
+      WriteBytes(p, std::string("#!/bin/sh\n# ") + Relative(p) + "\n");
+      fs::permissions(p, fs::perms::owner_all);
+    }
+    // Only our folder and the system's, so no installed player answers.
+    const std::string oldValue = oldPath ? oldPath : "";
+#ifdef _WIN32
+    _putenv_s("PATH", (Path("path") + ";" + oldValue).c_str());
+#else
+    ::setenv("PATH", (Path("path") + ":/usr/bin:/bin").c_str(), 1);
+#endif
+    const ToolRun r = Pack({"create", "-o", Path("a.scr"), jpg}, tool);
+#ifdef _WIN32
+    _putenv_s("PATH", oldValue.c_str());
+#else
+    ::setenv("PATH", oldValue.c_str(), 1);
+#endif
+    if (!*c.used) {
+      EXPECT_EQ(r.status, 1);
+      for (const std::string& want : {beside, inTree, std::string("on PATH"), std::string("--player")}) {
+        EXPECT_NE(r.err.find(want), std::string::npos) << want << " in " << r.err;
+      }
+      continue;
+    }
+    ASSERT_EQ(r.status, 0) << r.err;
+    const Bytes saver = ReadBytes(Path("a.scr"));
+    const std::string head(saver.begin(), saver.begin() + 12 + static_cast<std::ptrdiff_t>(std::strlen(c.used)));
+    EXPECT_EQ(head, std::string("#!/bin/sh\n# ") + c.used);
+    EXPECT_EQ(ReadPackageInfo(Path("a.scr")).Texts.Title, "a");  // the output's name
+  }
 }
 
 TEST_F(PackToolTest, VerifyNamesEveryProblemOnItsOwnLine) {
@@ -403,6 +444,86 @@ TEST_F(PackToolTest, VerifyNamesEveryProblemOnItsOwnLine) {
   EXPECT_EQ(gone.status, 1);
   EXPECT_NE(gone.out.find("Quonderift"), std::string::npos) << gone.out;
   EXPECT_EQ(Pack({"list", saver}).status, 1);
+}
+
+TEST_F(PackToolTest, VerifySaysAFileCutShortIsTruncated) {
+  // A real program as the player (the tool itself), so its headers say
+  // where it ends.
+  const std::string saver = Path("s.scr");
+  ASSERT_EQ(Pack({"create", "-o", saver, "--player", PackToolPath(), "--preview", preview, jpg, bmp}).status, 0);
+  const Bytes whole = ReadBytes(saver);
+  const Bytes tool = ReadBytes(PackToolPath());
+  const std::size_t package = whole.size() - tool.size();
+  struct Case {
+    const char* name;
+    std::size_t keep;
+    const char* want;
+  };
+  const Case cases[] = {
+      {"one byte short", whole.size() - 1, "truncated: "},
+      {"half the package", tool.size() + package / 2, "truncated: "},
+      {"inside the player", tool.size() / 2, "truncated: the file ends inside the player"},
+      {"the player alone", tool.size(), "no package: this is a player without a saver package"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteBytes(Path("cut.scr"), Bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(c.keep)));
+    const ToolRun r = Pack({"verify", Path("cut.scr")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out.rfind(c.want, 0), 0u) << r.out;
+    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << r.out;
+  }
+}
+
+TEST_F(PackToolTest, ASaverMadeWithoutAPreviewGetsTheFirstPictureOverItsBackground) {
+  const gdi::COLORREF red = gdi::RGB(220, 30, 30), blue = gdi::RGB(0, 0, 160), green = gdi::RGB(30, 200, 60);
+  const std::string wide = Write("in/wide.bmp", BmpFile(gdi::Bitmap(400, 100, gdi::PixelFromColor(red))));
+  const std::string small = Write("in/small.bmp", BmpFile(gdi::Bitmap(300, 200, gdi::PixelFromColor(red))));
+  const std::string tile = Write("in/tile.bmp", BmpFile(gdi::Bitmap(16, 16, gdi::PixelFromColor(green))));
+  const std::vector<std::string> flatBlue = {"--gradient", "1", "--color1", "#0000A0", "--color2", "#0000A0"};
+  struct Probe {
+    int x, y;
+    gdi::COLORREF color;
+  };
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;  // besides the flat blue background
+    std::vector<Probe> probes;      // empty: no preview at all
+  };
+  const Case cases[] = {
+      // 400 x 100 fitted to the 152 x 112 pane's shape: a band 38 high across the middle.
+      {"fitted", {"--resize", wide}, {{76, 56, red}, {0, 56, red}, {76, 10, blue}, {76, 100, blue}}},
+      {"stretched", {"--stretch", wide}, {{0, 0, red}, {151, 111, red}, {76, 56, red}}},
+      // At its own size on a screen of ten times the pane: 30 x 20 in the middle.
+      {"own size", {small}, {{76, 56, red}, {62, 47, red}, {58, 56, blue}, {76, 44, blue}}},
+      {"over a tiled background", {"--background", tile, small}, {{76, 56, red}, {2, 2, green}}},
+      {"no pictures", {"--music", music2}, {{0, 0, blue}, {76, 56, blue}}},
+      {"--no-preview", {"--no-preview", small}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(Path("out"));
+    std::vector<std::string> args = {"create", "-o", Path("s.scr"), "--player", player};
+    args.insert(args.end(), flatBlue.begin(), flatBlue.end());
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const ToolRun made = Pack(args);
+    ASSERT_EQ(made.status, 0) << made.err;
+    EXPECT_EQ(made.out.find("preview:") != std::string::npos, !c.probes.empty()) << made.out;
+    EXPECT_EQ(made.err.find("warning: no pictures") != std::string::npos, c.args[0] == "--music") << made.err;
+    EXPECT_FALSE(fs::exists(Path("s.scr.preview.bmp"))) << "the drawn preview's file is gone";
+    EXPECT_EQ(ReadPackageInfo(Path("s.scr")).Header.PreviewSize == 0, c.probes.empty());
+    if (c.probes.empty()) continue;
+    ASSERT_EQ(Pack({"extract", Path("s.scr"), Path("out")}).status, 0);
+    const gdi::Bitmap preview = pictures::LoadPicture(Path("out/preview.bmp"));
+    ASSERT_EQ(preview.Width(), 152);
+    ASSERT_EQ(preview.Height(), 112);
+    for (const Probe& p : c.probes) {
+      EXPECT_EQ(gdi::ColorFromPixel(preview.At(p.x, p.y)), p.color) << p.x << "," << p.y;
+    }
+  }
+  const ToolRun both = Pack({"create", "-o", Path("s.scr"), "--player", player, "--preview", preview,
+                             "--no-preview", small});
+  EXPECT_EQ(both.status, 2) << both.err;
 }
 
 }  // namespace

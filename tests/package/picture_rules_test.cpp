@@ -174,6 +174,56 @@ TEST_F(PictureRulesTest, AnIconShowsItsLargestImage) {
   }
 }
 
+// A 4-bit icon image of one colour (palette entry 0), fully opaque: header,
+// 16 colours, the pixels and the AND mask, as icon editors write them.
+Bytes FourBitIconImage(int side, gdi::COLORREF color) {
+  Bytes b(40, 0);
+  PutI32(b, 0, 40);
+  PutI32(b, 4, side);
+  PutI32(b, 8, 2 * side);  // the pixels and the mask
+  b[12] = 1;
+  b[14] = 4;
+  for (int i = 0; i < 16; ++i) {
+    const gdi::COLORREF c = i == 0 ? color : 0;
+    b.insert(b.end(), {static_cast<std::uint8_t>(c >> 16), static_cast<std::uint8_t>(c >> 8),
+                       static_cast<std::uint8_t>(c), 0});
+  }
+  const int pixelRow = (side * 4 + 31) / 32 * 4, maskRow = (side + 31) / 32 * 4;
+  b.insert(b.end(), static_cast<std::size_t>(pixelRow * side + maskRow * side), 0);
+  return b;
+}
+
+TEST_F(PictureRulesTest, AmongIconImagesOfOneSizeTheDeepestWinsWhenTheDirectorySaysNoDepth) {
+  // Many icons in the wild give 0 as the depth in their directory; only
+  // each image's own header tells 4-bit from 32-bit then.
+  const Bytes rich = [] {
+    const Bytes one = IcoFile(gdi::Bitmap(32, 32, 0xff00ff00u));
+    return Bytes(one.begin() + GetI32(one, 18), one.end());
+  }();
+  const Bytes poor = FourBitIconImage(32, gdi::RGB(255, 0, 0));
+  for (const bool richFirst : {false, true}) {
+    SCOPED_TRACE(richFirst ? "32-bit first" : "4-bit first");
+    const std::vector<std::pair<const Bytes*, int>> images = {
+        richFirst ? std::pair{&rich, 0} : std::pair{&poor, 16}, richFirst ? std::pair{&poor, 16} : std::pair{&rich, 0}};
+    Bytes ico = {0, 0, 1, 0, 2, 0};
+    std::size_t offset = 6 + 16 * images.size();
+    for (const auto& [data, colours] : images) {
+      Bytes entry(16, 0);
+      entry[0] = entry[1] = 32;
+      entry[2] = static_cast<std::uint8_t>(colours);
+      entry[4] = 1;  // planes; the depth at entry[6] stays 0
+      PutI32(entry, 8, static_cast<std::int32_t>(data->size()));
+      PutI32(entry, 12, static_cast<std::int32_t>(offset));
+      offset += data->size();
+      ico.insert(ico.end(), entry.begin(), entry.end());
+    }
+    for (const auto& [data, colours] : images) ico.insert(ico.end(), data->begin(), data->end());
+    const gdi::Bitmap got = LoadPicture(Write("depth.ico", ico));
+    ASSERT_EQ(got.Width(), 32);
+    EXPECT_EQ(got.At(16, 16), 0xff00ff00u) << "the 32-bit image";
+  }
+}
+
 // An uncompressed-looking RLE8 bitmap: every row a run of pixels and an end
 // of line, then the end of the bitmap.
 Bytes RleBmp(int w, int h) {

@@ -160,6 +160,30 @@ TEST_F(ReadDataTest, AStoredValueOfTheWrongTypeFailsTheReadWithTheStartupTitle) 
   EXPECT_EQ(host.reason, "Seconds is not a number");
 }
 
+TEST_F(ReadDataTest, ThePlayerAloneSaysHowToRunASaver) {
+  // The test program stands in for an installed player: a file without a
+  // package that is the running program itself. Any other file without one
+  // is only "not a saver".
+  struct Case {
+    std::string exe;
+    bool playerAlone;
+  };
+  WriteBytes(Path("plain"), Bytes(5000, 0x11));
+  for (const Case& c : {Case{shell::ExecutablePath(), true}, Case{Path("plain"), false}}) {
+    SCOPED_TRACE(c.exe);
+    RecordingHost host(c.exe);
+    LoadedPackage loaded;
+    EXPECT_FALSE(ReadData(false, loaded, host));
+    ASSERT_EQ(host.boxes.size(), 1u) << "the error box stays";
+    EXPECT_EQ(host.terminations, 1);
+    EXPECT_EQ(host.reason.find('\n'), std::string::npos) << host.reason;
+    const bool explains = host.reason.find("player alone") != std::string::npos &&
+                          host.reason.find("--package FILE") != std::string::npos &&
+                          host.reason.find("slidesaver-pack") != std::string::npos;
+    EXPECT_EQ(explains, c.playerAlone) << host.reason;
+  }
+}
+
 TEST_F(ReadDataTest, AnExecutableThatCannotBeOpenedIsTheCallersProblem) {
   RecordingHost host(Path("missing.scr"));
   LoadedPackage loaded;
@@ -237,12 +261,12 @@ TEST_F(ReadDataTest, APackageWithoutPicturesReadsWithEmptyTables) {
   EXPECT_EQ(loaded.Header.PictureBlockSize, 0);
 }
 
-TEST_F(ReadDataTest, PreviewIsCopiedAsSsimgBmpAndKept) {
+TEST_F(ReadDataTest, PreviewIsReadAndItsFileDeleted) {
   const std::string exe = Saver(Parts());
   const auto preview = LoadPreviewImage(exe);
   ASSERT_TRUE(preview);
   EXPECT_TRUE(*preview == TestPattern(12, 9));
-  EXPECT_EQ(TempFiles(), std::vector<std::string>{"SSIMG.BMP"});
+  EXPECT_EQ(TempFiles(), std::vector<std::string>{}) << "nothing is left for a signal to strand";
   EXPECT_TRUE(LogLines().empty());  // the preview logs nothing
 
   SaverParts none = Parts();
@@ -421,7 +445,7 @@ TEST_F(ReadDataTest, DamagedPackagesEndAsDesigned) {
     std::vector<std::string> added;
     std::set_difference(after.begin(), after.end(), before.begin(), before.end(), std::back_inserter(added));
     for (const std::string& f : added) {
-      EXPECT_TRUE(f == Relative(LogPath()) || f == Relative(TempDir() + "SSIMG.BMP"))
+      EXPECT_TRUE(f == Relative(LogPath()))
           << "unexpected file " << f;
     }
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));

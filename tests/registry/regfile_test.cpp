@@ -67,7 +67,7 @@ TEST_F(RegFileTest, WritesRegeditText) {
   auto cats = Open(kCats, true);
   cats->WriteInteger("Seconds", 30);
   cats->WriteString("Effect", "\x01\x02");
-  cats->WriteString("Name", "say \"hi\" \\ \xc3~");
+  cats->WriteString("Name", "say \"hi\" \\ \xc3\x7f~");
   cats->CloseKey();
   auto slashed = Open({"Software", "Vistaloom", "A\\B"}, true);
   slashed->WriteInteger("", -1);
@@ -76,6 +76,8 @@ TEST_F(RegFileTest, WritesRegeditText) {
 
   EXPECT_EQ(ReadBytes(File()),
             "REGEDIT4\n"
+            "; encoding: UTF-8. Names and strings are the saver's GBK text shown as UTF-8;\n"
+            "; \\xNN is a byte that is not text, \\\\ a backslash, \\\" a quote.\n"
             "\n"
             "[HKEY_CURRENT_USER\\Software\\Empty]\n"
             "\n"
@@ -84,9 +86,53 @@ TEST_F(RegFileTest, WritesRegeditText) {
             "\n"
             "[HKEY_CURRENT_USER\\Software\\Vistaloom\\Cats]\n"
             "\"Effect\"=\"\\x01\\x02\"\n"
-            "\"Name\"=\"say \\\"hi\\\" \\\\ \\xc3~\"\n"
+            "\"Name\"=\"say \\\"hi\\\" \\\\ \\xc3\\x7f~\"\n"
             "\"Seconds\"=dword:0000001e\n"
             "\n");
+}
+
+TEST_F(RegFileTest, TextInTheCodePageIsWrittenAsUtf8AndReadBackAsTheSameBytes) {
+  struct Case {
+    const char* what;
+    std::string bytes;    // a saver's title (the key) and a value, in GBK
+    std::string written;  // how the value's text stands in the file
+  };
+  const Case cases[] = {
+      {"Chinese", "\xce\xd2\xb5\xc4\xbc\xd9\xc6\xda\xd5\xd5\xc6\xac", "我的假期照片"},
+      {"a trail byte that is a backslash", "\x95\x5c", "\xe6\x98\x9e"},
+      {"bytes that are not text", "A\x80\xff\x81\x01", "A\\x80\\xff\\x81\\x01"},
+      {"a lead byte at the end", "\xce\xd2\xce", "我\\xce"},
+      {"ASCII and syntax", "say \"hi\" \\", "say \\\"hi\\\" \\\\"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(File());
+    auto key = Open({"Software", "Vistaloom", c.bytes}, true);
+    key->WriteString(c.bytes, c.bytes);
+    key->CloseKey();
+    const std::string text = ReadBytes(File());
+    EXPECT_NE(text.find("=\"" + c.written + "\"\n"), std::string::npos) << text;
+    if (std::string(c.what) == "Chinese") {
+      EXPECT_NE(text.find("[HKEY_CURRENT_USER\\Software\\Vistaloom\\我的假期照片]\n"), std::string::npos) << text;
+      EXPECT_EQ(text.find("\\x", text.find('[')), std::string::npos) << text;
+    }
+    auto again = Open({"Software", "Vistaloom", c.bytes}, false);
+    ASSERT_NE(again, nullptr) << text;
+    EXPECT_EQ(again->ReadString(c.bytes), c.bytes);
+  }
+  // Written before the encoding line: every byte outside ASCII escaped, and
+  // raw bytes (a person's edit) taken as they are.
+  const KeyNode old = ParseRegText("REGEDIT4\n\n[HKEY_CURRENT_USER\\\"\\xce\\xd2\"]\n\"T\"=\"\\xce\\xd2\xc4\"\n", "user.reg");
+  ASSERT_NE(old.Find({"\xce\xd2"}), nullptr);
+  EXPECT_EQ(old.Find({"\xce\xd2"})->values.at("T"), Value(std::string("\xce\xd2\xc4")));
+  // With it, text a person typed that GBK cannot hold is an error naming its line.
+  const std::string utf8 = "REGEDIT4\n; Encoding: utf-8\n[HKEY_CURRENT_USER\\A]\n\"T\"=\"\xf0\x9f\x98\x80\"\n";
+  try {
+    ParseRegText(utf8, "user.reg");
+    ADD_FAILURE() << "an emoji went into GBK";
+  } catch (const StoreError& e) {
+    EXPECT_NE(std::string(e.what()).find("line 4"), std::string::npos) << e.what();
+  }
 }
 
 TEST_F(RegFileTest, ReadingAMissingStoreMakesNothing) {

@@ -219,7 +219,9 @@ TEST_F(WindowTest, TimerSetUpByPictureCountAndDesktopStart) {
       {3, true, true, 1, true},
       {1, false, false, -1, false},
       {1, true, false, -1, true},
-      {0, false, false, -1, true},
+      // Without pictures the saver keeps its background, not a desktop copy.
+      {0, false, false, -1, false},
+      {0, true, false, -1, false},
   };
   const auto allPictures = parts_.spec.Pictures;
   for (const Case& c : cases) {
@@ -251,6 +253,45 @@ TEST_F(WindowTest, PicturesThatFailToDecodeAreSkipped) {
   app_.Advance(3000);
   EXPECT_TRUE(ShowsCentred(2));
   EXPECT_EQ(TempFiles(), std::vector<std::string>{"SSSND.wav"});
+}
+
+TEST_F(WindowTest, WithNothingToShowTheBackgroundShowsAndEachSkipIsLoggedOnce) {
+  const gdi::Bitmap tile = testing::TestPattern(7, 5);
+  struct Case {
+    const char* name;
+    bool pictures;    // false: none at all; true: all three damaged
+    bool background;  // a tiled picture instead of the flat colour
+  };
+  for (const Case& c : {Case{"no pictures", false, false}, Case{"every picture damaged", true, false},
+                        Case{"every picture damaged, a tiled background", true, true}}) {
+    SCOPED_TRACE(c.name);
+    ResetPlayerFiles();
+    SaverParts parts = parts_;
+    if (!c.pictures) parts.spec.Pictures.clear();
+    for (std::size_t i = 0; i < parts.spec.Pictures.size(); ++i) {
+      parts.spec.Pictures[i].Path = Path("in/damaged-" + std::to_string(i));
+      testing::WriteBytes(parts.spec.Pictures[i].Path, Bytes(100, 0x42));
+    }
+    if (c.background) parts.spec.Background = MemberSource{Write("in/tile.bmp", testing::BmpFile(tile)), ".bmp"};
+    // The screen as another program left it.
+    gdi::Canvas& screen = app_.form.ImageCanvas();
+    screen.SetBrushColor(gdi::RGB(0, 0, 0));
+    screen.FillRect({0, 0, app_.form.Image().Width(), app_.form.Image().Height()});
+    Start(host::SaverMode::Saver, testing::BuildSaver(Path("saver.scr"), parts));
+    for (int cycle = 0; cycle < 7; ++cycle) app_.Advance(3000);  // each picture tried twice at least
+    const gdi::Bitmap& shown = app_.form.Image();
+    EXPECT_TRUE(shown == window_->Package.Background) << "the background, not black";
+    EXPECT_EQ(shown.At(0, 0), c.background ? tile.At(0, 0) : gdi::PixelFromColor(kColor1));
+    std::vector<std::string> skips;
+    for (const std::string& line : LogLines()) {
+      if (line.find("skipped") != std::string::npos) skips.push_back(line.substr(0, line.find(':')));
+    }
+    const std::vector<std::string> once =
+        c.pictures ? std::vector<std::string>{"Picture 0 skipped", "Picture 1 skipped", "Picture 2 skipped"}
+                   : std::vector<std::string>{};
+    EXPECT_EQ(skips, once);
+    window_.reset();
+  }
 }
 
 // The first picture, decoded before the toolkit started.

@@ -1,13 +1,21 @@
 #include "platform/registry/regfile/regtext.h"
 
 #include <cstdint>
+#include <optional>
 #include <utility>
+
+#include "platform/shell/codepage.h"
 
 namespace registry {
 
 namespace {
 
 constexpr std::string_view kSignature = "REGEDIT4";
+// The line that tells a reader (and a person) how text is written. Files
+// without it come from before, when every byte outside ASCII was escaped.
+constexpr std::string_view kEncodingLine =
+    "; encoding: UTF-8. Names and strings are the saver's GBK text shown as UTF-8;\n"
+    "; \\xNN is a byte that is not text, \\\\ a backslash, \\\" a quote.\n";
 constexpr std::string_view kRootName = "HKEY_CURRENT_USER";
 constexpr char kHexDigits[] = "0123456789abcdef";
 
@@ -23,34 +31,56 @@ int HexValue(char c) {
 
 char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
+// How many bytes at the start of bytes make one character a person can
+// read: 1 for printable ASCII, 2 for a GBK character that goes to UTF-8 and
+// back unchanged; 0 for a byte that is not text, written as \xNN.
+std::size_t TextCharLength(std::string_view bytes) {
+  const auto lead = static_cast<unsigned char>(bytes[0]);
+  if (lead < 0x80) return IsPrintable(lead) ? 1 : 0;
+  if (bytes.size() < 2 || lead == 0x80 || lead == 0xff) return 0;
+  const std::string_view pair = bytes.substr(0, 2);
+  const std::optional<std::string> back = shell::Utf8ToAnsi(shell::AnsiToUtf8(pair));
+  return back && *back == pair ? 2 : 0;
+}
+
 void AppendQuoted(std::string& out, std::string_view bytes) {
   out += '"';
-  for (const char c : bytes) {
-    const auto byte = static_cast<unsigned char>(c);
+  for (std::size_t i = 0; i < bytes.size();) {
+    const char c = bytes[i];
+    const std::size_t n = TextCharLength(bytes.substr(i));
     if (c == '\\' || c == '"') {
       out += '\\';
       out += c;
-    } else if (IsPrintable(byte)) {
+    } else if (n == 1) {
       out += c;
+    } else if (n == 2) {
+      out += shell::AnsiToUtf8(bytes.substr(i, 2));
     } else {
+      const auto byte = static_cast<unsigned char>(c);
       out += "\\x";
       out += kHexDigits[byte >> 4];
       out += kHexDigits[byte & 15];
     }
+    i += n == 2 ? 2 : 1;
   }
   out += '"';
 }
 
 // A key name goes bare in a section header unless a byte of it could be
-// read as syntax.
+// read as syntax or is not text.
 void AppendKeyName(std::string& out, std::string_view name) {
-  for (const char c : name) {
-    if (!IsPrintable(static_cast<unsigned char>(c)) || c == '\\' || c == ']' || c == '"') {
+  std::string text;
+  for (std::size_t i = 0; i < name.size();) {
+    const char c = name[i];
+    const std::size_t n = TextCharLength(name.substr(i));
+    if (n == 0 || c == '\\' || c == ']' || c == '"') {
       AppendQuoted(out, name);
       return;
     }
+    text += n == 1 ? std::string(1, c) : shell::AnsiToUtf8(name.substr(i, 2));
+    i += n;
   }
-  out += name;
+  out += text;
 }
 
 void AppendValue(std::string& out, const std::string& name, const Value& value) {
@@ -89,8 +119,17 @@ void AppendKey(std::string& out, const KeyNode& node, const std::string& header,
 // left to right.
 class LineReader {
  public:
-  LineReader(std::string_view line, const std::string& fileName, std::size_t number)
-      : line_(line), fileName_(fileName), number_(number) {}
+  LineReader(std::string_view line, const std::string& fileName, std::size_t number, bool utf8)
+      : line_(line), fileName_(fileName), number_(number), utf8_(utf8) {}
+
+  // "; encoding: UTF-8", in any case, with anything after it.
+  bool IsUtf8EncodingLine() {
+    if (!Take(';')) return false;
+    SkipBlanks();
+    if (!TakeWord("encoding:")) return false;
+    SkipBlanks();
+    return TakeWord("utf-8");
+  }
 
   [[noreturn]] void Fail(const std::string& what) const {
     throw StoreError(fileName_ + ", line " + std::to_string(number_) + ": " + what);
@@ -106,7 +145,9 @@ class LineReader {
       if (Peek() == '"') {
         name = Quoted();
       } else {
-        while (!AtEnd() && Peek() != '\\' && Peek() != ']') name += line_[pos_++];
+        std::string text;
+        while (!AtEnd() && Peek() != '\\' && Peek() != ']') text += line_[pos_++];
+        name = FromText(text);
       }
       if (name.empty()) Fail("an empty key name in the section name");
       path.push_back(std::move(name));
@@ -167,6 +208,15 @@ class LineReader {
     while (!AtEnd() && IsBlank(line_[pos_])) ++pos_;
   }
 
+  // Text as it stands in the file to the bytes it stands for: in a UTF-8
+  // file, characters back to GBK; before, bytes as they are.
+  std::string FromText(const std::string& text) const {
+    if (!utf8_) return text;
+    const std::optional<std::string> bytes = shell::Utf8ToAnsi(text);
+    if (!bytes) Fail("text that is not UTF-8, or that GBK cannot hold (write such bytes as \\xNN)");
+    return *bytes;
+  }
+
   std::string Quoted() {
     Expect('"');
     std::string bytes;
@@ -174,6 +224,13 @@ class LineReader {
       if (AtEnd()) Fail("a string without its closing quote");
       const char c = line_[pos_++];
       if (c == '"') return bytes;
+      if (static_cast<unsigned char>(c) >= 0x80) {
+        // A run of text outside ASCII, converted as a whole.
+        std::string text(1, c);
+        while (!AtEnd() && static_cast<unsigned char>(line_[pos_]) >= 0x80) text += line_[pos_++];
+        bytes += FromText(text);
+        continue;
+      }
       if (c != '\\') {
         bytes += c;
         continue;
@@ -206,6 +263,7 @@ class LineReader {
   std::string_view line_;
   const std::string& fileName_;
   std::size_t number_;
+  bool utf8_;
   std::size_t pos_ = 0;
 };
 
@@ -221,6 +279,7 @@ KeyNode ParseRegText(std::string_view text, const std::string& fileName) {
   KeyNode root;
   KeyNode* section = nullptr;
   bool signatureSeen = false;
+  bool utf8 = false;
   std::size_t number = 0;
   for (std::size_t pos = 0; pos < text.size();) {
     std::size_t end = text.find('\n', pos);
@@ -230,9 +289,14 @@ KeyNode ParseRegText(std::string_view text, const std::string& fileName) {
     ++number;
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     line = TrimBlanks(line);
-    if (line.empty() || line.front() == ';') continue;
+    if (line.empty()) continue;
+    LineReader reader(line, fileName, number, utf8);
+    if (line.front() == ';') {
+      // Said before the first section, it holds for the whole file.
+      if (!section && reader.IsUtf8EncodingLine()) utf8 = true;
+      continue;
+    }
 
-    LineReader reader(line, fileName, number);
     if (!signatureSeen) {
       if (line != kSignature) reader.Fail("a settings file must begin with the line REGEDIT4");
       signatureSeen = true;
@@ -249,7 +313,9 @@ KeyNode ParseRegText(std::string_view text, const std::string& fileName) {
 
 std::string FormatRegText(const KeyNode& root) {
   std::string out(kSignature);
-  out += "\n\n";
+  out += '\n';
+  out += kEncodingLine;
+  out += '\n';
   AppendKey(out, root, std::string(kRootName), true);
   return out;
 }

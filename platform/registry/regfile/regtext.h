@@ -2,18 +2,26 @@
 // that a person can read and edit it:
 //
 //   REGEDIT4
+//   ; encoding: UTF-8. Names and strings are the saver's GBK text shown as UTF-8;
+//   ; \xNN is a byte that is not text, \\ a backslash, \" a quote.
 //
-//   [HKEY_CURRENT_USER\Software\Vistaloom\Title]
+//   [HKEY_CURRENT_USER\Software\Vistaloom\我的假期照片]
 //   "Effect"="\x01\x02\x03"
 //   "Seconds"=dword:0000001e
 //
-// Strings and value names are quoted; inside quotes \\ is a backslash, \" a
-// quote and \xNN any byte (every byte outside printable ASCII is written that
-// way, so the file is plain ASCII and bytes go through unchanged, whatever
-// code page they are in). A key name in a section header is written bare,
-// or quoted the same way when it holds a byte that could be taken for syntax
-// (\ ] " or anything unprintable): [HKEY_CURRENT_USER\Software\"A\\B"] is
-// the one key "A\B", never a path. "@" names the key's unnamed value.
+// Names and values hold bytes in the saver's code page (GBK). Strings and
+// value names are quoted; inside quotes \\ is a backslash, \" a quote and
+// \xNN any byte. Printable ASCII and every GBK character are written as
+// UTF-8 text; every other byte as \xNN, so bytes go through unchanged. A
+// key name in a section header is written bare, or quoted the same way when
+// it holds a byte that could be taken for syntax (\ ] ") or is not text:
+// [HKEY_CURRENT_USER\Software\"A\\B"] is the one key "A\B", never a path.
+// "@" names the key's unnamed value.
+//
+// The encoding comment before the first section makes text outside ASCII
+// read as UTF-8 and go back to GBK. Files without it (written before it
+// existed, with every byte outside ASCII escaped) keep such bytes as they
+// are.
 //
 // A key gets a section when it holds values or has no subkeys; other keys
 // are implied by the sections below them. Sections and values are sorted by
