@@ -25,9 +25,9 @@
 //   CPU      utime + stime of the player and of the X server from /proc
 //            (10 ms ticks), read when the burst's first change arrives and
 //            when the burst is over: per transition and per second of it.
-// Each server first times a stimulus of its own (small windows mapped 50 ms
-// apart, each between two readings of our clock) to show that the server's
-// times and the grouping into screens are right.
+// Each server first times a stimulus of its own (small windows mapped at
+// 60 Hz, each between two readings of our clock) to show that the server's
+// times, the lengths and the count of screens are right.
 //
 //   bench_onscreen [--player PATH] [--effects=5,23] [--sizes=1920x1080]
 //                  [--speeds=1,4] [--shots=DIR] [--trace]
@@ -37,7 +37,9 @@
 // --shots saves screenshots at a quarter, half and three quarters of the
 // expected length and after the end (this disturbs that run's figures);
 // --trace prints every change of every case.
-// All 54 cases take about 6 minutes with a player on the clock.
+// All 54 cases take about 6 minutes, 2 to 60 s each: a transition at speed 1
+// lasts 4 s on the clock, and up to a minute at 4K where it runs as fast as
+// the machine goes.
 #include <signal.h>
 
 #include <algorithm>
@@ -321,20 +323,22 @@ Outcome RunCase(const Stage& s, const Family& family, int speed) {
   return o;
 }
 
-// Small windows mapped 50 ms apart, each between two readings of our clock:
-// the server must report each as one screen, at a time between the two.
+// Small windows mapped at 60 Hz for a second, each between two readings of
+// our clock: the server must report each as a screen of its own, at a time
+// between the two, and the rate must come out as the one asked for.
 bool TimeStimulus(peers::ScreenChanges& screen) {
-  constexpr int kCount = 20;
-  constexpr milliseconds kApart{50};
+  constexpr int kCount = 60;
+  constexpr std::chrono::duration<double, std::milli> kApart(1000.0 / 60);
   UntilStill(screen, std::chrono::seconds(5));
   std::vector<std::unique_ptr<peers::X11Window>> windows;
   std::vector<std::int64_t> asked, done;
   const auto start = Clock::now();
   for (int i = 0; i < kCount; ++i) {
-    std::this_thread::sleep_until(start + i * kApart);
+    std::this_thread::sleep_until(start + std::chrono::duration_cast<Clock::duration>(i * kApart));
     asked.push_back(SteadyMs(Clock::now()));
-    windows.push_back(std::make_unique<peers::X11Window>(
-        10 + 70 * i, 10, 64, 64, i % 2 ? gdi::RGB(250, 250, 250) : gdi::RGB(250, 0, 0)));
+    windows.push_back(
+        std::make_unique<peers::X11Window>(10 + 70 * (i % 15), 10 + 70 * (i / 15), 64, 64,
+                                           i % 2 ? gdi::RGB(250, 250, 250) : gdi::RGB(250, 0, 0)));
     done.push_back(SteadyMs(Clock::now()));
   }
   const Burst b = Summarise(UntilStill(screen, std::chrono::seconds(10)));
@@ -348,13 +352,15 @@ bool TimeStimulus(peers::ScreenChanges& screen) {
     if (t >= asked[i] - 1 && t <= done[i] + 1) ++inTime;
     worst = std::max(worst, done[i] - asked[i]);
   }
-  const bool ok = b.screens == kCount && inTime == kCount;
+  const double length = static_cast<double>(b.last - b.first);
+  const double ours = static_cast<double>(asked.back() - asked.front());
+  const bool ok = b.screens == kCount && inTime == kCount && std::abs(length - ours) <= 2;
   std::printf(
-      "stimulus: %d windows mapped 50 ms apart (our clock: %lld ms first to last): %d screens seen "
-      "over %lld ms, %d of them timed between the two readings around their request (at most %lld ms "
+      "stimulus: %d windows mapped at 60 Hz, %.0f ms first to last by our clock: %d screens on screen over "
+      "%.0f ms (%.1f/s), %d of them timed between the readings around their request (at most %lld ms "
       "apart): %s\n",
-      kCount, static_cast<long long>(asked.back() - asked.front()), b.screens,
-      static_cast<long long>(b.last - b.first), inTime, static_cast<long long>(worst), ok ? "ok" : "WRONG");
+      kCount, ours, b.screens, length, length > 0 ? (b.screens - 1) * 1000 / length : 0.0, inTime,
+      static_cast<long long>(worst), ok ? "ok" : "WRONG");
   return ok;
 }
 
