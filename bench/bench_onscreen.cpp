@@ -243,6 +243,19 @@ void Shoot(const Stage& s, const std::string& name) {
     std::fprintf(stderr, "could not write %s\n", path.c_str());
 }
 
+// The last lines of a log, each after " | "; "" without one.
+std::string LastLines(const std::string& path) {
+  std::ifstream in(path);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty()) lines.push_back(line);
+  }
+  std::string out;
+  for (std::size_t i = lines.size() > 3 ? lines.size() - 3 : 0; i < lines.size(); ++i)
+    out += " | " + lines[i];
+  return out;
+}
+
 Outcome RunCase(const Stage& s, const Family& family, int speed) {
   Outcome o;
   bench::WorkDirectory work;
@@ -257,8 +270,9 @@ Outcome RunCase(const Stage& s, const Family& family, int speed) {
   UntilStill(s.screen, std::chrono::seconds(5));  // whatever the case before left behind
 
   bench::SaverProcess player(saver, work.Path());
+  // The work directory goes with the case: what the player said comes along.
   const auto fail = [&](const std::string& why) {
-    o.error = why + " (log: " + work.Path() + "/output.log)";
+    o.error = why + LastLines(work / "output.log");
     return o;
   };
   // The first picture, and whatever the player draws right after it.
@@ -410,6 +424,9 @@ Options Parse(int argc, char** argv) {
                      [&](const Family& f) { return f.effect == e; })) {
       throw std::invalid_argument("effect " + std::to_string(e) + " is none of the families' ones");
     }
+  }
+  if (!o.player.empty() && !std::filesystem::is_regular_file(o.player)) {
+    throw std::invalid_argument("no player " + o.player);
   }
   for (int s : o.speeds) {
     if (s < 1 || s > 10) throw std::invalid_argument("speed " + std::to_string(s));
