@@ -38,8 +38,9 @@ void WriteJpeg(const gdi::Bitmap& bitmap, const std::string& path, int quality) 
 }
 
 void PackSaver(const std::string& out, const std::vector<std::string>& options,
-               const std::vector<std::string>& pictures) {
-  std::vector<std::string> argv{SLIDESAVER_PACK, "create", "-o", out, "--player", SLIDESAVER_PLAYER};
+               const std::vector<std::string>& pictures, const std::string& player) {
+  std::vector<std::string> argv{
+      SLIDESAVER_PACK, "create", "-o", out, "--player", player.empty() ? SLIDESAVER_PLAYER : player};
   argv.insert(argv.end(), options.begin(), options.end());
   argv.insert(argv.end(), pictures.begin(), pictures.end());
   testsupport::ChildProcess::Options quiet;

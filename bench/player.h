@@ -37,10 +37,11 @@ gdi::Bitmap Flat(int width, int height, gdi::COLORREF color);
 // Writes bitmap as a JPEG file; throws when it cannot.
 void WriteJpeg(const gdi::Bitmap& bitmap, const std::string& path, int quality = 90);
 
-// slidesaver-pack create -o out --player <the player> options... pictures...;
-// throws std::runtime_error when it fails.
+// slidesaver-pack create -o out --player <player> options... pictures...,
+// with the player this tree builds when player is empty; throws
+// std::runtime_error when it fails.
 void PackSaver(const std::string& out, const std::vector<std::string>& options,
-               const std::vector<std::string>& pictures);
+               const std::vector<std::string>& pictures, const std::string& player = "");
 
 // A saver running full screen (/s) on DISPLAY, with its temporary, settings
 // and log directories under home, SDL's dummy audio driver, and its output

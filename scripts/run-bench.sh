@@ -26,6 +26,13 @@ run bench_idle
 # Start-up: exec to the first picture of a 6000 x 4000 JPEG, against djpeg
 # decoding it at half size (about 20 seconds).
 run bench_startup
+# Transitions as a person sees them: for one effect of each family at
+# 1920x1080 and 3840x2160 and speeds 1, 4 and 10, the first transition's
+# length on screen (from the X server's DAMAGE reports) against N x 4096 / W
+# ms, the screens it showed a second, the rest until the next one against
+# Seconds, and the CPU of player and X server (about 6 minutes: 54 runs of
+# the player, 2 to 60 s each).
+run bench_onscreen
 # Peak memory of a saver of 2000 small pictures against one of 10 (about 15
 # seconds).
 run bench_memory

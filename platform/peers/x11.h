@@ -48,6 +48,41 @@ class ScreenProbe {
   Display* display_ = nullptr;
 };
 
+// A change to the screen as the X server reports it: one rectangle of one
+// drawing request, from the DAMAGE extension's raw rectangles on the root
+// window (which take in everything drawn into the windows on it).
+struct ScreenChange {
+  // The server's clock when it drew, in milliseconds; it wraps at 2^32.
+  std::uint32_t serverMs = 0;
+  // This process's clock when the report was read.
+  std::chrono::steady_clock::time_point received;
+  int x = 0, y = 0, width = 0, height = 0;
+  // Whether this is the last rectangle of its request.
+  bool last = true;
+};
+
+// Every change to the screen of the server DISPLAY names from construction
+// on, for timing what another program shows from outside it. One
+// connection of its own, read only when Next is called: the server keeps
+// the reports meanwhile.
+class ScreenChanges {
+ public:
+  // Throws std::runtime_error without a server or its DAMAGE extension.
+  ScreenChanges();
+  ScreenChanges(const ScreenChanges&) = delete;
+  ScreenChanges& operator=(const ScreenChanges&) = delete;
+  ~ScreenChanges();
+
+  // The changes reported since the last call, waiting up to timeout for
+  // the first; empty when none came or a signal interrupted the wait.
+  std::vector<ScreenChange> Next(std::chrono::milliseconds timeout);
+
+ private:
+  Display* display_ = nullptr;
+  unsigned long damage_ = 0;
+  int eventBase_ = 0;
+};
+
 // A window another program might own: a plain child of the root window (or
 // of parent) with a solid background, mapped and on the server when the
 // constructor returns.
