@@ -32,7 +32,7 @@ BoxGeometry BoxSetup(int w, int h, int n) {
 void BoxOutEffect(Frames& frames, gdi::Canvas& image, const gdi::Canvas& source, int w, int h) {
   const BoxGeometry g = BoxSetup(w, h, frames.Steps());
   // A box for every half-width e = d, 2d, ... below cx + d.
-  frames.Plan(g.cx > 0 ? (g.cx - 1) / g.d + 1 : 0, HiddenFrames::Drawn);
+  frames.Plan(g.cx > 0 ? (g.cx - 1) / g.d + 1 : 0);
   int e = g.d;
   gdi::Rect previous;  // nothing but the box draws, so it still shows the new picture
   while (e < g.cx + g.d && !frames.Aborted()) {
@@ -49,7 +49,7 @@ void BoxInEffect(Frames& frames, gdi::Canvas& image, const gdi::Canvas& source, 
   const BoxGeometry g = BoxSetup(w, h, frames.Steps());
   const int cx = g.cx, cy = g.cy, d = g.d;
   // A ring for every half-width e = cx + d, cx, ... down to d.
-  frames.Plan(cx / d + 1, HiddenFrames::Drawn);
+  frames.Plan(cx / d + 1);
   int e = cx + d;
   while (d <= e && !frames.Aborted()) {
     const int f = gdi::Round(e * g.ratio);

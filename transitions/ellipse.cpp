@@ -91,7 +91,7 @@ std::int64_t FrameCount(int kind, std::int64_t n) {
 
 void EllipseEffect(Frames& frames, gdi::Canvas& image, const gdi::Canvas& source, int w, int h, int kind) {
   const std::int64_t n = frames.Steps();
-  frames.Plan(FrameCount(kind, n), HiddenFrames::Cheap);
+  frames.Plan(FrameCount(kind, n));
   RegionCopier copier(frames, image, source);
   std::int64_t i = 0;
   bool done = false;

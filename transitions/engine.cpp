@@ -33,15 +33,12 @@ nanoseconds ClockedDuration(int steps, int width) {
 
 Frames::Frames(TransitionRun& run, Pacing pacing, int imageWidth) : run_(run), pacing_(pacing) {
   if (!pacing_.clocked) return;
-  start_ = Host().Now();
+  start_ = lastShownEnd_ = Host().Now();
   length_ = ClockedDuration(Steps(), imageWidth);
   period_ = std::clamp<nanoseconds>(Host().RefreshPeriod(), kShortestPeriod, kLongestPeriod);
 }
 
-void Frames::Plan(std::int64_t count, HiddenFrames hidden) {
-  planned_ = std::max<std::int64_t>(0, count);
-  hidden_ = hidden;
-}
+void Frames::Plan(std::int64_t count) { planned_ = std::max<std::int64_t>(0, count); }
 
 std::int64_t Frames::SlotAt(Clock::time_point t) const { return (t - start_) / period_; }
 
@@ -52,8 +49,8 @@ double Frames::DueTime(std::int64_t frame) const {
 
 bool Frames::Decide(std::int64_t frame) {
   if (!pacing_.clocked || frame >= planned_) return true;
-  const std::int64_t nowSlot = SlotAt(Host().Now());
-  const std::int64_t next = std::max(lastSlot_ + 1, nowSlot + 1);
+  const Clock::time_point now = Host().Now();
+  const std::int64_t next = std::max(lastSlot_ + 1, SlotAt(now) + 1);
   // The frame due at the next refresh, or one due later: shown then.
   const double nextTime = static_cast<double>(next) * static_cast<double>(period_.count());
   const auto dueThen = length_.count() == 0
@@ -61,10 +58,10 @@ bool Frames::Decide(std::int64_t frame) {
                            : static_cast<std::int64_t>(std::floor(nextTime * static_cast<double>(planned_) /
                                                                   static_cast<double>(length_.count())));
   if (frame >= dueThen) return true;
-  // Behind: a refresh went by without an update. A family whose hidden
-  // frames cost as much as shown ones cannot catch up by hiding them, so
-  // the screen moves on with the frame in hand.
-  return hidden_ == HiddenFrames::Drawn && nowSlot > lastSlot_;
+  // Behind, and a whole refresh went by since the last update: the screen
+  // moves on with the frame in hand (drawn whole), so that it keeps moving
+  // and input keeps being handled where frames cost more than their share.
+  return now - lastShownEnd_ >= period_;
 }
 
 bool Frames::Shown() {
@@ -86,6 +83,7 @@ void Frames::ShowAtSlot(std::int64_t slot) {
   }
   Host().ProcessMessages();
   lastSlot_ = slot;
+  lastShownEnd_ = Host().Now();
 }
 
 void Frames::Pause() {

@@ -29,7 +29,7 @@ void FallingLineEffect(Frames& frames, gdi::Canvas& image, const gdi::Canvas& so
   }
   // A frame's streak covers all that later bands and streaks will cover, so
   // a hidden frame paints its band only.
-  frames.Plan(std::max(1, n), HiddenFrames::Cheap);
+  frames.Plan(std::max(1, n));
   // The fold's last step paints the last band and ends the loop unstretched.
   while (fold.Step() && !frames.Aborted()) {
     if (!frames.Shown()) {

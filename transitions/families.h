@@ -38,18 +38,6 @@ class RunScope {
   TransitionRun& run_;
 };
 
-// Whether the frames a clocked transition does not show cost a family less
-// than the ones it shows.
-enum class HiddenFrames {
-  // The family leaves out of a hidden frame what a later frame covers, or
-  // gathers what it would copy for the next shown frame: falling behind,
-  // it catches up by hiding frames.
-  Cheap,
-  // Every frame is drawn whole: falling behind, it still shows one a
-  // refresh.
-  Drawn,
-};
-
 // The frames of one transition: its step count, the stop request, and the
 // pause after each frame, which either sleeps the delay and processes
 // messages, or (clocked) shows the frame when it is due.
@@ -64,8 +52,10 @@ class Frames {
   bool Clocked() const { return pacing_.clocked; }
 
   // How many frames the family will draw, told before the first: a clocked
-  // transition spreads them over its length.
-  void Plan(std::int64_t count, HiddenFrames hidden);
+  // transition spreads them over its length. A frame that will not be shown
+  // may be drawn only as far as later frames need it; once a whole refresh
+  // goes by without an update, the frame in hand is shown (drawn whole).
+  void Plan(std::int64_t count);
   // Whether the frame about to be drawn will reach the screen; always with
   // a delay. Asked before drawing, by a family that draws hidden frames
   // differently.
@@ -100,11 +90,11 @@ class Frames {
   std::chrono::nanoseconds length_{0};
   std::chrono::nanoseconds period_{0};
   std::int64_t planned_ = -1;
-  HiddenFrames hidden_ = HiddenFrames::Drawn;
   std::int64_t drawn_ = 0;
   std::int64_t decided_ = 0;  // the frame shown_ was decided for
   bool shown_ = true;
   std::int64_t lastSlot_ = 0;  // of the last update; slot 0 is the start, the old picture's
+  Clock::time_point lastShownEnd_;  // when the last update was done
 };
 
 // The family of an effect number 0..108 alone, with the kind it is given:

@@ -4,7 +4,6 @@
 // frame limit of N cubed that ends it with an error box.
 #include <algorithm>
 #include <cstdint>
-#include <optional>
 #include <utility>
 #include <vector>
 
@@ -64,8 +63,12 @@ void RandomShapeEffect(Frames& frames, gdi::Canvas& image, const gdi::Canvas& so
   // with no piece the effect runs into the limit.
   const std::int64_t pieces = strips ? c : (c >= 0 ? (c + 1) * static_cast<std::int64_t>(c + 1) : 0);
   const std::int64_t limited = std::max<std::int64_t>(0, limit);
-  frames.Plan(pieces > 0 ? std::min((pieces + perFrame - 1) / perFrame, limited) : limited,
-              HiddenFrames::Drawn);
+  // Each piece is copied through its own region: the pieces of a frame
+  // copy the same pixels as their union would, without uniting many small
+  // shapes into one large region, and a hidden frame only keeps its pieces
+  // for the next shown one.
+  frames.Plan(pieces > 0 ? std::min((pieces + perFrame - 1) / perFrame, limited) : limited);
+  std::vector<Region> kept;
 
   std::vector<int> stripOrder;
   std::vector<Cell> cellOrder;
@@ -73,14 +76,7 @@ void RandomShapeEffect(Frames& frames, gdi::Canvas& image, const gdi::Canvas& so
   bool done = false;
   std::int64_t f = 0;
   while (!frames.Aborted() && !done && f < limit) {
-    std::optional<Region> region;
-    auto add = [&region](Region shape) {
-      if (region) {
-        AddRegion(*region, std::move(shape));
-      } else {
-        region = std::move(shape);
-      }
-    };
+    auto add = [&kept](Region shape) { kept.push_back(std::move(shape)); };
     if (strips) {
       if (f == 0) {
         for (int s = 0; s < c; ++s) stripOrder.push_back(s);
@@ -114,7 +110,10 @@ void RandomShapeEffect(Frames& frames, gdi::Canvas& image, const gdi::Canvas& so
         add(CellShape(kind, w, h, c, cell));
       }
     }
-    if (region) CopyThroughRegion(image, source, std::move(*region));
+    if (!kept.empty() && frames.Shown()) {
+      for (Region& piece : kept) CopyThroughRegion(image, source, std::move(piece));
+      kept.clear();
+    }
     ++f;
     if (kind == 5) {
       frames.PauseWithExtraSleep(n / 4);

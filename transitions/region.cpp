@@ -41,10 +41,17 @@ void RegionCopier::Copy(std::optional<Region> region) {
   } else if (region) {
     kept_ = std::move(region);
   }
-  if (kept_ && frames_.Shown()) {
+  if (!kept_ || !frames_.Shown()) return;
+  if (!frames_.Clocked()) {
     CopyThroughRegion(image_, source_, std::move(*kept_));
-    kept_.reset();
+  } else if (!painted_) {
+    CopyThroughRegion(image_, source_, Region(*kept_));
+    painted_ = std::move(kept_);
+  } else {
+    CopyThroughRegion(image_, source_, Region::Combine(*kept_, *painted_, gdi::CombineMode::Diff));
+    AddRegion(*painted_, std::move(*kept_));
   }
+  kept_.reset();
 }
 
 int CeilDiv(std::int64_t a, std::int64_t b) {
@@ -216,7 +223,7 @@ void RegionEffect(Frames& frames, gdi::Canvas& image, const gdi::Canvas& source,
   const std::int64_t count = kind == 11 ? gdi::Ceil(n / 2.0) : 0;
   // Frames i = 0..N; kind 11 leaves out those past its count but the last.
   const std::int64_t all = std::max<std::int64_t>(0, n + 1);
-  frames.Plan(kind == 11 && count + 1 <= n ? count + 2 : all, HiddenFrames::Cheap);
+  frames.Plan(kind == 11 && count + 1 <= n ? count + 2 : all);
   RegionCopier copier(frames, image, source);
   std::int64_t i = 0;
   while (!frames.Aborted() && i <= n) {

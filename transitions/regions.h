@@ -23,7 +23,8 @@ void CopyThroughRegion(gdi::Canvas& image, const gdi::Canvas& source, gdi::Regio
 // Copies the new picture through one region a frame. A frame that will not
 // be shown only keeps its region, and the next shown frame copies through
 // all that were kept at once: every copy puts the new picture's own pixels
-// in place, so what the shown frame leaves is the same.
+// in place, so what the shown frame leaves is the same. For the same reason
+// a clocked transition leaves out what earlier frames copied already.
 class RegionCopier {
  public:
   RegionCopier(Frames& frames, gdi::Canvas& image, const gdi::Canvas& source)
@@ -36,6 +37,7 @@ class RegionCopier {
   gdi::Canvas& image_;
   const gdi::Canvas& source_;
   std::optional<gdi::Region> kept_;
+  std::optional<gdi::Region> painted_;  // clocked: all that was copied
 };
 
 // Ceiling of the exact quotient a / b; a zero divisor fails the transition.

@@ -187,7 +187,7 @@ void SlideEffect(Frames& frames, gdi::Canvas& image, const gdi::Canvas& source, 
   }
   // A slide's hidden step draws only what its next step leaves uncovered,
   // which for a slide coming in is nothing.
-  frames.Plan(StripFrameCount(slides, folds), HiddenFrames::Cheap);
+  frames.Plan(StripFrameCount(slides, folds));
   StripFrameLoop(frames, [&](bool shown) { return StepStrips(slides, folds, shown); });
 }
 

@@ -83,7 +83,7 @@ void SweepEffect(Frames& frames, gdi::Canvas& image, const gdi::Canvas& source, 
     ++count;
     if (path.Advance()) break;
   }
-  frames.Plan(count, HiddenFrames::Drawn);
+  frames.Plan(count);
 
   std::int64_t f = 0;
   bool done = false;

@@ -427,7 +427,7 @@ void UnfoldEffect(Frames& frames, gdi::Canvas& image, const gdi::Canvas& source,
   }
   // A hidden frame costs what a shown one does: only what each fold had not
   // painted the frame before is copied either way.
-  frames.Plan(StripFrameCount({}, std::span(folds).first(kSteppedFoldSlots)), HiddenFrames::Drawn);
+  frames.Plan(StripFrameCount({}, std::span(folds).first(kSteppedFoldSlots)));
   StripFrameLoop(frames, [&](bool) { return StepFolds(folds); });
 }
 

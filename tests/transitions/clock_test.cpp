@@ -67,12 +67,12 @@ struct Schedule {
   std::vector<Clock::duration> at;
 };
 
-Schedule CountingFamily(FakeTimeHost& host, int steps, int width, std::int64_t count, HiddenFrames hidden) {
+Schedule CountingFamily(FakeTimeHost& host, int steps, int width, std::int64_t count) {
   Schedule s;
   const RunScope scope(host.run, steps);
   Frames frames(host.run, Pacing::Clock(), width);
   host.onShow = [&] { s.shown.push_back(frames.Drawn()); };
-  frames.Plan(count, hidden);
+  frames.Plan(count);
   for (std::int64_t f = 1; f <= count; ++f) frames.Pause();
   frames.Finish();
   host.onShow = nullptr;
@@ -102,7 +102,7 @@ TEST(FrameClock, ShowsTheFrameDueAtEachRefreshAndTheLastAtTheEnd) {
   };
   for (const Case c : {Case{240, 4, 4, 60}, Case{10, 1, 1, 10}, Case{60, 1, 1, 60}}) {
     FakeTimeHost host;
-    const Schedule s = CountingFamily(host, 1000, 4096, c.frames, HiddenFrames::Drawn);
+    const Schedule s = CountingFamily(host, 1000, 4096, c.frames);
     ASSERT_EQ(s.shown.size(), c.updates) << c.frames;
     for (std::size_t i = 0; i + 1 < s.shown.size(); ++i) {
       EXPECT_EQ(s.shown[i], c.firstShown + static_cast<std::int64_t>(i) * c.everyShown) << c.frames << " #" << i;
@@ -117,19 +117,19 @@ TEST(FrameClock, ShowsTheFrameDueAtEachRefreshAndTheLastAtTheEnd) {
   }
 }
 
-TEST(FrameClock, BehindWithFramesDrawnWholeItStillShowsOneARefresh) {
+TEST(FrameClock, FramesThatCostMoreThanARefreshAreAllShown) {
   FakeTimeHost host;
   host.work = milliseconds(40);  // each frame takes over two refreshes
-  const Schedule s = CountingFamily(host, 1000, 4096, 240, HiddenFrames::Drawn);
+  const Schedule s = CountingFamily(host, 1000, 4096, 240);
   // Every frame goes out, late: the screen moves on as fast as drawing goes.
   EXPECT_EQ(s.shown.size(), 240u);
   for (std::size_t i = 1; i < s.at.size(); ++i) EXPECT_LT(SlotOf(s.at[i - 1], host.period), SlotOf(s.at[i], host.period));
 }
 
-TEST(FrameClock, BehindWithCheapHiddenFramesItCatchesUp) {
+TEST(FrameClock, BehindAfterASlowUpdateItCatchesUpByHidingFrames) {
   FakeTimeHost host;
   host.present = milliseconds(40);  // the screen is slow, drawing is not
-  const Schedule s = CountingFamily(host, 1000, 4096, 240, HiddenFrames::Cheap);
+  const Schedule s = CountingFamily(host, 1000, 4096, 240);
   // An update every third refresh or so, always with the frame due then,
   // and the end on time.
   EXPECT_LT(s.shown.size(), 30u);
@@ -146,7 +146,7 @@ TEST(FrameClock, ADelayedRunSleepsAndShowsEveryFrame) {
   FakeTimeHost host;
   const RunScope scope(host.run, 32);
   Frames frames(host.run, Pacing::Delay(50), 119);
-  frames.Plan(5, HiddenFrames::Cheap);
+  frames.Plan(5);
   for (int f = 0; f < 5; ++f) {
     EXPECT_TRUE(frames.Shown());
     frames.Pause();
@@ -200,8 +200,10 @@ TEST(ClockedTransitions, EveryUpdateIsAFrameOfTheDesignAndTheLastIsTheWholePictu
   const Machine machines[] = {
       // Few refreshes for the frames: most are skipped.
       {"fast", microseconds(20), microseconds(200), milliseconds(100)},
-      // Drawing slower than the frames come due: behind all along.
-      {"slow", milliseconds(70), milliseconds(5), microseconds(16667)},
+      // A slow screen: behind after every update.
+      {"slow", milliseconds(2), milliseconds(150), microseconds(16667)},
+      // Frames that cost more than a refresh each: all of them shown, late.
+      {"sluggish", milliseconds(20), milliseconds(1), microseconds(16667)},
   };
   gdi::Bitmap picture = TaggedPicture(kW, kH, true);
   for (const Machine& m : machines) {
@@ -247,9 +249,9 @@ TEST(ClockedTransitions, EveryUpdateIsAFrameOfTheDesignAndTheLastIsTheWholePictu
         EXPECT_LT(host.shownAt.back(), ClockedDuration(kN, kW) + m.period + milliseconds(1)) << where;
       }
     }
-    // Behind, the families whose hidden frames cost less catch up by hiding
-    // them (51 effects); the others show every frame late.
-    EXPECT_GT(skipping, std::string(m.name) == "fast" ? 80 : 45) << m.name << ": effects that skipped frames";
+    if (std::string(m.name) != "sluggish") {
+      EXPECT_GT(skipping, 80) << m.name << ": effects that skipped frames";
+    }
   }
 }
 

@@ -129,22 +129,28 @@ bool ShmPresenter::Init() {
   values.graphics_exposures = False;
   gc_ = XCreateGC(display, window, GCGraphicsExposures, &values);
   if (!gc_) return false;
-  // The second segment is first written a frame later, during a
-  // transition, when a few faults cost less than they do now.
-  const Segment& first = *segments_[0];
-  warming_ = std::thread([data = first.image->data,
-                          bytes = static_cast<std::size_t>(first.image->bytes_per_line) * height_] {
-    std::memset(data, 0, bytes);
-  });
+  // The second segment is warmed once the first picture is out, while it
+  // rests: its first frame opens a transition, and a full screen's faults
+  // would hold that frame back by tens of milliseconds.
+  Warm(0);
   return true;
 }
 
-void ShmPresenter::FinishWarming() {
-  if (warming_.joinable()) warming_.join();
+void ShmPresenter::Warm(int segment) {
+  const Segment& s = *segments_[segment];
+  warming_[segment] =
+      std::thread([data = s.image->data, bytes = static_cast<std::size_t>(s.image->bytes_per_line) * height_] {
+        std::memset(data, 0, bytes);
+      });
+}
+
+void ShmPresenter::FinishWarming(int segment) {
+  if (warming_[segment].joinable()) warming_[segment].join();
 }
 
 ShmPresenter::~ShmPresenter() {
-  FinishWarming();
+  FinishWarming(0);
+  FinishWarming(1);
   if (!display_) return;
   Display* display = XDisplay(display_);
   for (std::unique_ptr<Segment>& s : segments_) {
@@ -169,8 +175,9 @@ void ShmPresenter::Put(const gdi::Bitmap& bitmap, const gdi::Rect& rect) {
   if (r.Empty()) return;
   Display* display = XDisplay(display_);
   xcb_connection_t* connection = XcbConnection(connection_);
-  FinishWarming();
-  Segment& s = *segments_[next_];
+  const int segment = next_;
+  FinishWarming(segment);
+  Segment& s = *segments_[segment];
   next_ = 1 - next_;
   // Qt's painting waits for the server whenever a frame overlaps the one
   // before; the segments taking turns let the server read one while the
@@ -198,6 +205,10 @@ void ShmPresenter::Put(const gdi::Bitmap& bitmap, const gdi::Rect& rect) {
     XFlush(display);
   }
   previous_ = r;
+  if (!warmedSecond_) {
+    warmedSecond_ = true;
+    Warm(1);
+  }
 }
 
 }  // namespace forms::qt::x11

@@ -39,7 +39,11 @@ class ShmPresenter {
   struct Segment;
   ShmPresenter(std::uint64_t window, int width, int height);
   bool Init();
-  void FinishWarming();
+  // Touches a segment's pages on a thread while the caller goes on (a fresh
+  // segment of a full screen costs thousands of page faults at its first
+  // copy); joined before that segment is first written.
+  void Warm(int segment);
+  void FinishWarming(int segment);
 
   std::uint64_t window_;
   int width_;
@@ -50,10 +54,8 @@ class ShmPresenter {
   std::unique_ptr<Segment> segments_[2];
   int next_ = 0;
   gdi::Rect previous_;
-  // Touches the first segment's pages while the caller goes on (a fresh
-  // segment of a full screen costs thousands of page faults at its first
-  // copy); joined before that segment is first written.
-  std::thread warming_;
+  std::thread warming_[2];
+  bool warmedSecond_ = false;
 };
 
 }  // namespace forms::qt::x11
