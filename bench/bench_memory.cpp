@@ -6,7 +6,11 @@
 //                             picture showed: within 10 MB of each other;
 //   bench_memory --changes=N  one saver of 10 pictures, its peak after 10
 //                             and after N picture changes, each change seen
-//                             on screen: within 5 MB (takes about N s).
+//                             on screen: within 5 MB (takes about N s);
+//   bench_memory --4k         a saver of 20 pictures fitted (--resize) to a
+//                             3840x2160 screen with transitions, one of them
+//                             a 6000x4000 JPEG: its peak over 20 changes, at
+//                             most 200 MB.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -22,6 +26,7 @@
 namespace {
 
 constexpr int kWidth = 1920, kHeight = 1080;
+constexpr int kWidth4k = 3840, kHeight4k = 2160;
 constexpr int kTolerance = 24;
 
 // Picture i's colour: neighbours in the sequence always differ, and no two
@@ -115,16 +120,57 @@ int CountChanges(int changes) {
   return 0;
 }
 
+// 20 pictures at 3840x2160, the third a 6000x4000 photograph's size, each
+// change seen on screen.
+int PeakAt4k() {
+  constexpr int kPictures = 20;
+  bench::ScreenProbe probe;
+  bench::WorkDirectory work;
+  std::vector<std::string> pictures;
+  for (int i = 0; i < kPictures; ++i) {
+    const std::string path = work / ("p" + std::to_string(i) + ".jpg");
+    const bool photo = i == 2;
+    bench::WriteJpeg(bench::Flat(photo ? 6000 : 1920, photo ? 4000 : 1080, PictureColor(i)), path);
+    pictures.push_back(path);
+  }
+  const std::string saver = work / "saver4k.scr";
+  bench::PackSaver(saver, {"--seconds", "1", "--resize", "--effects", "1-108", "--speed", "10", "--no-preview"},
+                   pictures);
+  bench::SaverProcess player(saver, work.Path());
+  // Full screen pictures of 16:9 cover the centre; the photograph's 3:2 does too.
+  auto centre = [](int i) { return bench::ExpectedPixel{kWidth4k / 2, kHeight4k / 2, gdi::PixelFromColor(PictureColor(i))}; };
+  if (!bench::WaitForPixels(probe, {centre(0)}, kTolerance, std::chrono::seconds(60), &player)) {
+    throw std::runtime_error("the first picture never showed; see " + work.Path() + "/output.log");
+  }
+  for (int seen = 1; seen <= kPictures; ++seen) {
+    if (!bench::WaitForPixels(probe, {centre(seen % kPictures)}, kTolerance, std::chrono::seconds(30), &player)) {
+      throw std::runtime_error("picture change " + std::to_string(seen) + " never came");
+    }
+  }
+  const long peak = bench::StatusKb(player.Pid(), "VmHWM"), rss = bench::StatusKb(player.Pid(), "VmRSS");
+  player.Stop();
+  bench::PrintFigure("RSS at 3840x2160 after 20 changes", Mb(rss), "MB", 0);
+  bench::PrintFigure("peak RSS at 3840x2160, 20 changes with a 6000x4000 JPEG", Mb(peak), "MB", 200.0);
+  return 0;
+}
+
 int Run(int argc, char** argv) {
   int changes = 0;
+  bool at4k = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg.starts_with("--changes=")) {
       changes = std::atoi(arg.c_str() + 10);
+    } else if (arg == "--4k") {
+      at4k = true;
     } else {
-      std::fprintf(stderr, "usage: bench_memory [--changes=N]\n");
+      std::fprintf(stderr, "usage: bench_memory [--changes=N | --4k]\n");
       return 2;
     }
+  }
+  if (at4k) {
+    testsupport::Xvfb xvfb(kWidth4k, kHeight4k);
+    return PeakAt4k();
   }
   testsupport::Xvfb xvfb(kWidth, kHeight);
   if (changes > 10) return CountChanges(changes);

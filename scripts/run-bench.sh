@@ -39,4 +39,7 @@ run bench_memory
 # Peak memory after 200 picture changes against after 10: the real player
 # at one picture a second, so this step alone takes about 3.5 minutes.
 run bench_memory --changes=200
+# Peak memory at 3840x2160 over 20 picture changes, one of them a 6000 x 4000
+# JPEG (about a minute).
+run bench_memory --4k
 exit $status

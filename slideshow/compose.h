@@ -38,9 +38,11 @@ constexpr FitMode FitModeOf(bool stretch, bool resize) {
 gdi::Rect FitRect(FitMode mode, int FW, int FH, int PW, int PH);
 
 // The size a picture fitted in mode onto an FW x FH frame is shown at, at
-// most, for the decoder: none for a picture shown at its own size.
+// most, for the decoder: none for a picture shown at its own size; inside
+// the frame, keeping its proportions, for Resize.
 constexpr pictures::SizeHint DecodeHint(FitMode mode, int FW, int FH) {
-  return mode == FitMode::Natural ? pictures::SizeHint{} : pictures::SizeHint{FW, FH};
+  if (mode == FitMode::Natural) return {};
+  return {FW, FH, mode == FitMode::Resize};
 }
 
 // One byte of effectSet at a uniformly random position, as an effect

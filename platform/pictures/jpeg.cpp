@@ -149,17 +149,20 @@ bool ReadHeaderStage(Decoder* d, SizeHint hint) {
   }
   d->cmyk = d->cinfo.jpeg_color_space == JCS_CMYK || d->cinfo.jpeg_color_space == JCS_YCCK;
   d->cinfo.out_color_space = d->cmyk ? JCS_CMYK : kPixelSpace;
-  unsigned denom = 1;
-  for (unsigned k : {8u, 4u, 2u}) {
-    const std::int64_t sw = (w + k - 1) / k;
-    const std::int64_t sh = (h + k - 1) / k;
-    if ((hint.width > 0 || hint.height > 0) && sw >= hint.width && sh >= hint.height) {
-      denom = k;
+  // libjpeg scales by eighths as it decodes: a 6000 x 4000 photograph
+  // fitted to a 3840 x 2160 screen needs only 5/8 of its pixels, not all.
+  unsigned eighths = 8;
+  for (unsigned k = 1; k < 8 && (hint.width > 0 || hint.height > 0); ++k) {
+    const std::int64_t sw = (w * k + 7) / 8;
+    const std::int64_t sh = (h * k + 7) / 8;
+    const bool wide = sw >= hint.width, high = sh >= hint.height;
+    if (hint.fitInside ? (hint.width > 0 && wide) || (hint.height > 0 && high) : wide && high) {
+      eighths = k;
       break;
     }
   }
-  d->cinfo.scale_num = 1;
-  d->cinfo.scale_denom = denom;
+  d->cinfo.scale_num = eighths;
+  d->cinfo.scale_denom = 8;
   jpeg_calc_output_dimensions(&d->cinfo);
   return true;
 }

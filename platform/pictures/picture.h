@@ -37,11 +37,14 @@ enum class PictureFormat { Unknown, Bmp, Ico, Gif, Jpeg, Png, Wmf, Emf };
 PictureFormat FormatOfExtension(std::string_view ext);
 
 // The size the caller will show a picture at, at most. A JPEG is then decoded
-// at 1/2, 1/4 or 1/8 of its size as long as that still covers both sides;
-// the other formats ignore it. 0 means "no hint" for that side.
+// at the smallest of 1/8, 2/8, ... 7/8 of its size that still covers both
+// sides, or with fitInside (the picture is fitted inside the hint keeping
+// its proportions) one side; the other formats ignore it. 0 means "no hint"
+// for that side.
 struct SizeHint {
   int width = 0;
   int height = 0;
+  bool fitInside = false;
 };
 
 // The size a picture has in its file, upright; a JPEG decoded at a reduced scale

@@ -66,9 +66,9 @@ class DesktopTest : public testsupport::PlayerSandbox<kWidth, kHeight> {
 
   std::string Saver() { return testing::BuildSaver(Path("saver.scr"), parts_); }
   std::unique_ptr<ChildProcess> Start(const std::vector<std::string>& prefix, const std::string& package,
-                                      const std::vector<std::string>& args) {
+                                      const std::vector<std::string>& args, const std::string& player = kPlayer) {
     std::vector<std::string> argv = prefix;
-    argv.insert(argv.end(), {kPlayer, "--package", package});
+    argv.insert(argv.end(), {player, "--package", package});
     argv.insert(argv.end(), args.begin(), args.end());
     return std::make_unique<ChildProcess>(argv, ChildProcess::Options{{}, Path("player.log")});
   }
@@ -236,6 +236,14 @@ TEST_F(DesktopTest, AProtectedSaverEndsOnlyAfterTheLoginPassword) {
                       std::string("REGEDIT4\n\n[HKEY_CURRENT_USER\\Control Panel\\Desktop]\n"
                                   "\"ScreenSaveUsePassword\"=\"1\"\n"));
   ASSERT_TRUE(shell::MakeDirectories(Path("home"), 0700));
+  // The build tree may lie where only its owner can enter (a home folder, a
+  // mktemp -d clone): the player and LeakSanitizer's list go where the user
+  // can reach them.
+  ASSERT_TRUE(shell::MakeDirectories(Path("bin"), 0755));
+  const std::string playerCopy = Path("bin/slidesaver"), suppressions = Path("bin/lsan.supp");
+  std::filesystem::copy_file(kPlayer, playerCopy);
+  std::filesystem::copy_file(SLIDESAVER_LSAN_SUPPRESSIONS, suppressions);
+  ::setenv("LSAN_OPTIONS", ("suppressions=" + suppressions).c_str(), 1);
   // The whole sandbox becomes the user's: package, settings, temporary files.
   for (const auto& entry : std::filesystem::recursive_directory_iterator(root_)) {
     ASSERT_EQ(::lchown(entry.path().c_str(), user.Uid(), user.Gid()), 0) << entry.path();
@@ -246,7 +254,7 @@ TEST_F(DesktopTest, AProtectedSaverEndsOnlyAfterTheLoginPassword) {
   ::setenv("SDL_AUDIODRIVER", "disk", 1);
   ::setenv("SDL_DISKAUDIOFILE", audio.c_str(), 1);
 
-  auto player = Start(user.RunAs(), saver, {"/s"});
+  auto player = Start(user.RunAs(), saver, {"/s"}, playerCopy);
   ASSERT_TRUE(WaitUntil([&] { return CountAudio(audio).loud > 1000; })) << "the music plays\n" << Log();
 
   // A key during a transition: the music stops at once, the question comes

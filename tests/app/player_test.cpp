@@ -7,10 +7,13 @@
 #include <sys/inotify.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -305,6 +308,74 @@ TEST_F(PlayerTest, MusicReachesTheAudioDeviceAndMuteExtractsNothing) {
       EXPECT_GT(loud, static_cast<long>(written.size() / 4)) << "the written audio is silent";
     }
     EXPECT_EQ(TempFiles(), std::vector<std::string>{});
+  }
+}
+
+// The longest run of silence, in milliseconds, between the first and the
+// last sound of what SDL's disk driver wrote: 16-bit stereo at the mixer's
+// 44100 Hz.
+double LongestSilenceMs(const Bytes& raw) {
+  constexpr int kRate = 44100, kQuiet = 64;
+  std::vector<bool> loud(raw.size() / 4);
+  for (std::size_t i = 0; i < loud.size(); ++i) {
+    std::int16_t left, right;
+    std::memcpy(&left, raw.data() + 4 * i, 2);
+    std::memcpy(&right, raw.data() + 4 * i + 2, 2);
+    loud[i] = std::abs(left) > kQuiet || std::abs(right) > kQuiet;
+  }
+  std::size_t longest = 0, run = 0;
+  bool heard = false;
+  for (const bool l : loud) {
+    if (l) {
+      if (heard) longest = std::max(longest, run);
+      heard = true;
+      run = 0;
+    } else {
+      ++run;
+    }
+  }
+  return 1000.0 * static_cast<double>(longest) / kRate;
+}
+
+TEST_F(PlayerTest, ALoopedMelodyStartsAgainAtOnceAndSoDoesTheNext) {
+  // Each melody sounds from its first sample to its last, so any silence
+  // between the first sound and the last is a gap between melodies.
+  struct Case {
+    const char* name;
+    std::vector<std::pair<std::string, Bytes>> melodies;
+    double seconds;  // of all of them, once
+  };
+  std::vector<int> keys(24);
+  for (std::size_t i = 0; i < keys.size(); ++i) keys[i] = 60 + static_cast<int>(i % 12);
+  const Case cases[] = {
+      {"WAV looped", {{".wav", testing::SineWav(1.0, 440, 0.4)}}, 1.0},
+      {"MIDI looped", {{".mid", testing::NotesMidi(keys)}}, 3.0},
+      {"MP3 looped", {{".mp3", testing::HumMp3(39)}}, 1.02},
+      {"MIDI then WAV, looped",
+       {{".mid", testing::NotesMidi({60, 64, 67, 72, 67, 64, 60, 64})}, {".wav", testing::SineWav(1.0, 440, 0.4)}},
+       2.0},
+  };
+  ::setenv("SDL_AUDIODRIVER", "disk", 1);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    parts_.spec.Music.clear();
+    for (std::size_t i = 0; i < c.melodies.size(); ++i) {
+      const auto& [ext, bytes] = c.melodies[i];
+      parts_.spec.Music.push_back({Write("in/melody-" + std::to_string(i) + ext, bytes), ext});
+    }
+    parts_.spec.Settings.Loop = true;
+    const std::string audio = Path("gap.raw");
+    ::setenv("SDL_DISKAUDIOFILE", audio.c_str(), 1);
+    auto player = Start(Saver(), {"/s"});
+    ASSERT_TRUE(Shows(kWidth / 2, kHeight / 2, kRed)) << "player log:\n" << Log();
+    // Twice round and a little: two changes at the least.
+    std::this_thread::sleep_for(std::chrono::milliseconds(static_cast<int>(2300 * c.seconds) + 500));
+    EXPECT_EQ(End(*player), 0);
+    const Bytes written = testing::ReadBytes(audio);
+    ASSERT_GT(written.size(), 4u * 44100 * 2 * c.seconds / 2) << "the disk driver wrote too little";
+    const double gap = LongestSilenceMs(written);
+    std::printf("%s: longest silence between melodies %.0f ms\n", c.name, gap);
+    EXPECT_LE(gap, 100.0);
   }
 }
 

@@ -61,6 +61,12 @@ trap cleanup EXIT
 trap 'exit 1' INT TERM
 useradd -m -d "$home" -s /bin/sh "$user"
 made_user=yes
+# The build tree may lie where only its owner can enter (a home folder, a
+# mktemp -d clone): the user runs a copy of the player from our work folder.
+mkdir "$work/bin"
+cp "$player" "$work/bin/slidesaver"
+chmod 755 "$work/bin" "$work/bin/slidesaver"
+player=$work/bin/slidesaver
 uid=$(id -u "$user")
 gid=$(id -g "$user")
 # Runs a command as the user with a clean environment of its own.

@@ -2,6 +2,7 @@
 // against stale ones, repeated and early Closes, refused files.
 #include <stdlib.h>
 
+#include <chrono>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -24,6 +25,9 @@ class DummyPlayTest : public PlayerTest {
 struct Melody {
   const char* name;
   Bytes (*make)();
+  // A MIDI melody ends with its last event, while its notes still ring out
+  // in the synthesiser; the next melody then starts without waiting.
+  bool ringsOnAtItsEnd = false;
 };
 
 void PrintTo(const Melody& m, std::ostream* os) { *os << m.name; }
@@ -32,16 +36,22 @@ class DummyMelodyTest : public DummyPlayTest, public ::testing::WithParamInterfa
 
 TEST_P(DummyMelodyTest, PlaysToItsEndAndReportsOnceOnTheUiThread) {
   Start(Write(GetParam().name, GetParam().make()), true);
+  const auto started = std::chrono::steady_clock::now();
   ASSERT_TRUE(RunUntilReports(1)) << "no completion report";
-  EXPECT_FALSE(MusicPlaying());
+  if (GetParam().ringsOnAtItsEnd) {
+    // ThreeNotes' last event comes 0.375 s in, its notes ring out for seconds.
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(1200));
+  } else {
+    EXPECT_FALSE(MusicPlaying());
+  }
   queue_.RunFor(listen);
 
   ASSERT_EQ(Values(), std::vector{NotifyValue::Successful});
   EXPECT_EQ(player_->GetNotifyValue(), NotifyValue::Successful);
-  EXPECT_FALSE(reports_[0].musicPlaying);
+  EXPECT_EQ(reports_[0].musicPlaying, GetParam().ringsOnAtItsEnd);
   EXPECT_TRUE(reports_[0].fromQueue);
   EXPECT_EQ(reports_[0].thread, uiThread_);
-  // SDL's audio thread noticed the end and posted it.
+  // SDL's audio thread (for MIDI our alarm's) noticed the end and posted it.
   ASSERT_EQ(queue_.Posters().size(), 1u);
   EXPECT_NE(queue_.Posters()[0], uiThread_);
 }
@@ -49,8 +59,8 @@ TEST_P(DummyMelodyTest, PlaysToItsEndAndReportsOnceOnTheUiThread) {
 // The extension picks the decoder, in any case.
 INSTANTIATE_TEST_SUITE_P(Formats, DummyMelodyTest,
                          ::testing::Values(Melody{"tone.wav", ShortTone}, Melody{"TONE.WAV", ShortTone},
-                                           Melody{"notes.mid", ThreeNotes},
-                                           Melody{"Notes.Midi", ThreeNotes}, Melody{"hum.mp3", ShortHum}),
+                                           Melody{"notes.mid", ThreeNotes, true},
+                                           Melody{"Notes.Midi", ThreeNotes, true}, Melody{"hum.mp3", ShortHum}),
                          [](const auto& info) { return SafeName(info.param.name); });
 
 TEST_F(DummyPlayTest, APlayThatAskedForNoReportGetsNone) {

@@ -76,8 +76,11 @@ TEST_F(PicturesTest, JpegIsDecodedSmallerWhenTheCallerShowsItSmaller) {
     pictures::SizeHint hint;
     int w, h;
   } cases[] = {
-      {{0, 0}, 400, 300},     {{100, 75}, 100, 75},  {{101, 75}, 200, 150}, {{50, 38}, 50, 38},
+      // Eighths of the size: 2/8, 3/8 (rounded up as libjpeg does), 1/8.
+      {{0, 0}, 400, 300},     {{100, 75}, 100, 75},  {{101, 75}, 150, 113}, {{50, 38}, 50, 38},
       {{10, 10}, 50, 38},     {{400, 300}, 400, 300}, {{800, 600}, 400, 300}, {{0, 150}, 200, 150},
+      // Covering both sides, or (fitted inside, proportions kept) one.
+      {{300, 100}, 300, 225}, {{300, 100, true}, 150, 113}, {{200, 200, true}, 200, 150},
   };
   for (const Case& c : cases) {
     const gdi::Bitmap got = LoadPicture(path, c.hint);

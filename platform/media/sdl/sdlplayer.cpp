@@ -5,7 +5,8 @@
 // (and on our own thread inside Mix_HaltMusic). It may not call SDL_mixer
 // and must not touch the player's state, so it only posts a report naming
 // the melody's generation; the report is judged on the user-interface thread,
-// where a melody closed or replaced since then has a newer generation.
+// where a melody closed or replaced since then has a newer generation. A
+// MIDI melody's end comes the same way from an alarm thread of its own.
 #include "platform/media/sdl/sdlplayer.h"
 
 #include <strings.h>
@@ -13,12 +14,22 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <map>
 #include <mutex>
+#include <optional>
+#include <stop_token>
 #include <string>
+#include <thread>
 #include <utility>
+#include <vector>
 
 #include "platform/media/sdl/sdlapi.h"
 
@@ -102,6 +113,97 @@ const Format* FormatOf(const std::string& path) {
   return nullptr;
 }
 
+// When a standard MIDI file's last event comes, in seconds from its start,
+// through its tempo changes; nothing for a file that does not parse.
+std::optional<double> MidiSeconds(const std::vector<unsigned char>& b) {
+  if (b.size() < 14) return std::nullopt;
+  const unsigned tracks = BigEndian(&b[10], 2), division = BigEndian(&b[12], 2);
+  std::map<std::uint64_t, std::uint32_t> tempos;  // tick -> microseconds a beat
+  std::uint64_t endTick = 0;
+  std::size_t at = 8 + BigEndian(&b[4], 4);
+  for (unsigned t = 0; t < tracks && at + 8 <= b.size(); ++t) {
+    const std::size_t end = std::min<std::size_t>(b.size(), at + 8 + BigEndian(&b[at + 4], 4));
+    const bool isTrack = StartsWith(&b[at], 4, 0, "MTrk");
+    std::size_t p = at + 8;
+    at = end;
+    if (!isTrack) continue;
+    auto number = [&] {  // a variable-length quantity
+      std::uint64_t v = 0;
+      for (int i = 0; i < 4 && p < end; ++i) {
+        const unsigned char c = b[p++];
+        v = v << 7 | (c & 0x7fu);
+        if (!(c & 0x80)) break;
+      }
+      return v;
+    };
+    std::uint64_t tick = 0;
+    unsigned char status = 0;
+    while (p < end) {
+      tick += number();
+      if (p >= end) break;
+      if (b[p] & 0x80) status = b[p++];
+      if (status == 0xFF) {
+        if (p >= end) break;
+        const unsigned char type = b[p++];
+        const std::uint64_t length = number();
+        if (type == 0x51 && length == 3 && p + 3 <= end) tempos[tick] = BigEndian(&b[p], 3);
+        p += static_cast<std::size_t>(std::min<std::uint64_t>(length, end - p));
+        if (type == 0x2F) break;
+      } else if (status == 0xF0 || status == 0xF7) {
+        const std::uint64_t length = number();
+        p += static_cast<std::size_t>(std::min<std::uint64_t>(length, end - p));
+      } else if (status >= 0x80) {
+        p += (status & 0xF0) == 0xC0 || (status & 0xF0) == 0xD0 ? 1 : 2;
+      } else {
+        return std::nullopt;  // data without a status
+      }
+    }
+    endTick = std::max(endTick, tick);
+  }
+  if (division & 0x8000) {  // SMPTE: frames a second and ticks a frame
+    const int fps = -static_cast<signed char>(division >> 8);
+    const unsigned perFrame = division & 0xff;
+    if (fps <= 0 || perFrame == 0) return std::nullopt;
+    return static_cast<double>(endTick) / (fps * perFrame);
+  }
+  if (division == 0) return std::nullopt;
+  double seconds = 0;
+  std::uint64_t from = 0;
+  std::uint32_t tempo = 500000;  // 120 beats a minute until told otherwise
+  for (const auto& [tick, next] : tempos) {
+    if (tick >= endTick) break;
+    seconds += static_cast<double>(tick - from) * tempo / 1e6 / division;
+    from = tick;
+    tempo = next;
+  }
+  return seconds + static_cast<double>(endTick - from) * tempo / 1e6 / division;
+}
+
+// Calls a function at a moment unless cancelled first, on a thread of its
+// own.
+class Alarm {
+ public:
+  ~Alarm() { Cancel(); }
+  void Set(std::chrono::steady_clock::time_point at, std::function<void()> ring) {
+    Cancel();
+    thread_ = std::jthread([at, ring = std::move(ring)](std::stop_token stop) {
+      std::mutex mutex;
+      std::condition_variable_any wake;
+      std::unique_lock lock(mutex);
+      wake.wait_until(lock, stop, at, [] { return false; });
+      if (!stop.stop_requested()) ring();
+    });
+  }
+  void Cancel() {
+    if (!thread_.joinable()) return;
+    thread_.request_stop();
+    thread_.join();
+  }
+
+ private:
+  std::jthread thread_;
+};
+
 class SdlPlayer final : public MediaPlayer {
  public:
   explicit SdlPlayer(UiPoster post) : post_(std::move(post)) {}
@@ -132,6 +234,16 @@ class SdlPlayer final : public MediaPlayer {
   void CutShort(NotifyValue value);
 
   UiPoster post_;
+  // A MIDI melody ends with its last event, as the media-control interface
+  // reports it: fluidsynth reports its end only when every voice has died
+  // away, seconds of silence later.
+  std::optional<double> midiSeconds_;
+  Alarm midiEnd_;
+  // The last MIDI melody closed, kept with its file's bytes: each load
+  // reads the whole sound font again, a pause a looped melody (or one that
+  // comes back after a WAV) would make every time round.
+  Mix_Music* keptMidi_ = nullptr;
+  std::vector<unsigned char> keptMidiBytes_, midiBytes_;
   std::shared_ptr<SdlPlayer*> self_ = std::make_shared<SdlPlayer*>(this);
   std::string fileName_;
   const sdl::SdlApi* sdl_ = nullptr;  // set by the first OpenAudio that finds the libraries
@@ -152,6 +264,7 @@ void SDLCALL MusicFinished() {
 }
 
 SdlPlayer::~SdlPlayer() {
+  midiEnd_.Cancel();
   if (audioOpen_) CloseAudio();
 }
 
@@ -203,6 +316,7 @@ void SdlPlayer::CloseAudio() {
     sdl_->FreeMusic(music_);
     music_ = nullptr;
   }
+  if (keptMidi_ != nullptr) sdl_->FreeMusic(std::exchange(keptMidi_, nullptr));
   sdl_->HookMusicFinished(nullptr);
   sdl_->CloseAudio();
   sdl_->Quit();
@@ -223,6 +337,20 @@ void SdlPlayer::Open() {
     sdl_->RWclose(file);
     throw MediaError(fileName_ + " is no " + format->extension + " file");
   }
+  midiBytes_.clear();
+  if (format->type == MUS_MID) {
+    std::ifstream in(fileName_, std::ios::binary);
+    midiBytes_.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  midiSeconds_ = format->type == MUS_MID ? MidiSeconds(midiBytes_) : std::nullopt;
+  if (keptMidi_ != nullptr && format->type == MUS_MID && midiBytes_ == keptMidiBytes_) {
+    sdl_->RWclose(file);
+    music_ = std::exchange(keptMidi_, nullptr);
+    return;
+  }
+  // Another MIDI melody takes the kept one's place; a melody of another
+  // format leaves it for the MIDI melody that may come back after it.
+  if (keptMidi_ != nullptr && format->type == MUS_MID) sdl_->FreeMusic(std::exchange(keptMidi_, nullptr));
   // Frees `file` whether it succeeds or not.
   music_ = sdl_->LoadMUSType_RW(file, format->type, SDL_TRUE);
   if (music_ == nullptr) throw MediaError("cannot open " + fileName_ + ": " + sdl_->GetError());
@@ -231,6 +359,7 @@ void SdlPlayer::Open() {
 void SdlPlayer::Play() {
   if (music_ == nullptr) throw MediaError("nothing is open");
   CutShort(NotifyValue::Superseded);
+  midiEnd_.Cancel();
   // Halt first with no report wanted, so that neither the old melody's end
   // nor the halt is taken for the new melody's end.
   {
@@ -252,16 +381,35 @@ void SdlPlayer::Play() {
     reportPending_ = false;
     throw MediaError("cannot play " + fileName_ + ": " + sdl_->GetError());
   }
+  if (notify_ && midiSeconds_) {
+    const auto at = std::chrono::steady_clock::now() +
+                    std::chrono::microseconds(static_cast<std::int64_t>(*midiSeconds_ * 1e6));
+    midiEnd_.Set(at, [generation = generation_] {
+      std::lock_guard lock(hookMutex);
+      if (hookOwner != nullptr && hookGeneration == generation) {
+        hookOwner->PostReport(std::exchange(hookGeneration, 0), NotifyValue::Successful);
+      }
+    });
+  }
 }
 
 void SdlPlayer::Close() {
   if (music_ == nullptr) return;
+  midiEnd_.Cancel();
   {
     std::lock_guard lock(hookMutex);
     hookGeneration = 0;
   }
   sdl_->HaltMusic();
-  sdl_->FreeMusic(music_);
+  if (!midiBytes_.empty()) {
+    // Its synthesiser has read the whole file; nothing depends on the file.
+    if (keptMidi_ != nullptr) sdl_->FreeMusic(keptMidi_);
+    keptMidi_ = music_;
+    keptMidiBytes_ = std::move(midiBytes_);
+    midiBytes_.clear();
+  } else {
+    sdl_->FreeMusic(music_);
+  }
   music_ = nullptr;
   ++generation_;  // a report still queued for the closed melody is now stale
   CutShort(NotifyValue::Aborted);

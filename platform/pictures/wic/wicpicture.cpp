@@ -103,7 +103,7 @@ Decoded DecodeWithWic(const std::string& path, const GUID* container, bool keepT
   out.natural = swaps ? PictureSize{static_cast<int>(height), static_cast<int>(width)}
                       : PictureSize{static_cast<int>(width), static_cast<int>(height)};
   if (jpeg) {
-    const SizeHint fileHint = swaps ? SizeHint{hint.height, hint.width} : hint;
+    const SizeHint fileHint = swaps ? SizeHint{hint.height, hint.width, hint.fitInside} : hint;
     if (const int f = Reduction(width, height, fileHint); f > 1) {
       wic::Ptr<IWICBitmapScaler> scaler;
       Check(factory->CreateBitmapScaler(scaler.Out()), "cannot scale the picture");
