@@ -204,7 +204,9 @@ if [ "$way" = qemu ] && ! "$emulated/qemu_tls_probe" 500 >/dev/null 2>&1; then
 fi
 
 status=0
-ctest --test-dir "$build" --output-on-failure -j "$jobs" ${skip:+-E "$skip"} || status=1
+# One at a time: the programs share the prefix's Windows folder (two at a
+# time, the wallpaper test once found another's file at its target).
+ctest --test-dir "$build" --output-on-failure ${skip:+-E "$skip"} || status=1
 tested=$(elapsed)
 tests/windows/player_e2e.sh "$build" "$linux_build" || status=1
 echo "windows-tests: $way: build ${built}s, Wine prefix $((booted - built))s, test programs" \
