@@ -1,6 +1,7 @@
 // The MCI player: a WAV made in code plays to its end and reports it from
 // the message loop; closing reports no end; a file MCI cannot play is an
-// error the caller can take for silence.
+// error the caller can take for silence; a melody opened again inside the
+// report of its own end, as the saver loops one, plays on.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -10,6 +11,7 @@
 #include "platform/media/mci/mciplayer.h"
 #include "platform/shell/dirs.h"
 #include "platform/shell/files.h"
+#include "platform/shell/win32/winapi.h"
 #include "tests/support/melodies.h"
 
 namespace {
@@ -68,6 +70,40 @@ TEST(MciPlayer, ClosingCutsTheMelodyShortWithoutAnEnd) {
   PumpUntil(
       *app, [] { return false; }, 3500);
   EXPECT_FALSE(ended);
+  shell::RemoveFile(path);
+}
+
+// The saver closes a melody that has ended and opens the next inside that
+// report, while the driver's play thread is still returning through the
+// driver. Closing its last device must not unload the driver under that
+// thread: Wine's 32-bit mciwave.dll was unloaded, and the thread faulted at
+// the address after its mciDriverNotify call (every saver with music under
+// qemu within seconds, now and then natively).
+TEST(MciPlayer, AMelodyOpenedAgainInTheReportOfItsEndPlaysOn) {
+  const auto app = forms::win32::CreateApplication();
+  const auto player = media::CreateMciPlayer();
+  const std::string path = WriteMelody("mci-test-loop.wav", slidesaver::testing::SineWav(0.05, 440, 0.5));
+  int ends = 0;
+  bool driverStayed = true;
+  player->OnNotify = [&] {
+    if (player->GetNotifyValue() != media::NotifyValue::Successful) return;
+    ++ends;
+    player->SetNotify(false);
+    player->Close();
+    driverStayed = driverStayed && GetModuleHandleW(L"mciwave.dll") != nullptr;
+    player->Open();
+    player->SetNotify(true);
+    player->Play();
+  };
+  player->SetFileName(path);
+  player->Open();
+  player->SetNotify(true);
+  player->Play();
+  EXPECT_TRUE(PumpUntil(
+      *app, [&] { return ends >= 30; }, 60000));
+  EXPECT_TRUE(driverStayed) << "closing the last waveaudio device unloaded its driver";
+  player->SetNotify(false);
+  player->Close();
   shell::RemoveFile(path);
 }
 

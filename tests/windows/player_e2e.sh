@@ -96,9 +96,13 @@ bmp_halves 64 48 '\000\000\377' '\377\000\000' "$work/halves.bmp"
 bmp_halves 16 12 '\000\377\000' '\000\377\000' "$work/preview.bmp"
 wav_silence "$work/quiet.wav"
 saver="$work/WineTest.scr"
+# Where the emulator cannot run a saver with music, windows-tests.sh says
+# why in $SLIDESAVER_WINE_NO_MUSIC, and the saver is made without.
+music=(--music "Z:$work/quiet.wav")
+[ -n "${SLIDESAVER_WINE_NO_MUSIC:-}" ] && music=()
 "$WINE" "$pack" create -o "Z:$saver" \
   --player "Z:$player" --title WineTest --seconds 60 --stretch --speed 7 --effects 1-20 \
-  --preview "Z:$work/preview.bmp" --music "Z:$work/quiet.wav" "Z:$work/halves.bmp" \
+  --preview "Z:$work/preview.bmp" "${music[@]}" "Z:$work/halves.bmp" \
   > "$work/pack.log" 2>&1 || { cat "$work/pack.log"; fail "slidesaver-pack.exe create"; }
 [ -s "$saver" ] || { echo "no saver was made"; exit 1; }
 echo "ok: slidesaver-pack.exe made a saver with the Windows player"
@@ -128,7 +132,9 @@ else
   "$x11shot" "$shots/saver-failed.png" >/dev/null 2>&1 || true
   fail "/s did not show the picture (screenshot: $shots/saver-failed.png)"
 fi
-if [ -e "$work/melody-seen" ] && wait_for 10 eval '! melody_file' && running "$pid"; then
+if [ -n "${SLIDESAVER_WINE_NO_MUSIC:-}" ]; then
+  echo "skipped: the melody played to its end: $SLIDESAVER_WINE_NO_MUSIC"
+elif [ -e "$work/melody-seen" ] && wait_for 10 eval '! melody_file' && running "$pid"; then
   echo "ok: MCI played the melody to its end while the saver ran (its file is gone)"
 else
   fail "the melody's file is still there: MCI did not report its end"

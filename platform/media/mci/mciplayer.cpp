@@ -37,6 +37,29 @@ const wchar_t* DeviceFor(const std::wstring& path) {
   return nullptr;
 }
 
+// Keeps the driver of an open device's type loaded until the process ends.
+// A driver posts MM_MCINOTIFY from its play thread and then returns through
+// its own code; a device closed in that report was the driver's last, which
+// unloaded it under the returning thread (Wine's mciwave.dll faulted at the
+// return address after its mciDriverNotify call, every few seconds under
+// qemu and now and then natively). The drivers are the system's own DLLs,
+// named per type under MCI32.
+void PinDriver(const wchar_t* type) {
+  HKEY key = nullptr;
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"Software\\Microsoft\\Windows NT\\CurrentVersion\\MCI32", 0,
+                    KEY_QUERY_VALUE, &key) != ERROR_SUCCESS) {
+    return;
+  }
+  wchar_t driver[MAX_PATH + 1] = {};
+  DWORD size = MAX_PATH * sizeof(wchar_t);
+  DWORD kind = 0;
+  const LONG read = RegQueryValueExW(key, type, nullptr, &kind, reinterpret_cast<BYTE*>(driver), &size);
+  RegCloseKey(key);
+  if (read != ERROR_SUCCESS || kind != REG_SZ) return;
+  HMODULE module = nullptr;
+  GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_PIN, driver, &module);
+}
+
 std::string MciMessage(MCIERROR error) {
   wchar_t text[256] = {};
   if (!mciGetErrorStringW(error, text, 256)) return "MCI error " + std::to_string(error);
@@ -85,6 +108,7 @@ class MciPlayer final : public MediaPlayer {
                                            reinterpret_cast<DWORD_PTR>(&open));
     if (error) throw MediaError("cannot open " + shell::win32::Narrow(fileName_) + ": " + MciMessage(error));
     device_ = open.wDeviceID;
+    PinDriver(type);
   }
 
   void Play() override {
