@@ -47,17 +47,22 @@ double Frames::DueTime(std::int64_t frame) const {
   return static_cast<double>(length_.count()) * static_cast<double>(frame) / static_cast<double>(planned_);
 }
 
+std::int64_t Frames::DueBy(double nanoseconds) const {
+  if (length_.count() == 0) return planned_;
+  return static_cast<std::int64_t>(
+      std::floor(nanoseconds * static_cast<double>(planned_) / static_cast<double>(length_.count())));
+}
+
+std::int64_t Frames::SlotFrom(double nanoseconds) const {
+  return static_cast<std::int64_t>(std::ceil(nanoseconds / static_cast<double>(period_.count())));
+}
+
 bool Frames::Decide(std::int64_t frame) {
   if (!pacing_.clocked || frame >= planned_) return true;
   const Clock::time_point now = Host().Now();
   const std::int64_t next = std::max(lastSlot_ + 1, SlotAt(now) + 1);
   // The frame due at the next refresh, or one due later: shown then.
-  const double nextTime = static_cast<double>(next) * static_cast<double>(period_.count());
-  const auto dueThen = length_.count() == 0
-                           ? planned_
-                           : static_cast<std::int64_t>(std::floor(nextTime * static_cast<double>(planned_) /
-                                                                  static_cast<double>(length_.count())));
-  if (frame >= dueThen) return true;
+  if (frame >= DueBy(static_cast<double>(next) * static_cast<double>(period_.count()))) return true;
   // Behind, and a whole refresh went by since the last update: the screen
   // moves on with the frame in hand (drawn whole), so that it keeps moving
   // and input keeps being handled where frames cost more than their share.
@@ -97,9 +102,7 @@ void Frames::Pause() {
   const std::int64_t frame = ++drawn_;
   // The last frame goes out with the final full copy, from Finish.
   if (!shown || frame >= planned_) return;
-  const auto dueSlot =
-      static_cast<std::int64_t>(std::ceil(DueTime(frame) / static_cast<double>(period_.count())));
-  ShowAtSlot(std::max(lastSlot_ + 1, dueSlot));
+  ShowAtSlot(std::max(lastSlot_ + 1, SlotFrom(DueTime(frame))));
 }
 
 void Frames::PauseWithExtraSleep(int milliseconds) {
@@ -118,9 +121,7 @@ void Frames::EndWithoutPause() { ++drawn_; }
 void Frames::Finish() {
   // Cut short, the complete picture goes out as soon as the caller lets it.
   if (!pacing_.clocked || Aborted() || planned_ < 0) return;
-  const auto dueSlot = static_cast<std::int64_t>(
-      std::ceil(static_cast<double>(length_.count()) / static_cast<double>(period_.count())));
-  ShowAtSlot(std::max(lastSlot_ + 1, dueSlot));
+  ShowAtSlot(std::max(lastSlot_ + 1, SlotFrom(static_cast<double>(length_.count()))));
 }
 
 int ResolveEffect(int effect, gdi::RandomGenerator& g) {

@@ -80,7 +80,9 @@ class Frames {
   using Clock = TransitionHost::Clock;
   // Refresh slot j starts at start_ + j * period_.
   std::int64_t SlotAt(Clock::time_point t) const;
-  double DueTime(std::int64_t frame) const;  // nanoseconds after start_
+  double DueTime(std::int64_t frame) const;       // nanoseconds after start_
+  std::int64_t DueBy(double nanoseconds) const;   // frames due by then
+  std::int64_t SlotFrom(double nanoseconds) const;  // the first slot at or after
   bool Decide(std::int64_t frame);
   void ShowAtSlot(std::int64_t slot);
 
