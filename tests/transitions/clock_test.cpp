@@ -159,7 +159,7 @@ TEST(FrameClock, ADelayedRunSleepsAndShowsEveryFrame) {
 // The frames the delay gives for effect e: the image at every pause, then
 // (for a family that ends without a pause) as the family left it; and how
 // many it planned.
-struct Design {
+struct Delayed {
   std::vector<gdi::Bitmap> frames;
   std::int64_t planned = 0;
   std::int64_t drawn = 0;
@@ -168,13 +168,13 @@ struct Design {
 constexpr int kW = 64, kH = 48, kN = 64;
 constexpr std::uint32_t kSeed = 99;
 
-Design DesignFrames(int effect) {
+Delayed FramesWithADelay(int effect) {
   gdi::Bitmap image = TaggedPicture(kW, kH, false);
   gdi::Bitmap picture = TaggedPicture(kW, kH, true);
   gdi::Canvas canvas(image);
   const gdi::Canvas source(picture);
   RecordingHost host(&image);
-  Design d;
+  Delayed d;
   {
     const RunScope scope(host.run, kN);
     Frames frames(host.run, Pacing::Delay(0), kW);
@@ -196,7 +196,7 @@ struct Machine {
 // Every effect on a clock that makes it skip frames: each update is a frame
 // the delay gives, later than the one before, and the end is the complete
 // picture.
-TEST(ClockedTransitions, EveryUpdateIsAFrameOfTheDesignAndTheLastIsTheWholePicture) {
+TEST(ClockedTransitions, EveryUpdateIsAFrameTheDelayGivesAndTheLastIsTheWholePicture) {
   const Machine machines[] = {
       // Few refreshes for the frames: most are skipped.
       {"fast", microseconds(20), microseconds(200), milliseconds(100)},
@@ -209,9 +209,9 @@ TEST(ClockedTransitions, EveryUpdateIsAFrameOfTheDesignAndTheLastIsTheWholePictu
   for (const Machine& m : machines) {
     int skipping = 0;
     for (int e = 1; e <= kLastEffect; ++e) {
-      const Design design = DesignFrames(e);
+      const Delayed delayed = FramesWithADelay(e);
       const std::string where = std::string(m.name) + " machine, effect " + std::to_string(e);
-      ASSERT_EQ(design.planned, design.drawn) << where << ": the plan is the frames the family draws";
+      ASSERT_EQ(delayed.planned, delayed.drawn) << where << ": the plan is the frames the family draws";
 
       gdi::Bitmap image = TaggedPicture(kW, kH, false);
       gdi::Canvas canvas(image);
@@ -225,7 +225,7 @@ TEST(ClockedTransitions, EveryUpdateIsAFrameOfTheDesignAndTheLastIsTheWholePictu
         Frames frames(host.run, Pacing::Clock(), kW);
         gdi::Rng().Seed(kSeed);
         RunEffectFamily(frames, canvas, source, e);
-        EXPECT_EQ(frames.Drawn(), design.drawn) << where;
+        EXPECT_EQ(frames.Drawn(), delayed.drawn) << where;
         canvas.Draw(0, 0, picture);
         frames.Finish();
       }
@@ -234,15 +234,15 @@ TEST(ClockedTransitions, EveryUpdateIsAFrameOfTheDesignAndTheLastIsTheWholePictu
       std::size_t next = 0;
       for (std::size_t i = 0; i + 1 < host.frames.size(); ++i) {
         std::size_t k = next;
-        while (k < design.frames.size() && !(design.frames[k] == host.frames[i])) ++k;
-        ASSERT_LT(k, design.frames.size()) << where << ": update " << i << " is no frame of the design after "
+        while (k < delayed.frames.size() && !(delayed.frames[k] == host.frames[i])) ++k;
+        ASSERT_LT(k, delayed.frames.size()) << where << ": update " << i << " is none of the delayed run's frames after "
                                            << next;
         next = k + 1;
       }
       for (std::size_t i = 1; i < host.shownAt.size(); ++i) {
         EXPECT_LT(SlotOf(host.shownAt[i - 1], m.period), SlotOf(host.shownAt[i], m.period)) << where;
       }
-      if (host.frames.size() < design.frames.size()) ++skipping;
+      if (host.frames.size() < delayed.frames.size()) ++skipping;
       if (std::string(m.name) == "fast") {
         // On time: the complete picture comes with the refresh after N x 4096 / W ms.
         EXPECT_GE(host.shownAt.back(), ClockedDuration(kN, kW)) << where;
