@@ -405,7 +405,8 @@ TEST_F(PackToolTest, ThePlayerIsFoundBesideTheToolInTheBuildTreeOrOnPath) {
     }
     ASSERT_EQ(r.status, 0) << r.err;
     const Bytes saver = ReadBytes(Path("a.scr"));
-    const std::string head(saver.begin(), saver.begin() + 12 + static_cast<std::ptrdiff_t>(std::strlen(c.used)));
+    const auto headSize = static_cast<std::ptrdiff_t>(12 + std::strlen(c.used));
+    const std::string head(saver.begin(), saver.begin() + headSize);
     EXPECT_EQ(head, std::string("#!/bin/sh\n# ") + c.used);
     EXPECT_EQ(ReadPackageInfo(Path("a.scr")).Texts.Title, "a");  // the output's name
   }
@@ -450,7 +451,8 @@ TEST_F(PackToolTest, VerifySaysAFileCutShortIsTruncated) {
   // A real program as the player (the tool itself), so its headers say
   // where it ends.
   const std::string saver = Path("s.scr");
-  ASSERT_EQ(Pack({"create", "-o", saver, "--player", PackToolPath(), "--preview", preview, jpg, bmp}).status, 0);
+  ASSERT_EQ(Pack({"create", "-o", saver, "--player", PackToolPath(), "--preview", preview, jpg, bmp}).status,
+            0);
   const Bytes whole = ReadBytes(saver);
   const Bytes tool = ReadBytes(PackToolPath());
   const std::size_t package = whole.size() - tool.size();
