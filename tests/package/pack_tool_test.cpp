@@ -398,8 +398,11 @@ TEST_F(PackToolTest, ThePlayerIsFoundBesideTheToolInTheBuildTreeOrOnPath) {
 #endif
     if (!*c.used) {
       EXPECT_EQ(r.status, 1);
-      for (const std::string& want : {beside, inTree, std::string("on PATH"), std::string("--player")}) {
-        EXPECT_NE(r.err.find(want), std::string::npos) << want << " in " << r.err;
+      std::string err = r.err;  // Windows names its own paths with backslashes
+      std::replace(err.begin(), err.end(), '\\', '/');
+      for (std::string want : {beside, inTree, std::string("on PATH"), std::string("--player")}) {
+        std::replace(want.begin(), want.end(), '\\', '/');
+        EXPECT_NE(err.find(want), std::string::npos) << want << " in " << r.err;
       }
       continue;
     }
