@@ -134,16 +134,20 @@ int PeakAt4k() {
     pictures.push_back(path);
   }
   const std::string saver = work / "saver4k.scr";
-  bench::PackSaver(saver, {"--seconds", "1", "--resize", "--effects", "1-108", "--speed", "10", "--no-preview"},
+  bench::PackSaver(saver,
+                   {"--seconds", "1", "--resize", "--effects", "1-108", "--speed", "10", "--no-preview"},
                    pictures);
   bench::SaverProcess player(saver, work.Path());
   // Full screen pictures of 16:9 cover the centre; the photograph's 3:2 does too.
-  auto centre = [](int i) { return bench::ExpectedPixel{kWidth4k / 2, kHeight4k / 2, gdi::PixelFromColor(PictureColor(i))}; };
+  auto centre = [](int i) {
+    return bench::ExpectedPixel{kWidth4k / 2, kHeight4k / 2, gdi::PixelFromColor(PictureColor(i))};
+  };
   if (!bench::WaitForPixels(probe, {centre(0)}, kTolerance, std::chrono::seconds(60), &player)) {
     throw std::runtime_error("the first picture never showed; see " + work.Path() + "/output.log");
   }
   for (int seen = 1; seen <= kPictures; ++seen) {
-    if (!bench::WaitForPixels(probe, {centre(seen % kPictures)}, kTolerance, std::chrono::seconds(30), &player)) {
+    if (!bench::WaitForPixels(probe, {centre(seen % kPictures)}, kTolerance, std::chrono::seconds(30),
+                              &player)) {
       throw std::runtime_error("picture change " + std::to_string(seen) + " never came");
     }
   }

@@ -72,12 +72,14 @@ std::optional<std::int64_t> ElfExtent(const HeaderBytes& f) {
     const std::int64_t sh = static_cast<std::int64_t>(*shoff + i * *shentsize);
     const auto type = f.At(sh + 4, 4), offset = f.At(sh + 24, 8), size = f.At(sh + 32, 8);
     if (!type || !offset || !size) break;  // the table is cut off: it alone ends past the file
-    if (*type != 8) end = std::max(end, static_cast<std::int64_t>(*offset + *size));  // 8: no bits in the file
+    // Type 8 sections take no room in the file.
+    if (*type != 8) end = std::max(end, static_cast<std::int64_t>(*offset + *size));
   }
   return end;
 }
 
-// Where a PE program ends: its sections' raw data and its certificate table.
+// Where a PE program ends: its sections' raw data, its certificate table and
+// its symbols.
 std::optional<std::int64_t> PeExtent(const HeaderBytes& f) {
   const auto lfanew = f.At(0x3c, 4);
   if (!lfanew || f.At(static_cast<std::int64_t>(*lfanew), 4) != 0x00004550u) return std::nullopt;  // "PE\0\0"
@@ -86,10 +88,21 @@ std::optional<std::int64_t> PeExtent(const HeaderBytes& f) {
   const std::int64_t optional = coff + 20;
   const auto magic = f.At(optional, 2);
   if (!sections || !optionalSize || !magic) return std::nullopt;
-  std::int64_t end = optional + static_cast<std::int64_t>(*optionalSize) + 40 * static_cast<std::int64_t>(*sections);
+  std::int64_t end =
+      optional + static_cast<std::int64_t>(*optionalSize) + 40 * static_cast<std::int64_t>(*sections);
   const std::int64_t directories = optional + (*magic == 0x20b ? 112 : 96);
   const auto certOffset = f.At(directories + 4 * 8, 4), certSize = f.At(directories + 4 * 8 + 4, 4);
-  if (certOffset && certSize && *certSize) end = std::max(end, static_cast<std::int64_t>(*certOffset + *certSize));
+  if (certOffset && certSize && *certSize) {
+    end = std::max(end, static_cast<std::int64_t>(*certOffset + *certSize));
+  }
+  // An unstripped MinGW program keeps a COFF symbol table and its string
+  // table after its sections.
+  const auto symbols = f.At(coff + 8, 4), symbolCount = f.At(coff + 12, 4);
+  if (symbols && symbolCount && *symbols && *symbolCount) {
+    const std::int64_t strings = static_cast<std::int64_t>(*symbols + 18 * *symbolCount);
+    const auto stringsSize = f.At(strings, 4);
+    end = std::max(end, strings + static_cast<std::int64_t>(stringsSize.value_or(4)));
+  }
   for (std::int64_t i = 0; i < static_cast<std::int64_t>(*sections); ++i) {
     const std::int64_t sh = optional + static_cast<std::int64_t>(*optionalSize) + 40 * i;
     const auto size = f.At(sh + 16, 4), pointer = f.At(sh + 20, 4);

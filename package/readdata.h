@@ -76,9 +76,9 @@ class ReaderHost {
 bool ReadData(bool ConfigMode, LoadedPackage& loaded, ReaderHost& host);
 
 // The package's preview picture, copied to "SSIMG.BMP" in the temporary
-// directory, read as a bitmap and deleted again; nullopt when the file has no package, no
-// preview, or a preview that cannot be read, so the window shows its own
-// colour. A failure to open the file is not caught.
+// directory, read as a bitmap and deleted again; nullopt when the file has no
+// package, no preview, or a preview that cannot be read, so the window shows
+// its own colour. A failure to open the file is not caught.
 std::optional<gdi::Bitmap> LoadPreviewImage(const std::string& exePath);
 
 // Copies a picture or melody into destPath. Throws PackageError when the

@@ -224,8 +224,8 @@ std::string DefaultPlayer() {
     if (entry.empty() || !shell::Utf8Path(entry).is_absolute()) continue;
     if (isFile(entry + "/" + kPlayer)) return entry + "/" + kPlayer;
   }
-  throw std::runtime_error("no player found: tried " + candidates[0] + ", " + candidates[1] + " and " + kPlayer +
-                           " on PATH (give one with --player FILE)");
+  throw std::runtime_error("no player found: tried " + candidates[0] + ", " + candidates[1] + " and " +
+                           kPlayer + " on PATH (give one with --player FILE)");
 }
 
 void CheckPlayer(const std::string& path) {
@@ -331,7 +331,7 @@ int PackCreate(const std::vector<std::string>& argv) {
     }
     spec.PreviewPath = drawnPreview->Path();
     slidesaver::PlanSaverFromFiles(player, spec);
-    std::printf("preview: %s over the background, %dx%d (--preview FILE to give one, --no-preview for none)\n",
+    std::printf("preview: %s over the background, %dx%d (--preview FILE gives one, --no-preview none)\n",
                 spec.Pictures.empty() ? "nothing" : ("the first picture, " + spec.Pictures[0].Path).c_str(),
                 kPreviewWidth, kPreviewHeight);
   }

@@ -34,7 +34,8 @@ gdi::Bitmap Shrink(const gdi::Bitmap& big) {
         }
       }
       constexpr unsigned n = kScale * kScale;
-      small.Set(x, y, 0xff000000u | (sum[0] + n / 2) / n << 16 | (sum[1] + n / 2) / n << 8 | (sum[2] + n / 2) / n);
+      const auto mean = [&](int channel) { return (sum[static_cast<std::size_t>(channel)] + n / 2) / n; };
+      small.Set(x, y, 0xff000000u | mean(0) << 16 | mean(1) << 8 | mean(2));
     }
   }
   return small;

@@ -66,7 +66,8 @@ class DesktopTest : public testsupport::PlayerSandbox<kWidth, kHeight> {
 
   std::string Saver() { return testing::BuildSaver(Path("saver.scr"), parts_); }
   std::unique_ptr<ChildProcess> Start(const std::vector<std::string>& prefix, const std::string& package,
-                                      const std::vector<std::string>& args, const std::string& player = kPlayer) {
+                                      const std::vector<std::string>& args,
+                                      const std::string& player = kPlayer) {
     std::vector<std::string> argv = prefix;
     argv.insert(argv.end(), {player, "--package", package});
     argv.insert(argv.end(), args.begin(), args.end());

@@ -352,7 +352,8 @@ TEST_F(PlayerTest, ALoopedMelodyStartsAgainAtOnceAndSoDoesTheNext) {
       {"MIDI looped", {{".mid", testing::NotesMidi(keys)}}, 3.0},
       {"MP3 looped", {{".mp3", testing::HumMp3(39)}}, 1.02},
       {"MIDI then WAV, looped",
-       {{".mid", testing::NotesMidi({60, 64, 67, 72, 67, 64, 60, 64})}, {".wav", testing::SineWav(1.0, 440, 0.4)}},
+       {{".mid", testing::NotesMidi({60, 64, 67, 72, 67, 64, 60, 64})},
+        {".wav", testing::SineWav(1.0, 440, 0.4)}},
        2.0},
   };
   ::setenv("SDL_AUDIODRIVER", "disk", 1);
@@ -496,8 +497,9 @@ TEST_F(PlayerTest, NoModeLeavesATemporaryFileHoweverItEnds) {
       {"/s", Ending::Term},          {"/s", Ending::Int},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.mode) + " ended by " +
-                 (c.ending == Ending::Term ? "SIGTERM" : c.ending == Ending::Int ? "SIGINT" : "its pane's end"));
+    const char* ending =
+        c.ending == Ending::Term ? "SIGTERM" : c.ending == Ending::Int ? "SIGINT" : "its pane's end";
+    SCOPED_TRACE(std::string(c.mode) + " ended by " + ending);
     testsupport::X11Window pane(40, 40, 152, 112, gdi::RGB(255, 255, 255));
     const bool preview = std::string(c.mode) == "/p";
     std::vector<std::string> args = {c.mode};

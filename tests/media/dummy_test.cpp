@@ -60,7 +60,8 @@ TEST_P(DummyMelodyTest, PlaysToItsEndAndReportsOnceOnTheUiThread) {
 INSTANTIATE_TEST_SUITE_P(Formats, DummyMelodyTest,
                          ::testing::Values(Melody{"tone.wav", ShortTone}, Melody{"TONE.WAV", ShortTone},
                                            Melody{"notes.mid", ThreeNotes, true},
-                                           Melody{"Notes.Midi", ThreeNotes, true}, Melody{"hum.mp3", ShortHum}),
+                                           Melody{"Notes.Midi", ThreeNotes, true},
+                                           Melody{"hum.mp3", ShortHum}),
                          [](const auto& info) { return SafeName(info.param.name); });
 
 TEST_F(DummyPlayTest, APlayThatAskedForNoReportGetsNone) {

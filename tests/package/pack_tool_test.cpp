@@ -398,14 +398,18 @@ TEST_F(PackToolTest, ThePlayerIsFoundBesideTheToolInTheBuildTreeOrOnPath) {
 #endif
     if (!*c.used) {
       EXPECT_EQ(r.status, 1);
-      for (const std::string& want : {beside, inTree, std::string("on PATH"), std::string("--player")}) {
-        EXPECT_NE(r.err.find(want), std::string::npos) << want << " in " << r.err;
+      std::string err = r.err;  // Windows names its own paths with backslashes
+      std::replace(err.begin(), err.end(), '\\', '/');
+      for (std::string want : {beside, inTree, std::string("on PATH"), std::string("--player")}) {
+        std::replace(want.begin(), want.end(), '\\', '/');
+        EXPECT_NE(err.find(want), std::string::npos) << want << " in " << r.err;
       }
       continue;
     }
     ASSERT_EQ(r.status, 0) << r.err;
     const Bytes saver = ReadBytes(Path("a.scr"));
-    const std::string head(saver.begin(), saver.begin() + 12 + static_cast<std::ptrdiff_t>(std::strlen(c.used)));
+    const auto headSize = static_cast<std::ptrdiff_t>(12 + std::strlen(c.used));
+    const std::string head(saver.begin(), saver.begin() + headSize);
     EXPECT_EQ(head, std::string("#!/bin/sh\n# ") + c.used);
     EXPECT_EQ(ReadPackageInfo(Path("a.scr")).Texts.Title, "a");  // the output's name
   }
@@ -450,7 +454,8 @@ TEST_F(PackToolTest, VerifySaysAFileCutShortIsTruncated) {
   // A real program as the player (the tool itself), so its headers say
   // where it ends.
   const std::string saver = Path("s.scr");
-  ASSERT_EQ(Pack({"create", "-o", saver, "--player", PackToolPath(), "--preview", preview, jpg, bmp}).status, 0);
+  ASSERT_EQ(Pack({"create", "-o", saver, "--player", PackToolPath(), "--preview", preview, jpg, bmp}).status,
+            0);
   const Bytes whole = ReadBytes(saver);
   const Bytes tool = ReadBytes(PackToolPath());
   const std::size_t package = whole.size() - tool.size();

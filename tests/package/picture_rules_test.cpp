@@ -203,8 +203,9 @@ TEST_F(PictureRulesTest, AmongIconImagesOfOneSizeTheDeepestWinsWhenTheDirectoryS
   const Bytes poor = FourBitIconImage(32, gdi::RGB(255, 0, 0));
   for (const bool richFirst : {false, true}) {
     SCOPED_TRACE(richFirst ? "32-bit first" : "4-bit first");
-    const std::vector<std::pair<const Bytes*, int>> images = {
-        richFirst ? std::pair{&rich, 0} : std::pair{&poor, 16}, richFirst ? std::pair{&poor, 16} : std::pair{&rich, 0}};
+    const std::pair<const Bytes*, int> richEntry{&rich, 0}, poorEntry{&poor, 16};  // the colour byte
+    const std::vector<std::pair<const Bytes*, int>> images = {richFirst ? richEntry : poorEntry,
+                                                              richFirst ? poorEntry : richEntry};
     Bytes ico = {0, 0, 1, 0, 2, 0};
     std::size_t offset = 6 + 16 * images.size();
     for (const auto& [data, colours] : images) {

@@ -113,7 +113,8 @@ TEST_F(RegFileTest, TextInTheCodePageIsWrittenAsUtf8AndReadBackAsTheSameBytes) {
     const std::string text = ReadBytes(File());
     EXPECT_NE(text.find("=\"" + c.written + "\"\n"), std::string::npos) << text;
     if (std::string(c.what) == "Chinese") {
-      EXPECT_NE(text.find("[HKEY_CURRENT_USER\\Software\\Vistaloom\\我的假期照片]\n"), std::string::npos) << text;
+      EXPECT_NE(text.find("[HKEY_CURRENT_USER\\Software\\Vistaloom\\我的假期照片]\n"), std::string::npos)
+          << text;
       EXPECT_EQ(text.find("\\x", text.find('[')), std::string::npos) << text;
     }
     auto again = Open({"Software", "Vistaloom", c.bytes}, false);
@@ -122,11 +123,13 @@ TEST_F(RegFileTest, TextInTheCodePageIsWrittenAsUtf8AndReadBackAsTheSameBytes) {
   }
   // Written before the encoding line: every byte outside ASCII escaped, and
   // raw bytes (a person's edit) taken as they are.
-  const KeyNode old = ParseRegText("REGEDIT4\n\n[HKEY_CURRENT_USER\\\"\\xce\\xd2\"]\n\"T\"=\"\\xce\\xd2\xc4\"\n", "user.reg");
+  const KeyNode old =
+      ParseRegText("REGEDIT4\n\n[HKEY_CURRENT_USER\\\"\\xce\\xd2\"]\n\"T\"=\"\\xce\\xd2\xc4\"\n", "user.reg");
   ASSERT_NE(old.Find({"\xce\xd2"}), nullptr);
   EXPECT_EQ(old.Find({"\xce\xd2"})->values.at("T"), Value(std::string("\xce\xd2\xc4")));
   // With it, text a person typed that GBK cannot hold is an error naming its line.
-  const std::string utf8 = "REGEDIT4\n; Encoding: utf-8\n[HKEY_CURRENT_USER\\A]\n\"T\"=\"\xf0\x9f\x98\x80\"\n";
+  const std::string utf8 =
+      "REGEDIT4\n; Encoding: utf-8\n[HKEY_CURRENT_USER\\A]\n\"T\"=\"\xf0\x9f\x98\x80\"\n";
   try {
     ParseRegText(utf8, "user.reg");
     ADD_FAILURE() << "an emoji went into GBK";

@@ -272,7 +272,9 @@ TEST_F(WindowTest, WithNothingToShowTheBackgroundShowsAndEachSkipIsLoggedOnce) {
       parts.spec.Pictures[i].Path = Path("in/damaged-" + std::to_string(i));
       testing::WriteBytes(parts.spec.Pictures[i].Path, Bytes(100, 0x42));
     }
-    if (c.background) parts.spec.Background = MemberSource{Write("in/tile.bmp", testing::BmpFile(tile)), ".bmp"};
+    if (c.background) {
+      parts.spec.Background = MemberSource{Write("in/tile.bmp", testing::BmpFile(tile)), ".bmp"};
+    }
     // The screen as another program left it.
     gdi::Canvas& screen = app_.form.ImageCanvas();
     screen.SetBrushColor(gdi::RGB(0, 0, 0));

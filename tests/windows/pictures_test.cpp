@@ -72,11 +72,13 @@ TEST(WicPictures, GifKeepsItsTransparencyAsTheMask) {
 }
 
 TEST(WicPictures, JpegIsReducedWhileItStillCoversTheHint) {
+  // Eighths of the size, as libjpeg scales on Linux; fitted inside, one side is enough.
   const std::string path = WriteTemp("wic-test.jpg", pictures::EncodeJpeg(Quarters(64, 48), 95));
   struct Case {
     pictures::SizeHint hint;
     int width, height;
-  } cases[] = {{{}, 64, 48}, {{32, 24}, 32, 24}, {{20, 10}, 32, 24}, {{16, 12}, 16, 12}, {{1, 1}, 8, 6}};
+  } cases[] = {{{}, 64, 48}, {{32, 24}, 32, 24}, {{20, 10}, 24, 18}, {{16, 12}, 16, 12}, {{1, 1}, 8, 6},
+               {{40, 10}, 40, 30}, {{40, 10, true}, 16, 12}};
   for (const Case& c : cases) {
     pictures::PictureSize natural;
     const gdi::Bitmap got = pictures::LoadPicture(path, c.hint, &natural);

@@ -51,17 +51,17 @@ gdi::Bitmap Upright(const gdi::Bitmap& stored, int orientation) {
   return shown;
 }
 
-// 1, 2, 4 or 8: the largest reduction that still covers the hint on both
-// sides, as a JPEG decoder's DCT scaling would choose it.
-int Reduction(UINT width, UINT height, SizeHint hint) {
-  if (hint.width <= 0 && hint.height <= 0) return 1;
-  int factor = 1;
-  for (int f = 2; f <= 8; f *= 2) {
-    const UINT w = (width + f - 1) / f, h = (height + f - 1) / f;
-    if (static_cast<int>(w) < hint.width || static_cast<int>(h) < hint.height) break;
-    factor = f;
+// The smallest of 1/8, 2/8, ... 8/8 of the picture's size, in eighths, that
+// still covers the hint (both sides, or one when fitted inside it), as the
+// JPEG decoder of the Linux build chooses it.
+int Eighths(UINT width, UINT height, SizeHint hint) {
+  if (hint.width <= 0 && hint.height <= 0) return 8;
+  for (int k = 1; k < 8; ++k) {
+    const auto w = static_cast<int>((width * k + 7) / 8), h = static_cast<int>((height * k + 7) / 8);
+    const bool wide = w >= hint.width, high = h >= hint.height;
+    if (hint.fitInside ? (hint.width > 0 && wide) || (hint.height > 0 && high) : wide && high) return k;
   }
-  return factor;
+  return 8;
 }
 
 struct Decoded {
@@ -104,11 +104,11 @@ Decoded DecodeWithWic(const std::string& path, const GUID* container, bool keepT
                       : PictureSize{static_cast<int>(width), static_cast<int>(height)};
   if (jpeg) {
     const SizeHint fileHint = swaps ? SizeHint{hint.height, hint.width, hint.fitInside} : hint;
-    if (const int f = Reduction(width, height, fileHint); f > 1) {
+    if (const int k = Eighths(width, height, fileHint); k < 8) {
       wic::Ptr<IWICBitmapScaler> scaler;
       Check(factory->CreateBitmapScaler(scaler.Out()), "cannot scale the picture");
-      width = (width + f - 1) / f;
-      height = (height + f - 1) / f;
+      width = (width * static_cast<UINT>(k) + 7) / 8;
+      height = (height * static_cast<UINT>(k) + 7) / 8;
       Check(scaler->Initialize(source.get(), width, height, WICBitmapInterpolationModeFant),
             "cannot scale the picture");
       source = wic::Ptr<IWICBitmapSource>(scaler.get());
