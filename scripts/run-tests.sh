@@ -9,5 +9,7 @@ export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
 ctest --test-dir "$build" --output-on-failure -j 2
 # The Windows saver under Wine; says so and skips where Wine is missing.
 "$(dirname "$0")/windows-tests.sh" "$build"
+# The portable core's tests as i386 code.
+"$(dirname "$0")/i386-core-tests.sh"
 # The package reader's fuzz target, for a bounded time (clang only).
 "$(dirname "$0")/fuzz-package.sh" "${FUZZ_SECONDS:-25}"
