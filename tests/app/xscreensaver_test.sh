@@ -105,19 +105,31 @@ height=480
 # for everyone, as root's X servers leave it.
 mkdir -p /tmp/.X11-unix
 chmod 1777 /tmp/.X11-unix
+# Another test may take the display number between the look and the start:
+# then the next free one is tried.
 n=120
-while [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; do n=$((n + 1)); done
-as_user Xvfb ":$n" -screen 0 "${width}x${height}x24" -nolisten tcp -fbdir "$home/fb" \
-  >"$work/xvfb.log" 2>&1 &
-xvfb=$!
-tries=0
-until xdpyinfo -display ":$n" >/dev/null 2>&1; do
-  tries=$((tries + 1))
-  if [ "$tries" -gt 100 ] || ! kill -0 "$xvfb" 2>/dev/null; then
-    echo "FAIL: Xvfb :$n did not start"; cat "$work/xvfb.log"; exit 1
+started=""
+for attempt in 1 2 3 4 5; do
+  while [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; do n=$((n + 1)); done
+  as_user Xvfb ":$n" -screen 0 "${width}x${height}x24" -nolisten tcp -fbdir "$home/fb" \
+    >"$work/xvfb.log" 2>&1 &
+  xvfb=$!
+  tries=0
+  until xdpyinfo -display ":$n" >/dev/null 2>&1; do
+    tries=$((tries + 1))
+    if [ "$tries" -gt 100 ] || ! kill -0 "$xvfb" 2>/dev/null; then break; fi
+    sleep 0.1
+  done
+  if xdpyinfo -display ":$n" >/dev/null 2>&1; then
+    started=yes
+    break
   fi
-  sleep 0.1
+  kill "$xvfb" 2>/dev/null || true
+  n=$((n + 1))
 done
+if [ -z "$started" ]; then
+  echo "FAIL: Xvfb :$n did not start"; cat "$work/xvfb.log"; exit 1
+fi
 
 as_user xscreensaver --no-splash --verbose >"$work/xscreensaver.log" 2>&1 &
 daemon=$!
