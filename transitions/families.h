@@ -62,8 +62,9 @@ class Frames {
   bool Shown();
   // After a frame.
   void Pause();
-  // After a frame, with one more sleep of the design's after the delay
-  // (a clocked transition keeps its own time instead).
+  // After a frame, with one more sleep after the delay (the big random
+  // ellipses' pause between pieces); a clocked transition keeps its own
+  // time instead.
   void PauseWithExtraSleep(int milliseconds);
   // The last frame, which the family follows with no pause.
   void EndWithoutPause();
