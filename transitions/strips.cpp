@@ -1,6 +1,7 @@
 #include "transitions/strips.h"
 
 #include <algorithm>
+#include <array>
 
 #include "platform/gdi/arith.h"
 
@@ -42,6 +43,15 @@ Extent SlideExtent(double offset, int lo, int hi) {
   return {lo, end, lo + hi - end, hi, end >= lo};
 }
 
+// r less hole, a rectangle inside it: the bands above and below the hole,
+// then the pieces beside it; some may be empty.
+std::array<gdi::Rect, 4> AroundHole(const gdi::Rect& r, const gdi::Rect& hole) {
+  return {{{r.left, r.top, r.right, hole.top},
+           {r.left, hole.bottom, r.right, r.bottom},
+           {r.left, hole.top, hole.left, hole.bottom},
+           {hole.right, hole.top, r.right, hole.bottom}}};
+}
+
 // Where a slide at offset (x, y) draws, and from where; nothing when it is
 // not visible on both axes.
 struct SlideCopy {
@@ -79,16 +89,9 @@ bool TSlide::Step(bool shown) {
     return StepsLeft > 0;
   }
   // Source and destination have the same size: the copy is a shift, and a
-  // piece of it is the same shift of a piece. The pieces around `keep`:
-  // above, below, left, right.
+  // piece of it is the same shift of a piece.
   const int dx = now.src.left - r.left, dy = now.src.top - r.top;
-  const gdi::Rect pieces[] = {
-      {r.left, r.top, r.right, keep.top},
-      {r.left, keep.bottom, r.right, r.bottom},
-      {r.left, keep.top, keep.left, keep.bottom},
-      {keep.right, keep.top, r.right, keep.bottom},
-  };
-  for (const gdi::Rect& p : pieces) {
+  for (const gdi::Rect& p : AroundHole(r, keep)) {
     if (!p.Empty()) Target->CopyRect(p, *Source, {p.left + dx, p.top + dy, p.right + dx, p.bottom + dy});
   }
   return StepsLeft > 0;
@@ -116,14 +119,7 @@ void CopyInPlaceExcept(gdi::Canvas& image, const gdi::Canvas& source, const gdi:
     image.CopyRect(r, source, r);
     return;
   }
-  // r minus old: the bands above and below it, then the pieces beside it.
-  const gdi::Rect parts[] = {
-      {r.left, r.top, r.right, old.top},
-      {r.left, old.bottom, r.right, r.bottom},
-      {r.left, old.top, old.left, old.bottom},
-      {old.right, old.top, r.right, old.bottom},
-  };
-  for (const gdi::Rect& p : parts) {
+  for (const gdi::Rect& p : AroundHole(r, old)) {
     if (!p.Empty()) image.CopyRect(p, source, p);
   }
 }
