@@ -10,7 +10,7 @@
 
 #include "platform/forms/forms.h"
 #include "platform/gdi/gdi.h"
-#include "slideshow/common.h"
+#include "settings/store.h"
 #include "transitions/trans.h"
 
 namespace slidesaver {

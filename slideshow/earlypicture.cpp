@@ -5,7 +5,7 @@
 
 #include "package/reader.h"
 #include "platform/gdi/arith.h"
-#include "slideshow/common.h"
+#include "settings/store.h"
 #include "slideshow/compose.h"
 #include "slideshow/sequence.h"
 

@@ -21,7 +21,7 @@
 #include "platform/host/host.h"
 #include "platform/media/player.h"
 #include "platform/registry/registry.h"
-#include "slideshow/common.h"
+#include "settings/store.h"
 #include "slideshow/earlypicture.h"
 #include "slideshow/sequence.h"
 #include "transitions/trans.h"

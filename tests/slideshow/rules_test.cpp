@@ -1,6 +1,5 @@
 // The slideshow's rules as plain functions: step counts, fit rectangles,
-// effect picks, picture and melody order, which input ends the saver, and
-// the effect-set codec.
+// effect picks, picture and melody order and which input ends the saver.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "slideshow/common.h"
 #include "slideshow/compose.h"
 #include "slideshow/input.h"
 #include "slideshow/sequence.h"
@@ -206,31 +204,6 @@ TEST(InputEndsSaver, TheMessageTable) {
   for (const Case& c : cases) {
     EXPECT_EQ(InputEndsSaver({c.message, 0, c.lParam}, start), c.ends)
         << "message " << c.message << " lParam " << c.lParam;
-  }
-}
-
-TEST(EffectSet, EncodeListsCheckedItemsAscending) {
-  std::array<bool, kPanelEffects> checks{};
-  EXPECT_EQ(EncodeEffectSet(checks), "");
-  checks[0] = checks[4] = checks[101] = true;
-  EXPECT_EQ(EncodeEffectSet(checks), std::string("\x01\x05\x66", 3));
-}
-
-TEST(EffectSet, DecodeThenEncodeKeepsDistinctListedNumbersSorted) {
-  struct Case {
-    std::string set, roundTrip;
-  };
-  const Case cases[] = {
-      {"", ""},
-      {std::string("\x03\x01\x02", 3), std::string("\x01\x02\x03", 3)},
-      {std::string("\x05\x05\x05", 3), "\x05"},
-      {std::string("\x00\x66\x67\x6c\xff", 5), "\x66"},
-  };
-  for (const Case& c : cases) {
-    std::array<bool, kPanelEffects> checks;
-    checks.fill(true);  // decoding starts by unchecking everything
-    DecodeEffectSet(c.set, checks);
-    EXPECT_EQ(EncodeEffectSet(checks), c.roundTrip);
   }
 }
 

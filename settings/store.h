@@ -1,27 +1,16 @@
-// What the saver window and the configuration panel share: the effect-set
-// codec between a byte string and the panel's check list, the values the
-// panel's controls hold, and the per-saver settings in the user's registry.
+// What is stored and where: the per-saver settings in the user's registry,
+// read over the package's defaults and written from the configuration
+// panel's controls. The saver window and the panel both use it.
 #pragma once
 
 #include <array>
-#include <span>
 #include <string>
-#include <string_view>
 
 #include "package/layout.h"
 #include "platform/registry/registry.h"
+#include "settings/effectset.h"
 
 namespace slidesaver {
-
-// The panel lists effects 1..102; 103..108 only ever come from a package's
-// set or the engine's random pick.
-inline constexpr int kPanelEffects = 102;
-
-// The checked items as effect numbers (index + 1), ascending.
-std::string EncodeEffectSet(std::span<const bool> checks);
-// Unchecks everything, then checks item b - 1 for every byte b of the set;
-// bytes without an item (0, above the item count) check nothing.
-void DecodeEffectSet(std::string_view effectSet, std::span<bool> checks);
 
 // The values of the configuration panel's controls.
 struct PanelSettings {
