@@ -16,7 +16,7 @@
 #include "platform/shell/process.h"
 #include "platform/shell/wallpaper.h"
 #include "slideshow/earlypicture.h"
-#include "slideshow/savermain.h"
+#include "slideshow/saverwindow.h"
 
 namespace slidesaver {
 
@@ -97,7 +97,7 @@ int RunSaver(int argc, char** argv) {
   }
   if (cmd.mode == host::SaverMode::Password) return 0;  // the host has done all there is to do
 
-  TSSWindow window(SaverServices{
+  SaverWindow window(SaverServices{
       .App = *app,
       .MPlay = *player,
       .ScreenSaver = *screenSaver,

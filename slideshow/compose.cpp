@@ -33,6 +33,22 @@ gdi::Rect FitRect(FitMode mode, int FW, int FH, int PW, int PH) {
   return {x, y, x + PW, y + PH};
 }
 
+gdi::Bitmap BackgroundFrame(int width, int height, const gdi::Bitmap& background) {
+  gdi::Bitmap frame(width, height);
+  gdi::Canvas(frame).Draw(0, 0, background);
+  return frame;
+}
+
+void DrawFittedPicture(gdi::Canvas& frame, FitMode fit, const gdi::Bitmap& picture,
+                       pictures::PictureSize natural) {
+  const gdi::Rect place = FitRect(fit, frame.Width(), frame.Height(), natural.width, natural.height);
+  if (fit == FitMode::Natural) {
+    frame.Draw(place.left, place.top, picture);
+  } else {
+    frame.StretchDraw(place, picture);
+  }
+}
+
 int RandomEffect(std::string_view effectSet, gdi::RandomGenerator& rng) {
   if (effectSet.empty()) return 0;
   const int i = rng.Next(static_cast<int>(effectSet.size()));

@@ -1,6 +1,6 @@
-// How a picture becomes a full-screen frame and reaches the screen: the fit
-// of the picture onto the frame, the transition's step count, and the pick
-// of an effect from the user's set.
+// How a picture becomes a full-screen frame and reaches the screen: the
+// frame over the background, the fit of the picture onto it, the
+// transition's step count, and the pick of an effect from the user's set.
 #pragma once
 
 #include <array>
@@ -44,6 +44,14 @@ constexpr pictures::SizeHint DecodeHint(FitMode mode, int FW, int FH) {
   if (mode == FitMode::Natural) return {};
   return {FW, FH, mode == FitMode::Resize};
 }
+
+// A width x height frame with the background drawn from its top left.
+gdi::Bitmap BackgroundFrame(int width, int height, const gdi::Bitmap& background);
+
+// Draws picture onto frame where fit places it; natural is its size in the
+// file, which the decoder may have reduced.
+void DrawFittedPicture(gdi::Canvas& frame, FitMode fit, const gdi::Bitmap& picture,
+                       pictures::PictureSize natural);
 
 // One byte of effectSet at a uniformly random position, as an effect
 // number 0..255; 0 (a plain copy) for an empty set.

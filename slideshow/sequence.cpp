@@ -46,22 +46,4 @@ int NextPicture(int current, int count, int order, std::vector<int>& deck, gdi::
   }
 }
 
-int NextMelody(int current, int count, bool shuffle, bool loop, MusicOrder& music, gdi::RandomGenerator& rng) {
-  const int n = count;
-  if (!shuffle) {
-    const int next = current + 1;
-    return next >= n && loop ? 0 : next;
-  }
-  if (music.deck.empty() && !music.exhausted && n > 0) {
-    music.deck.resize(static_cast<std::size_t>(n));
-    std::iota(music.deck.begin(), music.deck.end(), 0);
-    for (int j = 0; j < n; ++j) std::swap(music.deck[static_cast<std::size_t>(j)], music.deck[static_cast<std::size_t>(rng.Next(n))]);
-  }
-  if (music.deck.empty()) return -1;
-  const int next = music.deck.back();
-  music.deck.pop_back();
-  if (music.deck.empty() && !loop) music.exhausted = true;
-  return next;
-}
-
 }  // namespace slidesaver

@@ -61,12 +61,7 @@ gdi::Bitmap DrawPreview(const slidesaver::PackageSpec& spec) {
     pictures::PictureSize natural;
     const gdi::Bitmap picture =
         pictures::LoadPicture(spec.Pictures[0].Path, slidesaver::DecodeHint(fit, width, height), &natural);
-    const gdi::Rect place = slidesaver::FitRect(fit, width, height, natural.width, natural.height);
-    if (fit == slidesaver::FitMode::Natural) {
-      canvas.Draw(place.left, place.top, picture);
-    } else {
-      canvas.StretchDraw(place, picture);
-    }
+    slidesaver::DrawFittedPicture(canvas, fit, picture, natural);
   }
   return Shrink(frame);
 }

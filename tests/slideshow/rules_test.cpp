@@ -11,6 +11,7 @@
 
 #include "slideshow/compose.h"
 #include "slideshow/input.h"
+#include "slideshow/playlist.h"
 #include "slideshow/sequence.h"
 
 namespace slidesaver {

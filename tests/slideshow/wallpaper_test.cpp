@@ -14,7 +14,7 @@
 #include "platform/media/null/nullplayer.h"
 #include "platform/pictures/picture.h"
 #include "platform/registry/memory/memory.h"
-#include "slideshow/savermain.h"
+#include "slideshow/saverwindow.h"
 #include "slideshow/wallpaper.h"
 #include "tests/package/fixtures.h"
 
@@ -53,7 +53,7 @@ class WallpaperTest : public testing::SandboxTest {
 
   void Start() {
     const std::string saver = testing::BuildSaver(Path("saver.scr"), parts_);
-    window_ = std::make_unique<TSSWindow>(SaverServices{
+    window_ = std::make_unique<SaverWindow>(SaverServices{
         .App = app_,
         .MPlay = player_,
         .ScreenSaver = screenSaver_,
@@ -122,7 +122,7 @@ class WallpaperTest : public testing::SandboxTest {
   AllowingScreenSaver screenSaver_;
   registry::MemoryRegistry registry_;
   std::vector<Applied> applied_;
-  std::unique_ptr<TSSWindow> window_;
+  std::unique_ptr<SaverWindow> window_;
 };
 
 struct ExportCase {

@@ -15,7 +15,7 @@
 #include "platform/registry/memory/memory.h"
 #include "package/reader.h"
 #include "slideshow/earlypicture.h"
-#include "slideshow/savermain.h"
+#include "slideshow/saverwindow.h"
 #include "slideshow/sequence.h"
 #include "tests/package/fixtures.h"
 #include "transitions/trans.h"
@@ -66,7 +66,7 @@ class WindowTest : public testing::SandboxTest {
     window_.reset();
     app_.SetTitle(kStartupTitle);
     screenSaver_.mode = mode;
-    window_ = std::make_unique<TSSWindow>(SaverServices{
+    window_ = std::make_unique<SaverWindow>(SaverServices{
         .App = app_,
         .MPlay = player_,
         .ScreenSaver = screenSaver_,
@@ -123,7 +123,7 @@ class WindowTest : public testing::SandboxTest {
   registry::MemoryRegistry registry_;
   std::vector<std::string> opened_;
   std::unique_ptr<EarlyPicture> early_;  // declared first, so it outlives the window
-  std::unique_ptr<TSSWindow> window_;
+  std::unique_ptr<SaverWindow> window_;
 };
 
 TEST_F(WindowTest, SaverShowsTheFirstPictureAtOnceThenTheNextAfterSeconds) {

@@ -1,4 +1,4 @@
-#include "slideshow/savermain.h"
+#include "slideshow/saverwindow.h"
 
 #include <chrono>
 #include <cstdio>
@@ -12,15 +12,16 @@
 #include "platform/shell/files.h"
 #include "slideshow/compose.h"
 #include "slideshow/input.h"
+#include "slideshow/playlist.h"
 #include "slideshow/wallpaper.h"
 #include "transitions/trans.h"
 
 namespace slidesaver {
 
 // The window as the package reader sees it.
-class TSSWindow::ReaderWindow final : public ReaderHost {
+class SaverWindow::ReaderWindow final : public ReaderHost {
  public:
-  explicit ReaderWindow(TSSWindow& w) : w_(w) {}
+  explicit ReaderWindow(SaverWindow& w) : w_(w) {}
 
   std::string ExecutablePath() override { return w_.packagePath_; }
   void FoldStoredSettings(PackageHeader& header, TSCVarSizeInfo& texts) override {
@@ -44,13 +45,13 @@ class TSSWindow::ReaderWindow final : public ReaderHost {
   void Terminate() override { w_.app_.Terminate(); }
 
  private:
-  TSSWindow& w_;
+  SaverWindow& w_;
 };
 
 // The window as the transition engine sees it: frames are presented and
 // input is handled between them, at most once a refresh of the screen the
 // window is on.
-class TSSWindow::EngineHost final : public TransitionHost {
+class SaverWindow::EngineHost final : public TransitionHost {
  public:
   explicit EngineHost(forms::Application& app) : app_(app) {}
   void Sleep(int milliseconds) override { app_.Sleep(milliseconds); }
@@ -70,7 +71,7 @@ class TSSWindow::EngineHost final : public TransitionHost {
   forms::Application& app_;
 };
 
-TSSWindow::TSSWindow(const SaverServices& s)
+SaverWindow::SaverWindow(const SaverServices& s)
     : app_(s.App),
       player_(s.MPlay),
       screenSaver_(s.ScreenSaver),
@@ -97,7 +98,7 @@ TSSWindow::TSSWindow(const SaverServices& s)
   app_.OnEndSession = [this] { EndSession(); };
 }
 
-TSSWindow::~TSSWindow() {
+SaverWindow::~SaverWindow() {
   CfgBox.reset();  // it unhooks itself from the preview timer
   // The platform objects outlive the window; none may call back into it.
   timer_->OnTimer = nullptr;
@@ -109,27 +110,27 @@ TSSWindow::~TSSWindow() {
   app_.SetMessageFilter(nullptr);
 }
 
-void TSSWindow::ScreenSaverMainSaverActive() { MainSaverActive = true; }
+void SaverWindow::ScreenSaverMainSaverActive() { MainSaverActive = true; }
 
-void TSSWindow::ScreenSaverPreviewActive() {
+void SaverWindow::ScreenSaverPreviewActive() {
   PreviewMode = true;
   ScreenSaverMainSaverActive();
 }
 
-void TSSWindow::ScreenSaverConfigBoxActive() { ReadData(true); }
+void SaverWindow::ScreenSaverConfigBoxActive() { ReadData(true); }
 
-bool TSSWindow::ReadData(bool ConfigMode) {
+bool SaverWindow::ReadData(bool ConfigMode) {
   ReaderWindow reader(*this);
   return slidesaver::ReadData(ConfigMode, Package, reader);
 }
 
-void TSSWindow::LoadPreviewImage() {
+void SaverWindow::LoadPreviewImage() {
   if (std::optional<gdi::Bitmap> preview = slidesaver::LoadPreviewImage(packagePath_)) {
     Form().SetStretchedPicture(*preview);
   }
 }
 
-void TSSWindow::FormCreate() {
+void SaverWindow::FormCreate() {
   Form().SetToolWindowStyle();
   if (!MainSaverActive) {
     StartPanel();
@@ -182,11 +183,11 @@ void TSSWindow::FormCreate() {
   }
 }
 
-void TSSWindow::FormShow() { StartPos = app_.CursorPos(); }
+void SaverWindow::FormShow() { StartPos = app_.CursorPos(); }
 
-void TSSWindow::FormHide() { app_.SetMessageFilter(nullptr); }
+void SaverWindow::FormHide() { app_.SetMessageFilter(nullptr); }
 
-void TSSWindow::TimerTimer() {
+void SaverWindow::TimerTimer() {
   Timer().SetEnabled(false);
   LoadImage(Package.CurrentPicture);
   if (closed_) return;
@@ -197,18 +198,17 @@ void TSSWindow::TimerTimer() {
   }
 }
 
-void TSSWindow::ChooseNextCounter() {
+void SaverWindow::ChooseNextCounter() {
   Package.CurrentPicture = NextPicture(Package.CurrentPicture, Package.Header.PictureCount,
                                        Package.Header.ImageOrder, PictureDeck, gdi::Rng());
 }
 
-void TSSWindow::GrabDesktop(gdi::Canvas& canvas) { app_.GrabDesktop(canvas); }
+void SaverWindow::GrabDesktop(gdi::Canvas& canvas) { app_.GrabDesktop(canvas); }
 
-void TSSWindow::LoadImage(int Index) {
+void SaverWindow::LoadImage(int Index) {
   const gdi::Rect client = Form().ClientRect();
-  gdi::Bitmap frame(client.Width(), client.Height());
+  gdi::Bitmap frame = BackgroundFrame(client.Width(), client.Height(), Package.Background);
   gdi::Canvas frameCanvas(frame);
-  frameCanvas.Draw(0, 0, Package.Background);
   gdi::Canvas& image = Form().ImageCanvas();
   try {
     if (Index == -1) {
@@ -230,12 +230,7 @@ void TSSWindow::LoadImage(int Index) {
     }
     const gdi::Bitmap picture =
         early ? std::move(*early) : LoadMemberPicture(Package, entry, "SSIMG", hint, &natural);
-    const gdi::Rect place = FitRect(fit, frame.Width(), frame.Height(), natural.width, natural.height);
-    if (fit == FitMode::Natural) {
-      frameCanvas.Draw(place.left, place.top, picture);
-    } else {
-      frameCanvas.StretchDraw(place, picture);
-    }
+    DrawFittedPicture(frameCanvas, fit, picture, natural);
     ShownPicture = Index;
     if (FirstPicture) {
       image.Draw(0, 0, frame);
@@ -243,7 +238,7 @@ void TSSWindow::LoadImage(int Index) {
       const int effect = RandomEffect(Package.Texts.EffectSet, gdi::Rng());
       PlayTransition(transitions_, image, frame, effect, Pacing::Clock(),
                      TransitionSteps(Form().Width(), h.EffectSpeed));
-      if (transitions_.Aborted()) FinishSceenSaver(true);
+      if (transitions_.Aborted()) FinishScreenSaver(true);
     }
     FirstPicture = false;
   } catch (const std::exception& e) {
@@ -258,36 +253,17 @@ void TSSWindow::LoadImage(int Index) {
   }
 }
 
-std::string TSSWindow::MelodyFile(int index) const {
-  const MemberEntry& e = Package.MusicTable[static_cast<std::size_t>(index)];
-  const std::string ext = ExtString(e.Ext);
-  return IsSafeExtension(ext) ? TempDirectory() + "SSSND" + ext : std::string();
-}
+void SaverWindow::LoadMelody(int Index) { PlayMelody(player_, Package, Index); }
 
-void TSSWindow::LoadMelody(int Index) {
-  if (Index < 0 || static_cast<std::size_t>(Index) >= Package.MusicTable.size()) return;
-  try {
-    const std::string path =
-        ExtractMember(Package, Package.MusicTable[static_cast<std::size_t>(Index)], MemberKind::Melody, "SSSND");
-    player_.SetFileName(path);
-    player_.Open();
-    player_.SetNotify(true);
-    player_.Play();
-  } catch (const std::exception& e) {
-    // Silence from here on: no report will come to start the next melody.
-    std::fprintf(stderr, "slidesaver: melody %d not played: %s\n", Index, e.what());
-  } catch (...) {
-  }
-}
-
-void TSSWindow::MPlayNotify() {
+void SaverWindow::MPlayNotify() {
   if (player_.GetNotifyValue() != media::NotifyValue::Successful) return;
   try {
     player_.SetNotify(false);
     player_.Close();
     const int n = static_cast<int>(Package.MusicTable.size());
     if (Package.CurrentMelody >= 0 && Package.CurrentMelody < n) {
-      if (const std::string file = MelodyFile(Package.CurrentMelody); !file.empty()) shell::RemoveFile(file);
+      const std::string file = MelodyFile(Package, Package.CurrentMelody);
+      if (!file.empty()) shell::RemoveFile(file);
     }
     const PackageHeader& h = Package.Header;
     Package.CurrentMelody = NextMelody(Package.CurrentMelody, n, h.Shuffle, h.Loop, Music, gdi::Rng());
@@ -296,7 +272,7 @@ void TSSWindow::MPlayNotify() {
   }
 }
 
-void TSSWindow::DeactivateScrSaver(const forms::Message& message) {
+void SaverWindow::DeactivateScrSaver(const forms::Message& message) {
   if (Suspended) return;
   bool end = InputEndsSaver(message, StartPos);
   if (end && message.message == forms::WM_KEYDOWN && message.wParam == forms::VK_F1) {
@@ -310,10 +286,10 @@ void TSSWindow::DeactivateScrSaver(const forms::Message& message) {
       ReportError(e);
     }
   }
-  FinishSceenSaver(end);
+  FinishScreenSaver(end);
 }
 
-void TSSWindow::FinishSceenSaver(bool DoClose) {
+void SaverWindow::FinishScreenSaver(bool DoClose) {
   if (closed_) return;
   if (DoClose && !transitions_.Busy()) {
     Suspend();
@@ -334,17 +310,17 @@ void TSSWindow::FinishSceenSaver(bool DoClose) {
   }
 }
 
-void TSSWindow::Suspend() {
+void SaverWindow::Suspend() {
   Suspended = true;
   Timer().SetEnabled(false);
 }
 
-void TSSWindow::Resume() {
+void SaverWindow::Resume() {
   Timer().SetEnabled(true);
   Suspended = false;
 }
 
-void TSSWindow::SetCurrentImageAsWallpaper() {
+void SaverWindow::SetCurrentImageAsWallpaper() {
   const std::vector<MemberEntry>& pictures = Package.PictureTable;
   if (ShownPicture < 0 || static_cast<std::size_t>(ShownPicture) >= pictures.size()) return;
   // The text stays until the next picture covers it.
@@ -355,7 +331,7 @@ void TSSWindow::SetCurrentImageAsWallpaper() {
                          applyWallpaper_);
 }
 
-void TSSWindow::ReportError(const std::exception& e) {
+void SaverWindow::ReportError(const std::exception& e) {
   std::fprintf(stderr, "slidesaver: %s\n", e.what());
   // The system's own box loop would never pass its input to our filter.
   const bool wasSuspended = Suspended;
@@ -364,7 +340,7 @@ void TSSWindow::ReportError(const std::exception& e) {
   Suspended = wasSuspended;
 }
 
-void TSSWindow::EndSession() {
+void SaverWindow::EndSession() {
   if (closed_) return;
   player_.SetNotify(false);
   player_.Close();
@@ -372,7 +348,7 @@ void TSSWindow::EndSession() {
   Form().Close();
 }
 
-void TSSWindow::FillPanel(const PackageHeader& header, const TSCVarSizeInfo& texts) {
+void SaverWindow::FillPanel(const PackageHeader& header, const TSCVarSizeInfo& texts) {
   // Saver and preview modes show no dialog, so they build no panel.
   if (MainSaverActive) return;
   if (!CfgBox) {
@@ -387,15 +363,15 @@ void TSSWindow::FillPanel(const PackageHeader& header, const TSCVarSizeInfo& tex
   CfgBox->FillPanel(PanelFromSettings(header, texts));
 }
 
-void TSSWindow::StartPanel() {
+void SaverWindow::StartPanel() {
   if (CfgBox) CfgBox->StartPanel();
 }
 
-void TSSWindow::btnAboutClick() {
+void SaverWindow::btnAboutClick() {
   if (AboutWindow) AboutWindow->ShowModal();
 }
 
-void TSSWindow::FormClose() {
+void SaverWindow::FormClose() {
   if (closed_) return;
   closed_ = true;
   transitions_.Abort();
@@ -413,7 +389,7 @@ void TSSWindow::FormClose() {
       try {
         player_.SetNotify(false);
         player_.Close();  // the file cannot go while it plays
-        if (const std::string file = MelodyFile(melody); !file.empty()) shell::RemoveFile(file);
+        if (const std::string file = MelodyFile(Package, melody); !file.empty()) shell::RemoveFile(file);
       } catch (...) {
       }
     }

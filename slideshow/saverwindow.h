@@ -23,6 +23,7 @@
 #include "platform/registry/registry.h"
 #include "settings/store.h"
 #include "slideshow/earlypicture.h"
+#include "slideshow/playlist.h"
 #include "slideshow/sequence.h"
 #include "transitions/trans.h"
 
@@ -47,12 +48,12 @@ struct SaverServices {
   EarlyPicture* Early = nullptr;
 };
 
-class TSSWindow {
+class SaverWindow {
  public:
-  explicit TSSWindow(const SaverServices& services);
-  ~TSSWindow();
-  TSSWindow(const TSSWindow&) = delete;
-  TSSWindow& operator=(const TSSWindow&) = delete;
+  explicit SaverWindow(const SaverServices& services);
+  ~SaverWindow();
+  SaverWindow(const SaverWindow&) = delete;
+  SaverWindow& operator=(const SaverWindow&) = delete;
 
   // The host's mode events, raised before FormCreate.
   void ScreenSaverMainSaverActive();
@@ -85,7 +86,7 @@ class TSSWindow {
   void DeactivateScrSaver(const forms::Message& message);
   // Asks for the saver to end: after the close permission, or, during a
   // transition, by stopping the music and the transition first.
-  void FinishSceenSaver(bool DoClose);
+  void FinishScreenSaver(bool DoClose);
   void Suspend();
   void Resume();
   // F2: makes the picture on screen the desktop wallpaper. Throws what the
@@ -130,7 +131,6 @@ class TSSWindow {
   class EngineHost;
 
   forms::Form& Form() { return app_.MainForm(); }
-  std::string MelodyFile(int index) const;
   // The application's report of an error that reached the message loop:
   // a line on stderr and a message box, with the input filter deaf to the
   // box's own input.
