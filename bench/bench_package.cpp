@@ -43,20 +43,11 @@ long PeakRssKb() {
   return u.ru_maxrss;
 }
 
-class Host : public ReaderHost {
- public:
-  explicit Host(std::string exe, gdi::Rect client = {}) : exe_(std::move(exe)), client_(client) {}
-  std::string ExecutablePath() override { return exe_; }
-  void SetTitle(const std::string&) override {}
-  std::string ApplicationTitle() override { return kStartupTitle; }
-  gdi::Rect ClientRect() override { return client_; }
-  void ShowErrorBox(const std::string&, const std::string&) override { std::abort(); }
-  void Terminate() override {}
-
- private:
-  std::string exe_;
-  gdi::Rect client_;
-};
+// A saver-mode read of exe with a window of width x height.
+ReadRequest SaverRead(std::string exe, int width = 0, int height = 0) {
+  return ReadRequest{
+      .ExePath = std::move(exe), .FoldStoredSettings = {}, .Width = width, .Height = height, .ConfigMode = false};
+}
 
 // A saver whose only melody is a 500 MB hole: cheap to make, as dear to copy
 // as any other 500 MB.
@@ -93,9 +84,12 @@ std::string SparseSaver(std::int64_t memberSize) {
 
 void BM_ExtractLargeMember(benchmark::State& state) {
   const std::int64_t size = state.range(0) << 20;
-  Host host(SparseSaver(size));
   LoadedPackage loaded;
-  if (!ReadData(false, loaded, host)) state.SkipWithError("the sparse saver did not read");
+  try {
+    loaded = ReadData(SaverRead(SparseSaver(size)));
+  } catch (const ReadError&) {
+    state.SkipWithError("the sparse saver did not read");
+  }
   const long before = PeakRssKb();
   for (auto _ : state) {
     const std::string path = ExtractMember(loaded, loaded.MusicTable.at(0), MemberKind::Melody, "SSSND");
@@ -145,11 +139,8 @@ void BM_ReadDataSaverMode(benchmark::State& state) {
     f.Close();
     return out;
   }();
-  Host host(path, {0, 0, 1920, 1080});
-  for (auto _ : state) {
-    LoadedPackage loaded;
-    benchmark::DoNotOptimize(ReadData(false, loaded, host));
-  }
+  const ReadRequest request = SaverRead(path, 1920, 1080);
+  for (auto _ : state) benchmark::DoNotOptimize(ReadData(request));
 }
 BENCHMARK(BM_ReadDataSaverMode)->Unit(benchmark::kMillisecond);
 

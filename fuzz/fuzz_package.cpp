@@ -20,22 +20,6 @@
 
 namespace {
 
-class FuzzHost : public slidesaver::ReaderHost {
- public:
-  explicit FuzzHost(std::string exe) : exe_(std::move(exe)) {}
-  std::string ExecutablePath() override { return exe_; }
-  void SetTitle(const std::string& title) override { title_ = title; }
-  std::string ApplicationTitle() override { return title_; }
-  gdi::Rect ClientRect() override { return {0, 0, 64, 48}; }
-  void ShowErrorBox(const std::string&, const std::string&) override {}
-  void Terminate() override {}
-  void ReadFailed(const std::string&) override {}
-
- private:
-  std::string exe_;
-  std::string title_ = slidesaver::kStartupTitle;
-};
-
 std::string g_saver;
 
 // Our own corner of the file system: temporary files, the log and the data
@@ -67,9 +51,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     f.Write(data, size);
     f.Close();
   }
-  FuzzHost host(g_saver);
+  const auto request = [](bool configMode) {
+    return slidesaver::ReadRequest{
+        .ExePath = g_saver, .FoldStoredSettings = {}, .Width = 64, .Height = 48, .ConfigMode = configMode};
+  };
   slidesaver::LoadedPackage loaded;
-  if (slidesaver::ReadData(false, loaded, host)) {
+  bool read = true;
+  try {
+    loaded = slidesaver::ReadData(request(false));
+  } catch (const slidesaver::ReadError&) {
+    read = false;
+  }
+  if (read) {
     // A handful is enough to reach every decoder; a crafted table can list
     // the same huge member thousands of times.
     const std::size_t pictures = std::min<std::size_t>(loaded.PictureTable.size(), 6);
@@ -82,13 +75,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t melodies = std::min<std::size_t>(loaded.MusicTable.size(), 4);
     for (std::size_t i = 0; i < melodies; ++i) {
       try {
-        shell::RemoveFile(slidesaver::ExtractMember(loaded, loaded.MusicTable[i], slidesaver::MemberKind::Melody, "SSSND"));
+        shell::RemoveFile(
+            slidesaver::ExtractMember(loaded, loaded.MusicTable[i], slidesaver::MemberKind::Melody, "SSSND"));
       } catch (const std::exception&) {
       }
     }
   }
-  slidesaver::LoadedPackage config;
-  slidesaver::ReadData(true, config, host);
+  try {
+    slidesaver::ReadData(request(true));
+  } catch (const slidesaver::ReadError&) {
+  }
   slidesaver::LoadPreviewImage(g_saver);
   slidesaver::VerifyPackage(g_saver);
   return 0;

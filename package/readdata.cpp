@@ -23,12 +23,13 @@ struct NoPackageError : PackageError {
 
 // Everything between opening and closing the file; any exception fails the
 // read. The log lines are the ones our support people know by heart,
-// spelling included.
-void ReadGuarded(bool ConfigMode, PackageFile& file, LoadedPackage& loaded, ReaderHost& host) {
+// spelling included. settled is set once the header and texts are final.
+void ReadGuarded(const ReadRequest& request, PackageFile& file, LoadedPackage& loaded, bool& settled) {
   const std::int64_t S = file.Size();
   const PackageTrailer trailer = ReadTrailer(file);
   loaded.Header = trailer.Header;
-  loaded.Header.ExeSize = static_cast<std::int32_t>(std::min<std::int64_t>(S, std::numeric_limits<std::int32_t>::max()));
+  loaded.Header.ExeSize =
+      static_cast<std::int32_t>(std::min<std::int64_t>(S, std::numeric_limits<std::int32_t>::max()));
   LogStep("Checking mark");
   if (!trailer.HasMagic()) throw NoPackageError("the file does not end in \"Quonderift\"");
   loaded.Layout = LocatePackage(loaded.Header, S);
@@ -39,23 +40,19 @@ void ReadGuarded(bool ConfigMode, PackageFile& file, LoadedPackage& loaded, Read
   LogStep("Success");
 
   LogStep("Reading registry data");
-  host.FoldStoredSettings(loaded.Header, loaded.Texts);
+  if (request.FoldStoredSettings) request.FoldStoredSettings(loaded.Header, loaded.Texts);
   LogStep("Success");
 
   LogStep("Changing controls to defualt values");
   // Whatever the package or the stored settings say, the rest of the
   // program sees only values it can use.
   NormalizeSettings(loaded.Header);
-  host.SetTimerInterval(loaded.Header.Seconds * 1000);
-  host.FillPanel(loaded.Header, loaded.Texts);
-  host.SetTitle(shell::AnsiToUtf8(loaded.Texts.Title));
-  host.ShowWebsiteButton(!loaded.Texts.WebAddress.empty());
+  settled = true;
   LogStep("Success");
 
-  if (ConfigMode) return;
+  if (request.ConfigMode) return;
 
   const PackageHeader& h = loaded.Header;
-  host.SetWindowColor(h.GradientColor1);
   const std::string temp = TempDirectory();
 
   LogStep("Reading images");
@@ -64,9 +61,8 @@ void ReadGuarded(bool ConfigMode, PackageFile& file, LoadedPackage& loaded, Read
   LogStep("Success");
 
   LogStep("Reading background");
-  const gdi::Rect client = host.ClientRect();
-  const int width = std::max(0, client.Width());
-  const int height = std::max(0, client.Height());
+  const int width = std::max(0, request.Width);
+  const int height = std::max(0, request.Height);
   // The window's colour shows through a background picture's transparent parts.
   loaded.Background.SetSize(width, height, gdi::PixelFromColor(h.GradientColor1));
   gdi::Canvas canvas(loaded.Background);
@@ -92,19 +88,15 @@ void ReadGuarded(bool ConfigMode, PackageFile& file, LoadedPackage& loaded, Read
 
 }  // namespace
 
-std::string ReaderHost::ExecutablePath() { return shell::ExecutablePath(); }
-
-void ReaderHost::ReadFailed(const std::string& reason) {
-  std::fprintf(stderr, "slidesaver: cannot read the package: %s\n", reason.c_str());
-}
-
-bool ReadData(bool ConfigMode, LoadedPackage& loaded, ReaderHost& host) {
-  loaded.ExePath = host.ExecutablePath();
+LoadedPackage ReadData(const ReadRequest& request) {
+  LoadedPackage loaded;
+  loaded.ExePath = request.ExePath;
   std::string failure;
+  bool settled = false;
   {
     PackageFile file(loaded.ExePath);  // an open failure is the caller's
     try {
-      ReadGuarded(ConfigMode, file, loaded, host);
+      ReadGuarded(request, file, loaded, settled);
     } catch (const NoPackageError& e) {
       // Someone started the installed player by itself: the box alone would
       // not tell them what to do instead.
@@ -119,11 +111,10 @@ bool ReadData(bool ConfigMode, LoadedPackage& loaded, ReaderHost& host) {
       failure = "unknown error";
     }
   }  // the file is closed before anything is shown
-  if (failure.empty()) return true;
-  host.ReadFailed(failure);
-  host.ShowErrorBox(host.ApplicationTitle(), kReadErrorText);
-  host.Terminate();
-  return false;
+  if (failure.empty()) return loaded;
+  std::optional<SettledPackage> settledPackage;
+  if (settled) settledPackage = SettledPackage{loaded.Header, loaded.Texts};
+  throw ReadError(failure, std::move(settledPackage));
 }
 
 std::optional<gdi::Bitmap> LoadPreviewImage(const std::string& exePath) {

@@ -1,11 +1,14 @@
-// The package reader as the saver window calls it: ReadData fills the loaded
-// package state and the window, LoadPreviewImage fetches the preview, and
+// The package reader as the saver window calls it: ReadData returns the
+// loaded package state, LoadPreviewImage fetches the preview, and
 // ExtractMember puts one picture or melody into a temporary file.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
+#include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "package/layout.h"
@@ -25,7 +28,7 @@ inline constexpr const char kReadErrorText[] =
     "* 你的就出现资源越界问题\r\n"
     "* Windows 错误";
 
-// What ReadData fills; one per process.
+// What ReadData returns; one per process.
 struct LoadedPackage {
   std::string ExePath;     // the file the package was read from
   PackageHeader Header;    // with ExeSize = S and the stored settings folded in
@@ -38,42 +41,47 @@ struct LoadedPackage {
   std::int32_t CurrentMelody = 0;
 };
 
-// What the saver window lends the reader. The settings store, the panel and
-// the window itself arrive later than the reader; until then, and in tests,
-// these hooks stand in for them.
-class ReaderHost {
- public:
-  virtual ~ReaderHost() = default;
-
-  // The running program's file (the saver).
-  virtual std::string ExecutablePath();
-  // Folds the user's stored settings over the package defaults. May throw
-  // (a stored value of the wrong type), which fails the read.
-  virtual void FoldStoredSettings(PackageHeader& /*header*/, TSCVarSizeInfo& /*texts*/) {}
-  virtual void SetTimerInterval(int /*milliseconds*/) {}
-  // Fills the configuration panel's controls from the effective values.
-  virtual void FillPanel(const PackageHeader& /*header*/, const TSCVarSizeInfo& /*texts*/) {}
-  // The application's title and the window's caption, UTF-8.
-  virtual void SetTitle(const std::string& title) = 0;
-  virtual std::string ApplicationTitle() = 0;
-  virtual void ShowWebsiteButton(bool /*visible*/) {}
-  virtual void SetWindowColor(gdi::COLORREF /*color*/) {}
-  // The window's client area; in saver mode the whole screen.
-  virtual gdi::Rect ClientRect() = 0;
-  // A modal box with the error icon and one OK button.
-  virtual void ShowErrorBox(const std::string& caption, const std::string& text) = 0;
-  // Asks the application to end once control returns to its message loop.
-  virtual void Terminate() = 0;
-  // Why a read failed, for whoever debugs it; the user sees only the box.
-  virtual void ReadFailed(const std::string& reason);
+// What the reader needs to know.
+struct ReadRequest {
+  // The file the package is read from: the running saver, or the one
+  // "--package" named.
+  std::string ExePath;
+  // Folds the user's stored settings over the package defaults. It may throw
+  // (a stored value of the wrong type), which fails the read. Empty: the
+  // package's defaults stand.
+  std::function<void(PackageHeader&, TSCVarSizeInfo&)> FoldStoredSettings;
+  // The size of the window the background fills; in saver mode the screen.
+  int Width = 0;
+  int Height = 0;
+  // Configuration mode reads the header and the texts only.
+  bool ConfigMode = false;
 };
 
-// Reads the package at the end of host.ExecutablePath() into loaded, folds in
-// the stored settings, sets up the window and, unless ConfigMode, reads both
-// member tables and builds Background. Logs each step. On any failure shows
-// the error box, asks the application to end and returns false. A failure to
-// open the file at all is not caught: it leaves as shell::FileError.
-bool ReadData(bool ConfigMode, LoadedPackage& loaded, ReaderHost& host);
+// The header and the texts as the program uses them: the stored settings
+// folded in and every value made usable.
+struct SettledPackage {
+  PackageHeader Header;
+  TSCVarSizeInfo Texts;
+};
+
+// A package that cannot be read. what() says why, for whoever debugs it;
+// the user sees only the error box.
+class ReadError : public std::runtime_error {
+ public:
+  ReadError(const std::string& reason, std::optional<SettledPackage> settled)
+      : std::runtime_error(reason), Settled(std::move(settled)) {}
+  // Set when the read failed after the settings were settled: the window
+  // shows them as after a read that succeeds, and its error box carries
+  // the package's title.
+  std::optional<SettledPackage> Settled;
+};
+
+// Reads the package at the end of request.ExePath, folds in the stored
+// settings and, unless ConfigMode, reads both member tables and builds
+// Background. Logs each step. Throws ReadError on any failure, with the
+// file closed. A failure to open the file at all is not caught: it leaves
+// as shell::FileError.
+LoadedPackage ReadData(const ReadRequest& request);
 
 // The package's preview picture, copied to "SSIMG.BMP" in the temporary
 // directory, read as a bitmap and deleted again; nullopt when the file has no

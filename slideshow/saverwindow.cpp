@@ -18,36 +18,6 @@
 
 namespace slidesaver {
 
-// The window as the package reader sees it.
-class SaverWindow::ReaderWindow final : public ReaderHost {
- public:
-  explicit ReaderWindow(SaverWindow& w) : w_(w) {}
-
-  std::string ExecutablePath() override { return w_.packagePath_; }
-  void FoldStoredSettings(PackageHeader& header, TSCVarSizeInfo& texts) override {
-    ReadStoredSettings(w_.settings_, header, texts);
-  }
-  void SetTimerInterval(int milliseconds) override { w_.Timer().SetInterval(milliseconds); }
-  void FillPanel(const PackageHeader& header, const TSCVarSizeInfo& texts) override { w_.FillPanel(header, texts); }
-  void SetTitle(const std::string& title) override {
-    w_.app_.SetTitle(title);
-    w_.Form().SetCaption(title);
-  }
-  std::string ApplicationTitle() override { return w_.app_.Title(); }
-  void ShowWebsiteButton(bool visible) override {
-    if (w_.CfgBox) w_.CfgBox->SetWebAddress(visible ? shell::AnsiToUtf8(w_.Package.Texts.WebAddress) : "");
-  }
-  void SetWindowColor(gdi::COLORREF color) override { w_.Form().SetColor(color); }
-  gdi::Rect ClientRect() override { return w_.Form().ClientRect(); }
-  void ShowErrorBox(const std::string& caption, const std::string& text) override {
-    w_.app_.MessageBox(text, caption, forms::MessageBoxIcon::Error);
-  }
-  void Terminate() override { w_.app_.Terminate(); }
-
- private:
-  SaverWindow& w_;
-};
-
 // The window as the transition engine sees it: frames are presented and
 // input is handled between them, at most once a refresh of the screen the
 // window is on.
@@ -120,8 +90,36 @@ void SaverWindow::ScreenSaverPreviewActive() {
 void SaverWindow::ScreenSaverConfigBoxActive() { ReadData(true); }
 
 bool SaverWindow::ReadData(bool ConfigMode) {
-  ReaderWindow reader(*this);
-  return slidesaver::ReadData(ConfigMode, Package, reader);
+  const gdi::Rect client = Form().ClientRect();
+  try {
+    Package = slidesaver::ReadData(ReadRequest{
+        .ExePath = packagePath_,
+        .FoldStoredSettings =
+            [this](PackageHeader& header, TSCVarSizeInfo& texts) { ReadStoredSettings(settings_, header, texts); },
+        .Width = client.Width(),
+        .Height = client.Height(),
+        .ConfigMode = ConfigMode,
+    });
+  } catch (const ReadError& e) {
+    if (e.Settled) ShowPackageSettings(e.Settled->Header, e.Settled->Texts, ConfigMode);
+    std::fprintf(stderr, "slidesaver: cannot read the package: %s\n", e.what());
+    app_.MessageBox(kReadErrorText, app_.Title(), forms::MessageBoxIcon::Error);
+    app_.Terminate();
+    return false;
+  }
+  ShowPackageSettings(Package.Header, Package.Texts, ConfigMode);
+  return true;
+}
+
+void SaverWindow::ShowPackageSettings(const PackageHeader& header, const TSCVarSizeInfo& texts, bool ConfigMode) {
+  Timer().SetInterval(header.Seconds * 1000);
+  FillPanel(header, texts);
+  const std::string title = shell::AnsiToUtf8(texts.Title);
+  app_.SetTitle(title);
+  Form().SetCaption(title);
+  if (CfgBox) CfgBox->SetWebAddress(shell::AnsiToUtf8(texts.WebAddress));
+  // The saver's window shows the background's first colour behind it.
+  if (!ConfigMode) Form().SetColor(header.GradientColor1);
 }
 
 void SaverWindow::LoadPreviewImage() {

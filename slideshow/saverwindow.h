@@ -68,7 +68,9 @@ class SaverWindow {
   void TimerTimer();
   void MPlayNotify();
 
-  // The package reader with this window as its host.
+  // Reads the package and shows its settings: the title, the timer, the
+  // panel and, for the saver, the window's colour. A package that cannot
+  // be read shows the error box and ends the program; false then.
   bool ReadData(bool ConfigMode);
   void LoadPreviewImage();
 
@@ -127,10 +129,10 @@ class SaverWindow {
   bool Closed() const { return closed_; }
 
  private:
-  class ReaderWindow;
   class EngineHost;
 
   forms::Form& Form() { return app_.MainForm(); }
+  void ShowPackageSettings(const PackageHeader& header, const TSCVarSizeInfo& texts, bool ConfigMode);
   // The application's report of an error that reached the message loop:
   // a line on stderr and a message box, with the input filter deaf to the
   // box's own input.

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <utility>
 #include <string>
 #include <vector>
@@ -109,45 +110,44 @@ struct SaverParts {
 SaverParts StandardParts(const std::string& dir);
 std::string BuildSaver(const std::string& path, const SaverParts& parts);
 
-// The reader's window, recorded.
-class RecordingHost : public ReaderHost {
- public:
-  explicit RecordingHost(std::string exe) : exe_(std::move(exe)) {}
-  std::string ExecutablePath() override { return exe_; }
-  void FoldStoredSettings(PackageHeader& header, TSCVarSizeInfo& texts) override {
-    calls.push_back("fold");
-    if (fold) fold(header, texts);
+// A read as the saver window asks for it: a 40 x 30 window, the stored
+// settings folded by fold (when set), each fold counted.
+struct RecordedRead {
+  explicit RecordedRead(std::string exe) : exe_(std::move(exe)) {}
+
+  ReadRequest Request(bool configMode) {
+    return ReadRequest{
+        .ExePath = exe_,
+        .FoldStoredSettings =
+            [this](PackageHeader& header, TSCVarSizeInfo& texts) {
+              ++folds;
+              if (fold) fold(header, texts);
+            },
+        .Width = client.Width(),
+        .Height = client.Height(),
+        .ConfigMode = configMode,
+    };
   }
-  void SetTimerInterval(int ms) override { timerInterval = ms; }
-  void FillPanel(const PackageHeader& header, const TSCVarSizeInfo&) override {
-    calls.push_back("panel");
-    panelHeader = header;
+  // Reads into loaded; on a ReadError keeps why, and the settled title
+  // (UTF-8 as the package holds it) when there was one, and returns false.
+  bool Read(bool configMode, LoadedPackage& loaded) {
+    try {
+      loaded = ReadData(Request(configMode));
+      return true;
+    } catch (const ReadError& e) {
+      ++failures;
+      reason = e.what();
+      settled = e.Settled;
+      return false;
+    }
   }
-  void SetTitle(const std::string& t) override {
-    calls.push_back("title");
-    title = t;
-  }
-  std::string ApplicationTitle() override { return title; }
-  void ShowWebsiteButton(bool visible) override { websiteButton = visible; }
-  void SetWindowColor(gdi::COLORREF c) override { windowColor = c; }
-  gdi::Rect ClientRect() override { return client; }
-  void ShowErrorBox(const std::string& caption, const std::string& text) override {
-    boxes.emplace_back(caption, text);
-  }
-  void Terminate() override { ++terminations; }
-  void ReadFailed(const std::string& why) override { reason = why; }
 
   std::function<void(PackageHeader&, TSCVarSizeInfo&)> fold;
   gdi::Rect client{0, 0, 40, 30};
-  std::vector<std::string> calls;
-  std::string title = kStartupTitle;
-  int timerInterval = -1;
-  bool websiteButton = false;
-  gdi::COLORREF windowColor = 0x12345678;
-  PackageHeader panelHeader;
-  std::vector<std::pair<std::string, std::string>> boxes;
-  int terminations = 0;
+  int folds = 0;
+  int failures = 0;
   std::string reason;
+  std::optional<SettledPackage> settled;
 
  private:
   std::string exe_;

@@ -1,5 +1,5 @@
-// The reader as the saver window calls it: steps, log lines, seams, the error
-// box, and the damaged packages it must survive.
+// The reader as the saver window calls it: steps, log lines, the stored
+// settings' seam, its errors, and the damaged packages it must survive.
 #include <gtest/gtest.h>
 
 #ifndef _WIN32
@@ -34,20 +34,15 @@ class ReadDataTest : public SandboxTest {
 
 TEST_F(ReadDataTest, SaverModeReadsEverythingAndLogsEachStep) {
   const std::string exe = Saver(Parts());
-  RecordingHost host(exe);
+  RecordedRead read(exe);
   LoadedPackage loaded;
-  loaded.CurrentPicture = 5;
-  loaded.CurrentMelody = 6;
-  ASSERT_TRUE(ReadData(false, loaded, host)) << host.reason;
+  ASSERT_TRUE(read.Read(false, loaded)) << read.reason;
 
   EXPECT_EQ(LogLines(), kSaverLog);
-  EXPECT_TRUE(host.boxes.empty());
-  EXPECT_EQ(host.terminations, 0);
-  EXPECT_EQ(host.calls, (std::vector<std::string>{"fold", "panel", "title"}));
-  EXPECT_EQ(host.title, "春天的花");
-  EXPECT_EQ(host.timerInterval, 7000);
-  EXPECT_TRUE(host.websiteButton);
-  EXPECT_EQ(host.windowColor, 0x00336699u);
+  EXPECT_EQ(read.folds, 1);
+  EXPECT_EQ(shell::AnsiToUtf8(loaded.Texts.Title), "春天的花");
+  EXPECT_FALSE(loaded.Texts.WebAddress.empty());
+  EXPECT_EQ(loaded.Header.GradientColor1, 0x00336699u);
 
   EXPECT_EQ(loaded.Header.ExeSize, static_cast<std::int32_t>(std::filesystem::file_size(exe)));
   EXPECT_EQ(loaded.Header.Seconds, 7);
@@ -70,15 +65,15 @@ TEST_F(ReadDataTest, SaverModeReadsEverythingAndLogsEachStep) {
 }
 
 TEST_F(ReadDataTest, ConfigModeStopsAfterTheControlsAndMakesNoTemporaryFile) {
-  RecordingHost host(Saver(Parts()));
+  RecordedRead read(Saver(Parts()));
   LoadedPackage loaded;
-  ASSERT_TRUE(ReadData(true, loaded, host));
+  ASSERT_TRUE(read.Read(true, loaded));
   EXPECT_EQ(LogLines(), FirstLogLines(8));
   EXPECT_TRUE(loaded.PictureTable.empty());
   EXPECT_TRUE(loaded.MusicTable.empty());
   EXPECT_TRUE(loaded.Background.Empty());
-  EXPECT_EQ(host.windowColor, 0x12345678u);  // untouched
-  EXPECT_EQ(host.title, "春天的花");
+  EXPECT_EQ(read.folds, 1);
+  EXPECT_EQ(shell::AnsiToUtf8(loaded.Texts.Title), "春天的花");
   EXPECT_TRUE(TempFiles().empty());
 #ifndef _WIN32
   EXPECT_FALSE(std::filesystem::exists(TempDir())) << "the private folder is not even made";
@@ -88,10 +83,10 @@ TEST_F(ReadDataTest, ConfigModeStopsAfterTheControlsAndMakesNoTemporaryFile) {
 TEST_F(ReadDataTest, LogIsAppendedNeverTruncated) {
   std::filesystem::create_directories(std::filesystem::path(LogPath()).parent_path());
   WriteBytes(LogPath(), std::string("earlier\n"));
-  RecordingHost host(Saver(Parts()));
+  RecordedRead read(Saver(Parts()));
   LoadedPackage loaded;
-  ASSERT_TRUE(ReadData(true, loaded, host));
-  ASSERT_TRUE(ReadData(true, loaded, host));
+  ASSERT_TRUE(read.Read(true, loaded));
+  ASSERT_TRUE(read.Read(true, loaded));
   std::vector<std::string> want = {"earlier"};
   for (int i = 0; i < 2; ++i) want.insert(want.end(), kSaverLog.begin(), kSaverLog.begin() + 8);
   EXPECT_EQ(LogLines(), want);
@@ -111,53 +106,53 @@ TEST_F(ReadDataTest, ALogThatCannotBeWrittenDoesNotStopTheSaver) {
     SCOPED_TRACE(name);
     spoil();
     EXPECT_FALSE(LogStep("Checking mark"));
-    RecordingHost host(Saver(Parts()));
+    RecordedRead read(Saver(Parts()));
     LoadedPackage loaded;
-    EXPECT_TRUE(ReadData(false, loaded, host));
-    EXPECT_TRUE(host.boxes.empty());
+    EXPECT_TRUE(read.Read(false, loaded)) << read.reason;
   }
 }
 
 TEST_F(ReadDataTest, StoredSettingsAreFoldedInThenMadeUsable) {
-  RecordingHost host(Saver(Parts()));
-  host.fold = [](PackageHeader& h, TSCVarSizeInfo& t) {
+  RecordedRead read(Saver(Parts()));
+  read.fold = [](PackageHeader& h, TSCVarSizeInfo& t) {
     h.Seconds = 0;
     h.EffectSpeed = 99;
     h.Stretch = false;
     t.EffectSet.clear();  // a stored empty set wins over the package's
   };
   LoadedPackage loaded;
-  ASSERT_TRUE(ReadData(false, loaded, host));
+  ASSERT_TRUE(read.Read(false, loaded));
   EXPECT_EQ(loaded.Header.Seconds, 1);
   EXPECT_EQ(loaded.Header.EffectSpeed, 10);
   EXPECT_FALSE(loaded.Header.Stretch);
   EXPECT_TRUE(loaded.Texts.EffectSet.empty());
-  EXPECT_EQ(host.timerInterval, 1000);
-  EXPECT_EQ(host.panelHeader, loaded.Header);
 }
 
 TEST_F(ReadDataTest, HugeSecondsDoNotOverflowTheTimer) {
   SaverParts parts = Parts();
   parts.spec.Settings.Seconds = INT_MAX;
-  RecordingHost host(Saver(parts));
+  RecordedRead read(Saver(parts));
   LoadedPackage loaded;
-  ASSERT_TRUE(ReadData(true, loaded, host));
-  EXPECT_EQ(host.timerInterval, kMaxSeconds * 1000);
+  ASSERT_TRUE(read.Read(true, loaded));
+  EXPECT_EQ(loaded.Header.Seconds, kMaxSeconds);  // the window's timer takes it in milliseconds
 }
 
-TEST_F(ReadDataTest, AStoredValueOfTheWrongTypeFailsTheReadWithTheStartupTitle) {
-  RecordingHost host(Saver(Parts()));
-  host.fold = [](PackageHeader&, TSCVarSizeInfo&) { throw std::runtime_error("Seconds is not a number"); };
+TEST_F(ReadDataTest, AStoredValueOfTheWrongTypeFailsTheReadBeforeTheSettingsSettle) {
+  RecordedRead read(Saver(Parts()));
+  read.fold = [](PackageHeader&, TSCVarSizeInfo&) { throw std::runtime_error("Seconds is not a number"); };
   LoadedPackage loaded;
-  EXPECT_FALSE(ReadData(false, loaded, host));
+  EXPECT_FALSE(read.Read(false, loaded));
   EXPECT_EQ(LogLines(), FirstLogLines(5));
-  ASSERT_EQ(host.boxes.size(), 1u);
-  EXPECT_EQ(host.boxes[0].first, "Screen Saver");
-  EXPECT_EQ(host.boxes[0].second,
-            "屏幕保护程序因为以下原因而无法正常运行:\r\n\r\n* 这个文件已经损坏了\r\n* 你的就出现资源越界问题\r\n* Windows 错误");
-  EXPECT_EQ(host.terminations, 1);
-  EXPECT_EQ(host.calls, std::vector<std::string>{"fold"});
-  EXPECT_EQ(host.reason, "Seconds is not a number");
+  EXPECT_EQ(read.failures, 1);
+  EXPECT_EQ(read.folds, 1);
+  EXPECT_EQ(read.reason, "Seconds is not a number");
+  EXPECT_FALSE(read.settled) << "the error box keeps the startup title";
+}
+
+TEST_F(ReadDataTest, TheErrorBoxTextIsTheOneTheSaverAlwaysShowed) {
+  EXPECT_STREQ(kReadErrorText,
+               "屏幕保护程序因为以下原因而无法正常运行:\r\n\r\n* 这个文件已经损坏了\r\n"
+               "* 你的就出现资源越界问题\r\n* Windows 错误");
 }
 
 TEST_F(ReadDataTest, ThePlayerAloneSaysHowToRunASaver) {
@@ -171,24 +166,21 @@ TEST_F(ReadDataTest, ThePlayerAloneSaysHowToRunASaver) {
   WriteBytes(Path("plain"), Bytes(5000, 0x11));
   for (const Case& c : {Case{shell::ExecutablePath(), true}, Case{Path("plain"), false}}) {
     SCOPED_TRACE(c.exe);
-    RecordingHost host(c.exe);
+    RecordedRead read(c.exe);
     LoadedPackage loaded;
-    EXPECT_FALSE(ReadData(false, loaded, host));
-    ASSERT_EQ(host.boxes.size(), 1u) << "the error box stays";
-    EXPECT_EQ(host.terminations, 1);
-    EXPECT_EQ(host.reason.find('\n'), std::string::npos) << host.reason;
-    const bool explains = host.reason.find("player alone") != std::string::npos &&
-                          host.reason.find("--package FILE") != std::string::npos &&
-                          host.reason.find("slidesaver-pack") != std::string::npos;
-    EXPECT_EQ(explains, c.playerAlone) << host.reason;
+    EXPECT_FALSE(read.Read(false, loaded));
+    EXPECT_EQ(read.failures, 1) << "a read error, so the error box stays";
+    EXPECT_EQ(read.reason.find('\n'), std::string::npos) << read.reason;
+    const bool explains = read.reason.find("player alone") != std::string::npos &&
+                          read.reason.find("--package FILE") != std::string::npos &&
+                          read.reason.find("slidesaver-pack") != std::string::npos;
+    EXPECT_EQ(explains, c.playerAlone) << read.reason;
   }
 }
 
 TEST_F(ReadDataTest, AnExecutableThatCannotBeOpenedIsTheCallersProblem) {
-  RecordingHost host(Path("missing.scr"));
-  LoadedPackage loaded;
-  EXPECT_THROW(ReadData(false, loaded, host), shell::FileError);
-  EXPECT_TRUE(host.boxes.empty());
+  RecordedRead read(Path("missing.scr"));
+  EXPECT_THROW(ReadData(read.Request(false)), shell::FileError);
   EXPECT_THROW(LoadPreviewImage(Path("missing.scr")), shell::FileError);
 }
 
@@ -196,9 +188,9 @@ TEST_F(ReadDataTest, GradientStylesWithoutMeaningPaintTheWindowColour) {
   for (std::int32_t style : {-1, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 200, INT_MAX, INT_MIN}) {
     SaverParts parts = Parts();
     parts.spec.Settings.GradientStyle = style;
-    RecordingHost host(Saver(parts));
+    RecordedRead read(Saver(parts));
     LoadedPackage loaded;
-    ASSERT_TRUE(ReadData(false, loaded, host)) << style;
+    ASSERT_TRUE(read.Read(false, loaded)) << style;
     gdi::Bitmap want(40, 30, gdi::PixelFromColor(0x00336699));
     if (style >= 1 && style <= 8) {
       gdi::Canvas c(want);
@@ -219,10 +211,10 @@ TEST_F(ReadDataTest, BackgroundPictureIsTiledFromTheTopLeftAndDeleted) {
     tile.SetOpaque(1, 0, false);  // the window colour shows through (BMP has no mask)
     SaverParts parts = Parts();
     parts.spec.Background = MemberSource{Write(std::string("bg") + c.ext, c.file(tile)), c.ext};
-    RecordingHost host(Saver(parts));
-    host.client = {0, 0, 17, 9};
+    RecordedRead read(Saver(parts));
+    read.client = {0, 0, 17, 9};
     LoadedPackage loaded;
-    ASSERT_TRUE(ReadData(false, loaded, host)) << c.ext << ": " << host.reason;
+    ASSERT_TRUE(read.Read(false, loaded)) << c.ext << ": " << read.reason;
     ASSERT_EQ(loaded.Background.Width(), 17);
     ASSERT_EQ(loaded.Background.Height(), 9);
     const bool masked = std::string(c.ext) != ".bmp";
@@ -241,9 +233,9 @@ TEST_F(ReadDataTest, ABackgroundLargerThanTheScreenIsDrawnOnceClipped) {
   SaverParts parts = Parts();
   const gdi::Bitmap big = TestPattern(50, 40);
   parts.spec.Background = MemberSource{Write("bg.bmp", BmpFile(big)), ".bmp"};
-  RecordingHost host(Saver(parts));
+  RecordedRead read(Saver(parts));
   LoadedPackage loaded;
-  ASSERT_TRUE(ReadData(false, loaded, host));
+  ASSERT_TRUE(read.Read(false, loaded));
   for (int y = 0; y < 30; ++y)
     for (int x = 0; x < 40; ++x) ASSERT_EQ(loaded.Background.At(x, y), big.At(x, y));
 }
@@ -253,9 +245,9 @@ TEST_F(ReadDataTest, APackageWithoutPicturesReadsWithEmptyTables) {
   parts.spec.Pictures.clear();
   parts.spec.Music.clear();
   parts.spec.PreviewPath.clear();
-  RecordingHost host(Saver(parts));
+  RecordedRead read(Saver(parts));
   LoadedPackage loaded;
-  ASSERT_TRUE(ReadData(false, loaded, host));
+  ASSERT_TRUE(read.Read(false, loaded));
   EXPECT_TRUE(loaded.PictureTable.empty());
   EXPECT_TRUE(loaded.MusicTable.empty());
   EXPECT_EQ(loaded.Header.PictureBlockSize, 0);
@@ -407,23 +399,23 @@ TEST_F(ReadDataTest, DamagedPackagesEndAsDesigned) {
     }
     const std::vector<std::string> before = AllFiles();
 
-    RecordingHost host(exe);
+    RecordedRead read(exe);
     LoadedPackage loaded;
     const auto start = std::chrono::steady_clock::now();
-    const bool ok = ReadData(false, loaded, host);
+    const bool ok = read.Read(false, loaded);
     if (c.outcome == Outcome::FailsRead) {
       EXPECT_FALSE(ok);
       EXPECT_EQ(LogLines(), FirstLogLines(c.logLines));
-      ASSERT_EQ(host.boxes.size(), 1u);
+      EXPECT_EQ(read.failures, 1);
       // Once the controls are set, the box carries the package's title.
-      EXPECT_EQ(host.boxes[0].first, c.logLines > 8 ? "春天的花" : "Screen Saver");
-      EXPECT_EQ(host.boxes[0].second, kReadErrorText);
-      EXPECT_EQ(host.terminations, 1);
+      ASSERT_EQ(read.settled.has_value(), c.logLines > 8);
+      if (read.settled) {
+        EXPECT_EQ(shell::AnsiToUtf8(read.settled->Texts.Title), "春天的花");
+      }
     } else {
-      EXPECT_TRUE(ok) << host.reason;
+      EXPECT_TRUE(ok) << read.reason;
       EXPECT_EQ(LogLines(), kSaverLog);
-      EXPECT_TRUE(host.boxes.empty());
-      EXPECT_EQ(host.terminations, 0);
+      EXPECT_EQ(read.failures, 0);
     }
     if (c.outcome == Outcome::SkipsPicture) {
       ASSERT_EQ(loaded.PictureTable.size(), 3u);
@@ -456,9 +448,9 @@ TEST_F(ReadDataTest, DamagedPackagesEndAsDesigned) {
 // Files are made without following links on Linux, where anyone may plant
 // one in a shared folder; Windows keeps the temporary folder per user.
 TEST_F(ReadDataTest, ALinkAtATemporaryNameIsRefusedNotFollowed) {
-  RecordingHost host(Saver(Parts()));
+  RecordedRead read(Saver(Parts()));
   LoadedPackage loaded;
-  ASSERT_TRUE(ReadData(false, loaded, host));
+  ASSERT_TRUE(read.Read(false, loaded));
   const std::string victim = Write("victim.txt", Bytes{'k', 'e', 'e', 'p'});
   const std::string temp = TempDirectory();
   ASSERT_EQ(::symlink(victim.c_str(), (temp + "SSIMG.jpg").c_str()), 0);

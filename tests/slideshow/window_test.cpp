@@ -674,9 +674,37 @@ TEST_F(WindowTest, AStoredValueOfTheWrongTypeFailsTheRead) {
   ASSERT_EQ(app_.boxes.size(), 1u);
   EXPECT_EQ(app_.boxes[0].icon, forms::MessageBoxIcon::Error);
   EXPECT_EQ(app_.boxes[0].text, kReadErrorText);
+  EXPECT_EQ(app_.boxes[0].caption, "Screen Saver") << "the package's title was not taken yet";
   EXPECT_TRUE(app_.Terminated());
   EXPECT_FALSE(player_.Playing());
   EXPECT_FALSE(window_->Timer().Enabled());
+}
+
+TEST_F(WindowTest, AReadFailingAfterTheSettingsSettledShowsThePackagesTitleAndColour) {
+  // A background no decoder reads fails the read at one of its last steps.
+  parts_.spec.Background = MemberSource{Write("in/bad.tif", Bytes(64, 1)), ".tif"};
+  Start(host::SaverMode::Saver, Saver());
+  ASSERT_EQ(app_.boxes.size(), 1u);
+  EXPECT_EQ(app_.boxes[0].caption, "春天的花");
+  EXPECT_EQ(app_.boxes[0].text, kReadErrorText);
+  EXPECT_EQ(app_.form.caption, "春天的花");
+  EXPECT_EQ(app_.form.color, kColor1);
+  EXPECT_EQ(window_->Timer().Interval(), 3000);
+  EXPECT_FALSE(window_->Timer().Enabled());
+  EXPECT_TRUE(app_.Terminated());
+}
+
+TEST_F(WindowTest, StoredSettingsReachTheTimerAndThePanelMadeUsable) {
+  auto& values = registry_.Tree().Create({"Software", "Vistaloom", parts_.spec.Texts.Title}).values;
+  values["Seconds"] = 0;
+  values["EffectSpeed"] = 99;
+  Start(host::SaverMode::Config, Saver());
+  ASSERT_TRUE(window_->CfgBox);
+  EXPECT_EQ(window_->Timer().Interval(), 1000);
+  EXPECT_EQ(window_->CfgBox->ReadPanel().Seconds, 1);
+  EXPECT_EQ(window_->CfgBox->ReadPanel().EffectSpeed, 10);
+  EXPECT_EQ(app_.Title(), "春天的花");
+  EXPECT_EQ(app_.form.caption, "春天的花");
 }
 
 TEST_F(WindowTest, AnUnreadableStoreLeavesThePackageDefaults) {
