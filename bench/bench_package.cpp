@@ -45,8 +45,11 @@ long PeakRssKb() {
 
 // A saver-mode read of exe with a window of width x height.
 ReadRequest SaverRead(std::string exe, int width = 0, int height = 0) {
-  return ReadRequest{
-      .ExePath = std::move(exe), .FoldStoredSettings = {}, .Width = width, .Height = height, .ConfigMode = false};
+  return ReadRequest{.ExePath = std::move(exe),
+                     .FoldStoredSettings = {},
+                     .Width = width,
+                     .Height = height,
+                     .ConfigMode = false};
 }
 
 // A saver whose only melody is a 500 MB hole: cheap to make, as dear to copy

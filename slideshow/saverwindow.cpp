@@ -91,11 +91,13 @@ void SaverWindow::ScreenSaverConfigBoxActive() { ReadData(true); }
 
 bool SaverWindow::ReadData(bool ConfigMode) {
   const gdi::Rect client = Form().ClientRect();
+  const auto fold = [this](PackageHeader& header, TSCVarSizeInfo& texts) {
+    ReadStoredSettings(settings_, header, texts);
+  };
   try {
     Package = slidesaver::ReadData(ReadRequest{
         .ExePath = packagePath_,
-        .FoldStoredSettings =
-            [this](PackageHeader& header, TSCVarSizeInfo& texts) { ReadStoredSettings(settings_, header, texts); },
+        .FoldStoredSettings = fold,
         .Width = client.Width(),
         .Height = client.Height(),
         .ConfigMode = ConfigMode,
@@ -111,7 +113,8 @@ bool SaverWindow::ReadData(bool ConfigMode) {
   return true;
 }
 
-void SaverWindow::ShowPackageSettings(const PackageHeader& header, const TSCVarSizeInfo& texts, bool ConfigMode) {
+void SaverWindow::ShowPackageSettings(const PackageHeader& header, const TSCVarSizeInfo& texts,
+                                      bool ConfigMode) {
   Timer().SetInterval(header.Seconds * 1000);
   FillPanel(header, texts);
   const std::string title = shell::AnsiToUtf8(texts.Title);
