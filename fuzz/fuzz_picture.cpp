@@ -14,7 +14,7 @@
 #include <span>
 #include <string>
 
-#include "platform/pictures/metafile.h"
+#include "platform/pictures/qt/metafile.h"
 #include "platform/pictures/picture.h"
 #include "platform/shell/files.h"
 

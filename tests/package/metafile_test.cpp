@@ -2,7 +2,7 @@
 // size with their shapes where they were drawn, records whose meaning is
 // checked by the pixels they leave, and damaged or hostile files refused or
 // drawn without harm.
-#include "platform/pictures/metafile.h"
+#include "platform/pictures/qt/metafile.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/pictures/metarecords.h"
+#include "platform/pictures/qt/metarecords.h"
 #include "platform/pictures/picture.h"
 #include "tests/package/fixtures.h"
 

@@ -12,8 +12,8 @@
 #include <optional>
 #include <utility>
 
-#include "platform/pictures/jpeg.h"
-#include "platform/pictures/metafile.h"
+#include "platform/pictures/qt/jpeg.h"
+#include "platform/pictures/qt/metafile.h"
 #include "platform/pictures/precheck.h"
 
 namespace pictures {

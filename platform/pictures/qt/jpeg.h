@@ -1,4 +1,5 @@
-// The libjpeg decoder behind LoadPicture; internal to platform/pictures.
+// The libjpeg decoder behind LoadPicture on Linux; internal to
+// platform/pictures/qt.
 #pragma once
 
 #include <string>

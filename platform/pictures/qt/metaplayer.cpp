@@ -1,4 +1,4 @@
-#include "platform/pictures/metaplayer.h"
+#include "platform/pictures/qt/metaplayer.h"
 
 #include <QCoreApplication>
 #include <QFont>

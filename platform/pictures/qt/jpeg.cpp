@@ -2,7 +2,7 @@
 // leave it with longjmp, so every libjpeg call runs inside a "stage"
 // function whose frame holds no C++ object with a destructor, and whose
 // setjmp catches the error. The bitmap is allocated between stages.
-#include "platform/pictures/jpeg.h"
+#include "platform/pictures/qt/jpeg.h"
 #include "platform/pictures/precheck.h"
 
 #include <bit>

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/pictures/metafile.h"
-#include "platform/pictures/metaplayer.h"
-#include "platform/pictures/metarecords.h"
+#include "platform/pictures/qt/metafile.h"
+#include "platform/pictures/qt/metaplayer.h"
+#include "platform/pictures/qt/metarecords.h"
 
 namespace pictures {
 
