@@ -11,6 +11,7 @@
 #include "package/readdata.h"
 #include "panel/saverabout.h"
 #include "platform/host/host.h"
+#include "platform/pictures/picture.h"
 #include "platform/shell/dirs.h"
 #include "platform/shell/opener.h"
 #include "platform/shell/process.h"
@@ -104,7 +105,10 @@ int RunSaver(int argc, char** argv) {
       .Settings = registry.get(),
       .OpenAddress = [](const std::string& address) { return shell::OpenWebAddress(address); },
       .PackagePath = packagePath,
-      .ApplyWallpaper = [](const std::string& path, bool stretched) { shell::ApplyWallpaper(path, stretched); },
+      .ApplyWallpaper =
+          [](const std::string& path, bool stretched) {
+            shell::ApplyWallpaper(path, stretched, [&path] { return pictures::LoadBitmapFile(path); });
+          },
       .Early = early.get(),
   });
   // The about box, beside the window as the program has always made it; it

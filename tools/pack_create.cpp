@@ -193,20 +193,14 @@ std::int32_t ParseOrder(const std::string& text) {
 // from where it was built), else on PATH. Without one, the error names
 // every place tried.
 std::string DefaultPlayer() {
-#ifdef _WIN32
-  constexpr const char* kPlayer = "slidesaver.scr";
-  constexpr const char* kSeparators = "/\\";
-  constexpr char kPathSeparator = ';';
-#else
-  constexpr const char* kPlayer = "slidesaver";
-  constexpr const char* kSeparators = "/";
-  constexpr char kPathSeparator = ':';
-#endif
+  const std::string player = shell::SaverFileName("slidesaver");
+  const std::string_view separators = shell::PathSeparators();
+  const char listSeparator = shell::SearchPathSeparator();
   const std::string self = shell::ExecutablePath();
-  const std::string dir = self.substr(0, self.find_last_of(kSeparators) + 1);
-  const std::size_t up = dir.size() >= 2 ? dir.find_last_of(kSeparators, dir.size() - 2) : std::string::npos;
+  const std::string dir = self.substr(0, self.find_last_of(separators) + 1);
+  const std::size_t up = dir.size() >= 2 ? dir.find_last_of(separators, dir.size() - 2) : std::string::npos;
   const std::string parent = up == std::string::npos ? dir + "../" : dir.substr(0, up + 1);
-  const std::string candidates[] = {dir + kPlayer, parent + "app/" + kPlayer};
+  const std::string candidates[] = {dir + player, parent + "app/" + player};
   auto isFile = [](const std::string& path) {
     std::error_code ignored;
     return std::filesystem::is_regular_file(shell::Utf8Path(path), ignored);
@@ -217,15 +211,15 @@ std::string DefaultPlayer() {
   const char* path = std::getenv("PATH");
   const std::string dirs = path != nullptr ? path : "";
   for (std::size_t start = 0; start < dirs.size();) {
-    const std::size_t end = std::min(dirs.find(kPathSeparator, start), dirs.size());
+    const std::size_t end = std::min(dirs.find(listSeparator, start), dirs.size());
     const std::string entry = dirs.substr(start, end - start);
     start = end + 1;
     // A relative entry would pick up whatever lies in the current folder.
     if (entry.empty() || !shell::Utf8Path(entry).is_absolute()) continue;
-    if (isFile(entry + "/" + kPlayer)) return entry + "/" + kPlayer;
+    if (isFile(entry + "/" + player)) return entry + "/" + player;
   }
   throw std::runtime_error("no player found: tried " + candidates[0] + ", " + candidates[1] + " and " +
-                           kPlayer + " on PATH (give one with --player FILE)");
+                           player + " on PATH (give one with --player FILE)");
 }
 
 void CheckPlayer(const std::string& path) {
@@ -344,12 +338,7 @@ int PackCreate(const std::vector<std::string>& argv) {
     const slidesaver::PackageHeader header = slidesaver::WriteSaver(
         file, player, spec, [&](std::int64_t written) { progress.Update(pictureCount, written); });
     file.Close();
-#ifndef _WIN32
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    if (::chmod(part.c_str(), 0777 & ~mask) != 0)
-      throw std::runtime_error("cannot make " + out + " executable");
-#endif
+    if (!shell::MakeExecutable(part)) throw std::runtime_error("cannot make " + out + " executable");
     if (!shell::RenameOver(part, out)) throw std::runtime_error("cannot write " + out);
     progress.Finish();
     std::printf("%s: %d pictures, %d melodies, %d bytes (package %d bytes)\n", out.c_str(),

@@ -1,11 +1,8 @@
 // slidesaver-pack: makes a saver from a player and pictures, music and
 // texts, and lists, extracts or verifies an existing saver's package.
+#include "platform/shell/entry.h"
 #include "tools/cli.h"
 #include "tools/pack.h"
-
-#ifdef _WIN32
-#include "platform/shell/win32/wide.h"
-#endif
 
 namespace {
 
@@ -36,15 +33,6 @@ const tools::Subcommand kCommands[] = {
 
 }  // namespace
 
-#ifdef _WIN32
-// The command line as UTF-16 from the system, handed on as UTF-8 like
-// everywhere else: titles, texts and file names in any script.
-int wmain(int argc, wchar_t** argv) {
-  shell::win32::Utf8Arguments args(argc, argv);
-  return tools::RunSubcommands("slidesaver-pack", kUsage, kCommands, args.Count(), args.Values());
-}
-#else
-int main(int argc, char** argv) {
+int Utf8Main(int argc, char** argv) {
   return tools::RunSubcommands("slidesaver-pack", kUsage, kCommands, argc, argv);
 }
-#endif

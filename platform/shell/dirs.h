@@ -6,6 +6,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace shell {
 
@@ -35,6 +36,16 @@ std::string ExecutablePath();
 // Creates dir and its missing parents; the new ones get `mode`. Returns false
 // when dir does not exist afterwards.
 bool MakeDirectories(const std::string& dir, unsigned mode);
+
+// The characters that end a folder in a path: "/", on Windows also "\".
+std::string_view PathSeparators();
+
+// What separates the folders listed in $PATH: ':', on Windows ';'.
+char SearchPathSeparator();
+
+// A screen saver program's file name on this system: name itself, on
+// Windows name + ".scr".
+std::string SaverFileName(const std::string& name);
 
 // The folder part of a file's path, without the last separator ('/', on
 // Windows also '\'); "" when the path has none.

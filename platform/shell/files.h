@@ -74,6 +74,11 @@ inline void File::WriteRangeThroughBuffer(const File& source, std::int64_t offse
 // Removes a file; a missing file is not an error. Returns false on failure.
 bool RemoveFile(const std::string& path);
 
+// Makes a file that is to run as a program executable for everyone the
+// umask lets in. Nothing to do on Windows, where the file's name says it
+// runs. Returns false when it could not.
+bool MakeExecutable(const std::string& path);
+
 // Renames from to to, replacing a file already at to in one step, so a
 // reader finds the old file or the new one. Returns false with errno set.
 bool RenameOver(const std::string& from, const std::string& to);

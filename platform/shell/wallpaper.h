@@ -7,8 +7,11 @@
 // window's background, which is set directly.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
+
+#include "platform/gdi/gdi.h"
 
 namespace shell {
 
@@ -22,11 +25,16 @@ DesktopKind DesktopOf(const char* xdgCurrentDesktop, const char* desktopSession)
 // percent-encoded, as a GSettings picture-uri wants it.
 std::string FileUri(std::string_view path);
 
+// The wallpaper's pixels, decoded by the caller's picture decoders. Asked
+// only where the system shows pixels rather than a file (the X root
+// window); it may throw.
+using WallpaperPixels = std::function<gdi::Bitmap()>;
+
 // Makes the bitmap at path (a full path) the running desktop's wallpaper,
 // centred or stretched, the way the session's desktop expects it; without a
-// desktop that answers, on the X root window of $DISPLAY. Failures are
-// reported on stderr and otherwise ignored, as the settings are written
-// already. Returns whether some way succeeded.
-bool ApplyWallpaper(const std::string& path, bool stretched);
+// desktop that answers, on the X root window of $DISPLAY with the pixels
+// decode gives. Failures are reported on stderr and otherwise ignored, as
+// the settings are written already. Returns whether some way succeeded.
+bool ApplyWallpaper(const std::string& path, bool stretched, const WallpaperPixels& decode);
 
 }  // namespace shell

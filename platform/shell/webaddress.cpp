@@ -1,5 +1,6 @@
-// Which web addresses may be opened: the rule behind SafeWebAddress, shared
-// by the openers of every system.
+// Which web addresses may be opened, and opening them: the rule behind
+// SafeWebAddress and the log of what was opened or refused, the same on
+// every system; only the launcher is each system's own.
 #include "platform/shell/webaddress.h"
 
 #include <cstdio>
@@ -77,6 +78,12 @@ bool HasHost(std::string_view afterSlashes) {
   return authority.front() != ':';
 }
 
+void Log(const std::string& line) {
+  const std::string text = "slidesaver: " + line + "\n";
+  std::fwrite(text.data(), 1, text.size(), stderr);
+  std::fflush(stderr);
+}
+
 }  // namespace
 
 WebAddressVerdict CheckWebAddress(std::string_view text) {
@@ -136,5 +143,20 @@ std::string AddressForLog(std::string_view text) {
 }
 
 std::optional<std::string> SafeWebAddress(std::string_view utf8) { return CheckWebAddress(utf8).address; }
+
+bool OpenWebAddress(std::string_view utf8) {
+  const WebAddressVerdict verdict = CheckWebAddress(utf8);
+  if (!verdict.address) {
+    Log("refused to open " + AddressForLog(utf8) + ": " + verdict.reason);
+    return false;
+  }
+  const std::string& address = *verdict.address;
+  if (const std::optional<std::string> failure = LaunchWebAddress(address)) {
+    Log("cannot open " + AddressForLog(address) + ": " + *failure);
+    return false;
+  }
+  Log("opening " + AddressForLog(address));
+  return true;
+}
 
 }  // namespace shell

@@ -126,6 +126,12 @@ class FakeDesktopTest : public ::testing::Test {
   std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
 };
 
+// A desktop that takes the file never needs its pixels.
+gdi::Bitmap NoPixels() {
+  ADD_FAILURE() << "the pixels were asked for";
+  return {};
+}
+
 TEST_F(FakeDesktopTest, EachDesktopIsToldInItsOwnSettings) {
   const std::string path = "/home/a/Screen Saver Wallpaper.bmp";
   const std::string uri = "'file:///home/a/Screen%20Saver%20Wallpaper.bmp'";
@@ -168,13 +174,13 @@ TEST_F(FakeDesktopTest, EachDesktopIsToldInItsOwnSettings) {
     SCOPED_TRACE(c.desktop);
     std::filesystem::remove(dir_ + "/calls.log");
     ::setenv("XDG_CURRENT_DESKTOP", c.desktop, 1);
-    EXPECT_TRUE(shell::ApplyWallpaper(path, c.stretched));
+    EXPECT_TRUE(shell::ApplyWallpaper(path, c.stretched, NoPixels));
     EXPECT_EQ(Calls(), c.calls);
   }
   // A plain file name is quoted for gsettings' parser.
   std::filesystem::remove(dir_ + "/calls.log");
   ::setenv("XDG_CURRENT_DESKTOP", "MATE", 1);
-  EXPECT_TRUE(shell::ApplyWallpaper("/x/it's\\.bmp", false));
+  EXPECT_TRUE(shell::ApplyWallpaper("/x/it's\\.bmp", false, NoPixels));
   ASSERT_FALSE(Calls().empty());
   EXPECT_EQ(Calls()[0], "gsettings|set|org.mate.background|picture-filename|'/x/it\\'s\\\\.bmp'|");
 }
@@ -182,8 +188,13 @@ TEST_F(FakeDesktopTest, EachDesktopIsToldInItsOwnSettings) {
 TEST_F(FakeDesktopTest, ADesktopThatRefusesLeavesTheRootWindowWhichNeedsADisplay) {
   std::ofstream(dir_ + "/status") << "1\n";
   ::setenv("XDG_CURRENT_DESKTOP", "GNOME", 1);
-  EXPECT_FALSE(shell::ApplyWallpaper(dir_ + "/none.bmp", false));
+  int decoded = 0;
+  EXPECT_FALSE(shell::ApplyWallpaper(dir_ + "/none.bmp", false, [&decoded] {
+    ++decoded;
+    return gdi::Bitmap(4, 4);
+  }));
   EXPECT_EQ(Calls().size(), 1u) << "the first refusal is enough";
+  EXPECT_EQ(decoded, 1) << "the root window's turn";
 }
 
 }  // namespace

@@ -64,6 +64,12 @@ bool MakeDirectories(const std::string& dir, unsigned mode) {
   return CreateDirectoryW(path.c_str(), nullptr) || isDirectory(path);
 }
 
+std::string_view PathSeparators() { return "/\\"; }
+
+char SearchPathSeparator() { return ';'; }
+
+std::string SaverFileName(const std::string& name) { return name + ".scr"; }
+
 std::string ParentDirectory(const std::string& path) {
   const auto separator = path.find_last_of("/\\");
   return separator == std::string::npos ? std::string() : path.substr(0, separator);

@@ -154,4 +154,6 @@ bool RenameOver(const std::string& from, const std::string& to) {
   return false;
 }
 
+bool MakeExecutable(const std::string& /*path*/) { return true; }
+
 }  // namespace shell

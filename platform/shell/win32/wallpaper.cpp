@@ -11,8 +11,9 @@ namespace shell {
 
 // The file is named again rather than left out: without a name, the system
 // would go back to its default picture instead of reading the settings.
-bool ApplyWallpaper(const std::string& path, bool stretched) {
+bool ApplyWallpaper(const std::string& path, bool stretched, const WallpaperPixels& decode) {
   (void)stretched;  // "WallpaperStyle" already says it
+  (void)decode;     // the system reads the file itself
   std::wstring file = win32::Widen(path);
   if (SystemParametersInfoW(SPI_SETDESKWALLPAPER, 0, file.data(), SPIF_UPDATEINIFILE | SPIF_SENDCHANGE)) {
     return true;

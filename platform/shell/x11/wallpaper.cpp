@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <vector>
 
-#include "platform/pictures/picture.h"
 #include "platform/shell/process.h"
 #include "platform/shell/x11/rootpixmap.h"
 
@@ -132,7 +131,7 @@ std::string FileUri(std::string_view path) {
   return uri;
 }
 
-bool ApplyWallpaper(const std::string& path, bool stretched) {
+bool ApplyWallpaper(const std::string& path, bool stretched, const WallpaperPixels& decode) {
   const DesktopKind desktop = DesktopOf(std::getenv("XDG_CURRENT_DESKTOP"), std::getenv("DESKTOP_SESSION"));
   if (desktop == DesktopKind::Xfce) {
     if (ApplyThroughXfconf(path, stretched)) return true;
@@ -143,7 +142,7 @@ bool ApplyWallpaper(const std::string& path, bool stretched) {
   }
   std::string error;
   try {
-    if (x11::SetRootBackground(pictures::LoadBitmapFile(path), stretched, &error)) return true;
+    if (x11::SetRootBackground(decode(), stretched, &error)) return true;
   } catch (const std::exception& e) {
     error = e.what();
   }

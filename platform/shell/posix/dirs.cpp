@@ -46,6 +46,12 @@ std::string TrimSlashes(std::string s) {
 
 }  // namespace
 
+std::string_view PathSeparators() { return "/"; }
+
+char SearchPathSeparator() { return ':'; }
+
+std::string SaverFileName(const std::string& name) { return name; }
+
 std::string ParentDirectory(const std::string& path) {
   const auto slash = path.find_last_of('/');
   return slash == std::string::npos ? std::string() : path.substr(0, slash);

@@ -1,6 +1,5 @@
 // Opening web addresses on Linux: the detached start of xdg-open for an
 // address that passed the check of webaddress.h.
-#include "platform/shell/opener.h"
 #include "platform/shell/webaddress.h"
 
 #include <fcntl.h>
@@ -22,12 +21,6 @@ extern char** environ;
 
 namespace shell {
 namespace {
-
-void Log(const std::string& line) {
-  const std::string text = "slidesaver: " + line + "\n";
-  std::fwrite(text.data(), 1, text.size(), stderr);
-  std::fflush(stderr);
-}
 
 // In the grandchild, between fork and exec, where only async-signal-safe
 // calls are allowed: the opened program starts with default signal
@@ -99,24 +92,13 @@ int SpawnDetached(const std::string& program, const std::string& argument) {
 
 }  // namespace
 
-bool OpenWebAddress(std::string_view utf8) {
-  const WebAddressVerdict verdict = CheckWebAddress(utf8);
-  if (!verdict.address) {
-    Log("refused to open " + AddressForLog(utf8) + ": " + verdict.reason);
-    return false;
-  }
-  const std::string& address = *verdict.address;
+std::optional<std::string> LaunchWebAddress(const std::string& address) {
   const std::optional<std::string> opener = FindProgram("xdg-open");
-  if (!opener) {
-    Log("cannot open " + AddressForLog(address) + ": xdg-open is not installed");
-    return false;
-  }
+  if (!opener) return "xdg-open is not installed";
   if (const int error = SpawnDetached(*opener, address); error != 0) {
-    Log("cannot open " + AddressForLog(address) + ": starting " + *opener + " failed: " + std::strerror(error));
-    return false;
+    return "starting " + *opener + " failed: " + std::strerror(error);
   }
-  Log("opening " + AddressForLog(address));
-  return true;
+  return std::nullopt;
 }
 
 }  // namespace shell

@@ -123,4 +123,11 @@ bool RenameOver(const std::string& from, const std::string& to) {
   return ::rename(from.c_str(), to.c_str()) == 0;
 }
 
+bool MakeExecutable(const std::string& path) {
+  // The umask can only be read by setting it.
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return ::chmod(path.c_str(), 0777 & ~mask) == 0;
+}
+
 }  // namespace shell
