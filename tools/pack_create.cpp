@@ -1,8 +1,6 @@
 // slidesaver-pack create: the player followed by a package made from the
 // command line. Every input is checked before the first byte is written, and
 // a failed run leaves no output behind.
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -131,15 +129,16 @@ std::string TitleText(const Args& args, const std::string& out) {
 // Only regular files are read: a FIFO would block us forever, and a device
 // or a directory is never a picture or a melody.
 void CheckRegularFile(const std::string& path, const std::string& what) {
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) {
-    throw std::runtime_error(what + " " + path + ": " + std::strerror(errno));
+  int error = 0;
+  const char* kind = nullptr;
+  switch (shell::KindOf(path, &error)) {
+    case shell::FileKind::Regular: return;
+    case shell::FileKind::Missing: throw std::runtime_error(what + " " + path + ": " + std::strerror(error));
+    case shell::FileKind::Fifo: kind = "a FIFO"; break;
+    case shell::FileKind::Directory: kind = "a directory"; break;
+    case shell::FileKind::Device: kind = "a device"; break;
+    case shell::FileKind::Other: kind = "a socket or other special file"; break;
   }
-  if (S_ISREG(st.st_mode)) return;
-  const char* kind = S_ISFIFO(st.st_mode)                          ? "a FIFO"
-                     : S_ISDIR(st.st_mode)                         ? "a directory"
-                     : S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) ? "a device"
-                                                                   : "a socket or other special file";
   throw std::runtime_error(what + " " + path + ": not a regular file (" + kind + ")");
 }
 

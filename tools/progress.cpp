@@ -1,9 +1,9 @@
 #include "tools/progress.h"
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <utility>
+
+#include "platform/shell/files.h"
 
 namespace tools {
 
@@ -17,7 +17,7 @@ constexpr auto kRedrawEvery = std::chrono::milliseconds(100);
 Progress::Progress(std::string what, std::int64_t total)
     : what_(std::move(what)),
       total_(total),
-      terminal_(::isatty(STDERR_FILENO) == 1),
+      terminal_(shell::ErrorsGoToTerminal()),
       start_(std::chrono::steady_clock::now()),
       last_(start_) {}
 

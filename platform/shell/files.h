@@ -74,6 +74,16 @@ inline void File::WriteRangeThroughBuffer(const File& source, std::int64_t offse
 // Removes a file; a missing file is not an error. Returns false on failure.
 bool RemoveFile(const std::string& path);
 
+// What a path names, links followed.
+enum class FileKind { Missing, Regular, Directory, Fifo, Device, Other };
+
+// Missing, with the system's errno in *error, when the path cannot be
+// looked at.
+FileKind KindOf(const std::string& path, int* error = nullptr);
+
+// Whether standard error is a terminal, where progress may be drawn.
+bool ErrorsGoToTerminal();
+
 // Makes a file that is to run as a program executable for everyone the
 // umask lets in. Nothing to do on Windows, where the file's name says it
 // runs. Returns false when it could not.
