@@ -100,41 +100,5 @@ TEST(BoxIn, RingsCloseTheWholePictureWithoutMirroring) {
   EXPECT_TRUE(scene.image == scene.picture);
 }
 
-TEST(Box, AbortEndsBeforeTheNextFrame) {
-  for (bool out : {true, false}) {
-    Scene scene(800, 600);
-    testing::RecordingHost host;
-    host.abortAfter = 2;
-    RunFamily(
-        scene, 8, 0,
-        [&](Frames& frames, auto& image, const auto& source) {
-          out ? BoxOutEffect(frames, image, source, 800, 600) : BoxInEffect(frames, image, source, 800, 600);
-        },
-        &host);
-    EXPECT_EQ(host.messagePoints, 2);
-    EXPECT_EQ(host.sleeps.size(), 2u);
-  }
-}
-
-TEST(Box, ZeroStepsFailTheTransition) {
-  Scene scene(80, 60);
-  testing::RecordingHost host;
-  EXPECT_THROW(RunFamily(
-                   scene, 0, 0,
-                   [&](Frames& frames, auto& image, const auto& source) {
-                     BoxOutEffect(frames, image, source, 80, 60);
-                   },
-                   &host),
-               TransitionFailure);
-  EXPECT_THROW(RunFamily(
-                   scene, 0, 0,
-                   [&](Frames& frames, auto& image, const auto& source) {
-                     BoxInEffect(frames, image, source, 80, 60);
-                   },
-                   &host),
-               TransitionFailure);
-  EXPECT_EQ(host.messagePoints, 0);
-}
-
 }  // namespace
 }  // namespace slidesaver

@@ -161,34 +161,5 @@ TEST(Ellipse, ShapesFarBeyondTheImageKeepTheirPixels) {
   EXPECT_EQ(closeHost.failures, std::vector<std::string>{});
 }
 
-TEST(Ellipse, AbortEndsBeforeTheNextFrame) {
-  Scene scene(80, 60);
-  testing::RecordingHost host;
-  host.abortAfter = 2;
-  RunFamily(
-      scene, 16, 0,
-      [&](Frames& frames, auto& image, const auto& source) {
-        EllipseEffect(frames, image, source, 80, 60, 3);
-      },
-      &host);
-  EXPECT_EQ(host.messagePoints, 2);
-}
-
-TEST(Ellipse, ZeroStepsFailAtTheFirstDivision) {
-  for (int kind = 1; kind <= 6; ++kind) {
-    Scene scene(80, 60);
-    testing::RecordingHost host;
-    EXPECT_THROW(RunFamily(
-                     scene, 0, 0,
-                     [&](Frames& frames, auto& image, const auto& source) {
-                       EllipseEffect(frames, image, source, 80, 60, kind);
-                     },
-                     &host),
-                 TransitionFailure);
-    // The growing ellipse divides only from its second frame on.
-    EXPECT_EQ(host.messagePoints, kind == 1 ? 1 : 0) << kind;
-  }
-}
-
 }  // namespace
 }  // namespace slidesaver

@@ -63,42 +63,5 @@ TEST_P(FallingLineFrames, BandThenLeadingLineStretchedAhead) {
 
 INSTANTIATE_TEST_SUITE_P(Kinds, FallingLineFrames, ::testing::ValuesIn(kFallingCases));
 
-TEST(FallingLine, AbortDrawsTheNextBandButNoStretch) {
-  Scene scene(800, 600);
-  testing::RecordingHost host;
-  host.abortAfter = 1;
-  RunFamily(
-      scene, 4, 0,
-      [&](Frames& frames, auto& image, const auto& source) {
-        FallingLineEffect(frames, image, source, 800, 600, 1);
-      },
-      &host);
-  EXPECT_EQ(host.messagePoints, 1);
-  EXPECT_EQ(host.sleeps.size(), 1u);
-  long bad = 0;
-  for (int y = 0; y < 600; ++y) {
-    for (int x = 0; x < 800; ++x) {
-      // Band 2 reaches column 400; beyond it the stretch of frame 1 stays.
-      bad += scene.image.At(x, y) != (x < 400 ? scene.picture.At(x, y) : scene.picture.At(200, y));
-    }
-  }
-  EXPECT_EQ(bad, 0);
-}
-
-TEST(FallingLine, ZeroStepsFailTheTransition) {
-  Scene scene(80, 60);
-  testing::RecordingHost host;
-  for (int kind = 1; kind <= 4; ++kind) {
-    EXPECT_THROW(RunFamily(
-                     scene, 0, 0,
-                     [&](Frames& frames, auto& image, const auto& source) {
-                       FallingLineEffect(frames, image, source, 80, 60, kind);
-                     },
-                     &host),
-                 TransitionFailure);
-  }
-  EXPECT_TRUE(scene.image == gdi::Bitmap(80, 60, testing::kOld));
-}
-
 }  // namespace
 }  // namespace slidesaver

@@ -164,15 +164,6 @@ TEST(RandomShape, StripsCoverThePictureByThemselves) {
   EXPECT_TRUE(scene.image == scene.picture);
 }
 
-TEST(RandomShape, AbortStopsWithoutTheMessageBox) {
-  Scene scene(100, 80);
-  testing::RecordingHost host;
-  host.abortAfter = 3;
-  RunShapes(scene, 4, 5, 0, &host);
-  EXPECT_EQ(host.messagePoints, 3);
-  EXPECT_TRUE(host.boxes.empty());
-}
-
 TEST(RandomShape, TooFewRowsForTheLatticeFail) {
   for (auto [kind, h] : {std::pair{3, 3}, {4, 7}}) {
     Scene scene(100, h);

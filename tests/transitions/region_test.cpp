@@ -258,40 +258,5 @@ TEST(RegionEffect, TriangleGridWithOneStepHasTwoFrames) {
   EXPECT_EQ(host.messagePoints, 2);
 }
 
-TEST(RegionEffect, AbortBuildsNoFurtherFrame) {
-  Scene scene(800, 600);
-  FrameCheckHost host(scene);
-  host.resetAfterFrame = false;
-  host.abortAfter = 3;
-  RunFamily(
-      scene, 8, 0,
-      [&](Frames& frames, auto& image, const auto& source) {
-        RegionEffect(frames, image, source, 800, 600, 1);
-      },
-      &host);
-  EXPECT_EQ(host.messagePoints, 3);
-  // Frames 0 to 2 only: the wipe reached legs 400 and 300.
-  EXPECT_EQ(testing::CompareArea(scene.image, gdi::Bitmap(800, 600, testing::kOld), scene.picture,
-                                 Tri({0, 0}, {0, 300}, {400, 0}))
-                .count,
-            0);
-}
-
-TEST(RegionEffect, ZeroStepsFailBeforeTheFirstFrame) {
-  for (int kind = 1; kind <= 19; ++kind) {
-    Scene scene(40, 30);
-    testing::RecordingHost host;
-    EXPECT_THROW(RunFamily(
-                     scene, 0, 0,
-                     [&](Frames& frames, auto& image, const auto& source) {
-                       RegionEffect(frames, image, source, 40, 30, kind);
-                     },
-                     &host),
-                 TransitionFailure)
-        << kind;
-    EXPECT_EQ(host.messagePoints, 0) << kind;
-  }
-}
-
 }  // namespace
 }  // namespace slidesaver

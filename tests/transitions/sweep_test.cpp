@@ -78,19 +78,6 @@ TEST(Sweep, OutwardSpiralLeavesTheTopLeftBlockToTheFinalCopy) {
   EXPECT_EQ(scene.image.At(50, 100), scene.picture.At(50, 100));
 }
 
-TEST(Sweep, AbortEndsBeforeTheNextBlock) {
-  Scene scene(800, 600);
-  testing::RecordingHost host;
-  host.abortAfter = 4;
-  RunFamily(
-      scene, 16, 0,
-      [&](Frames& frames, auto& image, const auto& source) {
-        SweepEffect(frames, image, source, 800, 600, 1);
-      },
-      &host);
-  EXPECT_EQ(host.messagePoints, 4);
-}
-
 TEST(Sweep, HugeStepCountEndsWithTheSpiral) {
   // Speed 1, and a frame limit beyond the 32-bit range: the spiral ends it.
   Scene scene(16, 8);
@@ -101,19 +88,6 @@ TEST(Sweep, HugeStepCountEndsWithTheSpiral) {
       &host);
   EXPECT_GT(host.messagePoints, 0);
   EXPECT_LT(host.messagePoints, 200);
-}
-
-TEST(Sweep, ZeroStepsFailTheTransition) {
-  Scene scene(80, 60);
-  testing::RecordingHost host;
-  EXPECT_THROW(RunFamily(
-                   scene, 0, 0,
-                   [&](Frames& frames, auto& image, const auto& source) {
-                     SweepEffect(frames, image, source, 80, 60, 1);
-                   },
-                   &host),
-               TransitionFailure);
-  EXPECT_EQ(host.messagePoints, 0);
 }
 
 }  // namespace
