@@ -192,15 +192,16 @@ booted=$(elapsed)
 # tests/windows/qemu_tls_probe.c shows it without Wine), every Wine program
 # that starts threads while Wine signals them dies sooner or later: a saver
 # with music within seconds, and the test programs of the dialog, the
-# package, the saver window and the Win32 backends ("uncaught target signal
-# 11", "stack smashing detected", a hang at exit). Those are skipped there,
+# package, the saver window, the tools and the Win32 backends of pictures,
+# shell, media and forms ("uncaught target signal 11", "stack smashing
+# detected", a hang at exit). Those are skipped there,
 # and said so; they run natively and under 64-bit Wine.
 skip=""
 if [ "$way" = qemu ] && ! "$emulated/qemu_tls_probe" 500 >/dev/null 2>&1; then
   export SLIDESAVER_WINE_NO_MUSIC="qemu-i386 loses a thread's TLS across signals (qemu_tls_probe)"
-  skip="^(test_panel|test_package|test_slideshow|test_win32_backends)\$"
-  echo "windows-tests: skipped under this emulator: test_panel, test_package, test_slideshow," \
-    "test_win32_backends and the music check: $SLIDESAVER_WINE_NO_MUSIC"
+  skip="^(test_panel|test_package|test_slideshow|test_tools|test_pictures|test_shell|test_media|test_forms)\$"
+  echo "windows-tests: skipped under this emulator: test_panel, test_package, test_slideshow, test_tools," \
+    "test_pictures, test_shell, test_media, test_forms and the music check: $SLIDESAVER_WINE_NO_MUSIC"
 fi
 
 status=0

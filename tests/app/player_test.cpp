@@ -578,7 +578,8 @@ TEST_F(PlayerTest, MetafilesWrittenByInkscapeShowAsDrawn) {
   } cases[] = {{"drawing.emf", 164}, {"drawing.wmf", 165}};
   for (const Case& c : cases) {
     const std::string ext = std::string(c.file).substr(7);
-    parts_.spec.Pictures = {{SLIDESAVER_SOURCE_DIR "/tests/package/metafiles/" + std::string(c.file), ext}};
+    const std::string file = SLIDESAVER_SOURCE_DIR "/tests/platform/pictures/metafiles/" + std::string(c.file);
+    parts_.spec.Pictures = {{file, ext}};
     auto player = Start(Saver(), {"/s"});
     const int left = 220, top = c.top;
     ASSERT_TRUE(Shows(left + 40, top + 30, gdi::RGB(255, 0, 0))) << c.file << " player log:\n" << Log();

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "platform/forms/qt/qtforms.h"
-#include "tests/forms/qt_fixture.h"
+#include "tests/platform/forms/qt_fixture.h"
 #include "tests/support/x11.h"
 
 namespace formstest {

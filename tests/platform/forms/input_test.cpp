@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "tests/forms/qt_fixture.h"
+#include "tests/platform/forms/qt_fixture.h"
 #include "tests/support/x11.h"
 
 namespace formstest {

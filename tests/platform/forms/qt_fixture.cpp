@@ -1,4 +1,4 @@
-#include "tests/forms/qt_fixture.h"
+#include "tests/platform/forms/qt_fixture.h"
 
 #include <cstdio>
 #include <cstdlib>

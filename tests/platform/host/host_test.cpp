@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/host/host.h"
-#include "tests/host/recording_forms.h"
+#include "tests/platform/host/recording_forms.h"
 
 namespace slidesaver::testing {
 namespace {

@@ -31,7 +31,7 @@ constexpr gdi::Pixel kWhite = 0xffffffff, kRed = 0xffff0000, kBlue = 0xff0000ff,
 constexpr std::uint32_t kRedRef = 0x0000ff, kBlueRef = 0xff0000;
 
 std::string Fixture(const std::string& name) {
-  return std::string(SLIDESAVER_SOURCE_DIR) + "/tests/package/metafiles/" + name;
+  return std::string(SLIDESAVER_SOURCE_DIR) + "/tests/platform/pictures/metafiles/" + name;
 }
 
 struct Probe {

@@ -113,7 +113,8 @@ TEST(GdiMetafiles, InkscapeDrawingsPlayAtTheirSize) {
     int width, height;
   } cases[] = {{"drawing.emf", 200, 151}, {"drawing.wmf", 200, 150}};
   for (const Case& c : cases) {
-    const std::string path = std::string(SLIDESAVER_SOURCE_DIR) + "/tests/package/metafiles/" + c.file;
+    const std::string path =
+        std::string(SLIDESAVER_SOURCE_DIR) + "/tests/platform/pictures/metafiles/" + c.file;
     const gdi::Bitmap got = pictures::LoadPicture(path);
     // The system's own rounding of the frame may differ by a pixel.
     EXPECT_NEAR(got.Width(), c.width, 1) << c.file;

@@ -20,7 +20,7 @@
 
 #include "platform/registry/regfile/regfile.h"
 #include "platform/registry/regfile/regtext.h"
-#include "tests/registry/sandbox.h"
+#include "tests/platform/registry/sandbox.h"
 
 namespace registry::testing {
 namespace {

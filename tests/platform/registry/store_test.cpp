@@ -14,7 +14,7 @@
 
 #include "platform/registry/memory/memory.h"
 #include "platform/registry/regfile/regfile.h"
-#include "tests/registry/sandbox.h"
+#include "tests/platform/registry/sandbox.h"
 
 namespace registry::testing {
 namespace {
