@@ -1,8 +1,6 @@
 // Which input ends the saver.
 #include <gtest/gtest.h>
 
-#include <array>
-
 #include "slideshow/input.h"
 
 namespace slidesaver {
