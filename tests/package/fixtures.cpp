@@ -131,21 +131,24 @@ void SandboxTest::SetUp() {
   root_ = MakeUniqueDirectory(SystemTempDirectory(), "slidesaver-test-");
   ASSERT_FALSE(root_.empty());
   for (const char* d : {"run", "state", "data", "tmp", "in"}) fs::create_directory(Path(d));
-#ifdef _WIN32
-  for (const char* name : {"TMP", "TEMP"}) {
+  // The variables are put back at the end, so that the tests of other
+  // areas in the same program find the process as it was.
+  const auto redirect = [this](const char* name, const std::string& value) {
     const char* old = std::getenv(name);
     savedEnvironment_.emplace_back(name, old == nullptr ? "" : old);
-    SetEnvironment(name, Path("tmp"));
-  }
+    SetEnvironment(name, value);
+  };
+#ifdef _WIN32
+  for (const char* name : {"TMP", "TEMP"}) redirect(name, Path("tmp"));
   ResetPlayerFiles();
   std::error_code ec;
   fs::remove(DataDir() + "/" + kWallpaperFileName, ec);
 #else
   fs::permissions(Path("run"), fs::perms::owner_all);
-  SetEnvironment("XDG_RUNTIME_DIR", Path("run"));
-  SetEnvironment("TMPDIR", Path("tmp"));
-  SetEnvironment("XDG_STATE_HOME", Path("state"));
-  SetEnvironment("XDG_DATA_HOME", Path("data"));
+  redirect("XDG_RUNTIME_DIR", Path("run"));
+  redirect("TMPDIR", Path("tmp"));
+  redirect("XDG_STATE_HOME", Path("state"));
+  redirect("XDG_DATA_HOME", Path("data"));
 #endif
 }
 
@@ -154,6 +157,7 @@ void SandboxTest::TearDown() {
 #ifdef _WIN32
   ResetPlayerFiles();
   fs::remove(DataDir() + "/" + kWallpaperFileName, ec);
+#endif
   for (const auto& [name, value] : savedEnvironment_) {
     if (value.empty()) {
       UnsetEnvironment(name);
@@ -162,7 +166,6 @@ void SandboxTest::TearDown() {
     }
   }
   savedEnvironment_.clear();
-#endif
   fs::permissions(root_, fs::perms::owner_all, ec);
   fs::remove_all(root_, ec);
 }
