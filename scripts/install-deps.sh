@@ -10,7 +10,9 @@ PACKAGES="cmake ninja-build g++ clang libclang-rt-14-dev
   xvfb xauth xdotool fonts-noto-cjk libjpeg-turbo-progs
   xscreensaver x11-utils libpam0g-dev libxcb-randr0-dev libxdamage-dev
   g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix wine wine32:i386 wine64
-  qemu-user-static g++-multilib"
+  qemu-user-static g++-multilib
+  libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev
+  libfluidsynth-dev ffmpeg"
 
 missing=""
 for p in $PACKAGES; do
