@@ -2,7 +2,6 @@
 // through libavformat as a player would, its frames against the engine's
 // own, its sound, and the command's refusals.
 #include <gtest/gtest.h>
-
 #include <signal.h>
 
 #include <algorithm>
@@ -118,8 +117,9 @@ DecodedVideo Decode(const std::string& path) {
         const std::size_t at = out.sound.size();
         out.sound.resize(at + static_cast<std::size_t>(frame->nb_samples) + 256);
         std::uint8_t* dst[1] = {reinterpret_cast<std::uint8_t*>(out.sound.data() + at)};
-        const int made = swr_convert(swr, dst, frame->nb_samples + 256,
-                                     const_cast<const std::uint8_t**>(frame->extended_data), frame->nb_samples);
+        const int made =
+            swr_convert(swr, dst, frame->nb_samples + 256,
+                        const_cast<const std::uint8_t**>(frame->extended_data), frame->nb_samples);
         out.sound.resize(at + static_cast<std::size_t>(std::max(0, made)));
       }
       av_frame_unref(frame);
@@ -158,8 +158,8 @@ double MeanDifference(const RgbFrame& f, const gdi::Bitmap& b) {
     for (int x = 0; x < f.width; ++x) {
       const gdi::Pixel p = b.At(x, y);
       const std::uint8_t* q = f.At(x, y);
-      sum += std::abs(static_cast<int>((p >> 16) & 0xff) - q[0]) + std::abs(static_cast<int>((p >> 8) & 0xff) - q[1]) +
-             std::abs(static_cast<int>(p & 0xff) - q[2]);
+      sum += std::abs(static_cast<int>((p >> 16) & 0xff) - q[0]) +
+             std::abs(static_cast<int>((p >> 8) & 0xff) - q[1]) + std::abs(static_cast<int>(p & 0xff) - q[2]);
     }
   }
   return sum / (3.0 * f.width * f.height);
@@ -168,7 +168,8 @@ double MeanDifference(const RgbFrame& f, const gdi::Bitmap& b) {
 // Pixels that differ clearly (by more than 48 in a channel): a frame a
 // step away, not the encoder's rounding. Bitmaps against bitmaps too.
 bool Apart(int r, int g, int b, gdi::Pixel p) {
-  return std::abs(r - static_cast<int>((p >> 16) & 0xff)) > 48 || std::abs(g - static_cast<int>((p >> 8) & 0xff)) > 48 ||
+  return std::abs(r - static_cast<int>((p >> 16) & 0xff)) > 48 ||
+         std::abs(g - static_cast<int>((p >> 8) & 0xff)) > 48 ||
          std::abs(b - static_cast<int>(p & 0xff)) > 48;
 }
 int PixelsApart(const RgbFrame& f, const gdi::Bitmap& b) {
@@ -186,8 +187,8 @@ int PixelsApart(const gdi::Bitmap& a, const gdi::Bitmap& b) {
   for (int y = 0; y < a.Height(); ++y) {
     for (int x = 0; x < a.Width(); ++x) {
       const gdi::Pixel p = a.At(x, y);
-      apart += Apart(static_cast<int>((p >> 16) & 0xff), static_cast<int>((p >> 8) & 0xff), static_cast<int>(p & 0xff),
-                     b.At(x, y));
+      apart += Apart(static_cast<int>((p >> 16) & 0xff), static_cast<int>((p >> 8) & 0xff),
+                     static_cast<int>(p & 0xff), b.At(x, y));
     }
   }
   return apart;
@@ -199,7 +200,8 @@ double ShareNear(const RgbFrame& f, gdi::COLORREF c) {
   for (int y = 0; y < f.height; ++y) {
     for (int x = 0; x < f.width; ++x) {
       const std::uint8_t* q = f.At(x, y);
-      near += std::abs(q[0] - static_cast<int>(c & 0xff)) < 40 && std::abs(q[1] - static_cast<int>((c >> 8) & 0xff)) < 40 &&
+      near += std::abs(q[0] - static_cast<int>(c & 0xff)) < 40 &&
+              std::abs(q[1] - static_cast<int>((c >> 8) & 0xff)) < 40 &&
               std::abs(q[2] - static_cast<int>((c >> 16) & 0xff)) < 40;
     }
   }
@@ -246,7 +248,8 @@ class VideoTest : public SandboxTest {
     s.Texts.Title = "Video test";
     s.Texts.EffectSet = "\x01";
     for (std::size_t i = 0; i < colours.size(); ++i) {
-      s.Pictures.push_back({Write("pic" + std::to_string(i) + ".bmp", BmpFile(Solid(32, 24, colours[i]))), ".bmp"});
+      s.Pictures.push_back(
+          {Write("pic" + std::to_string(i) + ".bmp", BmpFile(Solid(32, 24, colours[i]))), ".bmp"});
     }
     s.Music = {{Write("tone.wav", SineWav(3.0, 440, 0.5)), ".wav"}};
     return parts;
@@ -263,7 +266,8 @@ class VideoTest : public SandboxTest {
     return RunProgram(argv, Path("out.txt"), Path("err.txt"));
   }
   int RenderSmall(const std::string& saver, const std::string& out, std::vector<std::string> more = {}) {
-    std::vector<std::string> args = {saver, "-o", out, "--size", "160x120", "--fps", "10", "--preset", "veryfast"};
+    std::vector<std::string> args = {saver,   "-o", out,        "--size",  "160x120",
+                                     "--fps", "10", "--preset", "veryfast"};
     args.insert(args.end(), more.begin(), more.end());
     return Render(args);
   }
@@ -288,11 +292,11 @@ TEST(VideoLength, FollowsSecondsAndTransitionsPerPicture) {
   // Seconds + (P - 1) x (transition + Seconds), every frame that starts
   // before the end; transitions last steps x 4096 / width ms.
   const Case cases[] = {
-      {3, 1, 40, 160, 10, 51},      // 5.048 s
-      {1, 5, 480, 1920, 30, 150},   // one picture: no transition
-      {4, 3, 160, 320, 15, 273},    // 18.144 s
-      {2, 7, 480, 1920, 30, 451},   // 15.024 s
-      {2, 1, 4, 1024, 25, 51},      // 2.016 s
+      {3, 1, 40, 160, 10, 51},         // 5.048 s
+      {1, 5, 480, 1920, 30, 150},      // one picture: no transition
+      {4, 3, 160, 320, 15, 273},       // 18.144 s
+      {2, 7, 480, 1920, 30, 451},      // 15.024 s
+      {2, 1, 4, 1024, 25, 51},         // 2.016 s
       {10, 60, 960, 3840, 60, 36553},  // 609.216 s
   };
   for (const Case& c : cases) {
@@ -348,7 +352,9 @@ class RecordingClock final : public slidesaver::TransitionHost {
   void ProcessMessages() override { shown.emplace_back(now_, image_); }
   void MessageBox(const std::string&, const std::string&) override {}
   Clock::time_point Now() override { return Clock::time_point(now_); }
-  void WaitUntil(Clock::time_point when) override { now_ = std::max(now_, nanoseconds(when.time_since_epoch())); }
+  void WaitUntil(Clock::time_point when) override {
+    now_ = std::max(now_, nanoseconds(when.time_since_epoch()));
+  }
   Clock::duration RefreshPeriod() override { return milliseconds(1000 / kFps); }
 
   // What the screen shows at t: the last update at or before it.
@@ -420,6 +426,24 @@ TEST_F(VideoTest, SameSeedSameBytesAnotherSeedAnotherShow) {
   EXPECT_NE(a, ReadBytes(Path("c.mp4")));
 }
 
+TEST_F(VideoTest, StoredSettingsCountOnlyWhenAskedFor) {
+  const std::string saver = ThreeColours();
+  std::filesystem::create_directories(Path("config/slidesaver"));
+  WriteBytes(Path("config/slidesaver/user.reg"),
+             std::string("REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Vistaloom\\Video test]\r\n"
+                         "\"Seconds\"=dword:00000002\r\n"));
+  SetEnvironment("XDG_CONFIG_HOME", Path("config"));
+  const int plain = RenderSmall(saver, Path("plain.mp4"), {"--preset", "ultrafast"});
+  const int stored = RenderSmall(saver, Path("stored.mp4"), {"--preset", "ultrafast", "--settings"});
+  UnsetEnvironment("XDG_CONFIG_HOME");
+  ASSERT_EQ(plain, 0);
+  ASSERT_EQ(stored, 0) << Errors();
+  EXPECT_EQ(static_cast<std::int64_t>(Decode(Path("plain.mp4")).frames.size()),
+            video::FrameCount(video::ShowLength(3, 1, TestTransition()), kFps));
+  EXPECT_EQ(static_cast<std::int64_t>(Decode(Path("stored.mp4")).frames.size()),
+            video::FrameCount(video::ShowLength(3, 2, TestTransition()), kFps));
+}
+
 TEST_F(VideoTest, MusicIsHeardAndFadesOverTheLastSecond) {
   ASSERT_EQ(RenderSmall(ThreeColours(), Path("show.mp4")), 0) << Errors();
   const DecodedVideo v = Decode(Path("show.mp4"));
@@ -447,7 +471,8 @@ TEST_F(VideoTest, MutedSaverHasNoSound) {
 TEST_F(VideoTest, MidiMelodyIsRenderedWithTheSoundFont) {
   if (video::SoundFontPath().empty()) GTEST_SKIP() << "no General MIDI sound font installed";
   SaverParts parts = Parts({kRed, kGreen});
-  parts.spec.Music = {{Write("notes.mid", NotesMidi({60, 64, 67, 72, 67, 64, 60, 64, 67, 72, 67, 64})), ".mid"}};
+  parts.spec.Music = {
+      {Write("notes.mid", NotesMidi({60, 64, 67, 72, 67, 64, 60, 64, 67, 72, 67, 64})), ".mid"}};
   parts.spec.Settings.Loop = false;
   ASSERT_EQ(RenderSmall(Saver(parts), Path("show.mp4")), 0) << Errors();
   const DecodedVideo v = Decode(Path("show.mp4"));
@@ -522,8 +547,8 @@ TEST(VideoOptions, HostileOrUnsupportedValuesAreRefusedByName) {
           << ::testing::PrintToString(c.args) << " said: " << e.what();
     }
   }
-  const video::VideoJob job = video::ParseVideoJob(
-      {"s.scr", "-o", "X.MKV", "--crf", "0", "--preset", "ultrafast", "--duration", "2.5", "--size", "640x360"});
+  const video::VideoJob job = video::ParseVideoJob({"s.scr", "-o", "X.MKV", "--crf", "0", "--preset",
+                                                    "ultrafast", "--duration", "2.5", "--size", "640x360"});
   EXPECT_EQ(job.container, video::Container::Matroska);
   EXPECT_EQ(job.crf, 0);
   EXPECT_EQ(job.duration, milliseconds(2500));
@@ -557,9 +582,9 @@ TEST_F(VideoTest, FailuresSayWhyAndLeaveNoFile) {
 
 TEST_F(VideoTest, InterruptedLeavesNoFile) {
   const std::string out = Path("long.mp4");
-  testsupport::ChildProcess child({RenderTool(), "video", ThreeColours(), "-o", out, "--size", "640x360",
-                                   "--duration", "3600"},
-                                  {{}, Path("child.txt")});
+  testsupport::ChildProcess child(
+      {RenderTool(), "video", ThreeColours(), "-o", out, "--size", "640x360", "--duration", "3600"},
+      {{}, Path("child.txt")});
   // Interrupted while it writes.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   while (!std::filesystem::exists(out + ".part") && std::chrono::steady_clock::now() < deadline) {

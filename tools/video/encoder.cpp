@@ -43,7 +43,7 @@ const AVCodec* FindEncoder(const char* name) {
 // is 0, its fastest for files 5.
 int Vp9Speed(const std::string& preset) {
   static const std::vector<std::pair<std::string, int>> speeds = {
-      {"ultrafast", 5}, {"superfast", 5}, {"veryfast", 4}, {"faster", 4}, {"fast", 3},
+      {"ultrafast", 5}, {"superfast", 5}, {"veryfast", 4}, {"faster", 4},  {"fast", 3},
       {"medium", 2},    {"slow", 1},      {"slower", 0},   {"veryslow", 0}};
   for (const auto& [name, speed] : speeds) {
     if (name == preset) return speed;
@@ -118,7 +118,8 @@ struct VideoEncoder::Impl {
     } else {
       options.Set("preset", job.preset);
     }
-    Check(avcodec_open2(video, codec, &options.dict), std::string("cannot start the ") + codec->name + " encoder");
+    Check(avcodec_open2(video, codec, &options.dict),
+          std::string("cannot start the ") + codec->name + " encoder");
     videoStream = avformat_new_stream(format, nullptr);
     if (!videoStream) throw EncodeError("out of memory");
     Check(avcodec_parameters_from_context(videoStream->codecpar, video), "video stream");
@@ -147,7 +148,8 @@ struct VideoEncoder::Impl {
     for (const AVSampleFormat* f = codec->sample_fmts; f && *f != AV_SAMPLE_FMT_NONE; ++f) {
       if (rank(*f) > rank(sound->sample_fmt)) sound->sample_fmt = *f;
     }
-    if (sound->sample_fmt == AV_SAMPLE_FMT_NONE) throw EncodeError(std::string(codec->name) + ": no sample format");
+    if (sound->sample_fmt == AV_SAMPLE_FMT_NONE)
+      throw EncodeError(std::string(codec->name) + ": no sample format");
     sound->bit_rate = opus ? 128000 : 160000;
     sound->time_base = {1, AudioSource::kRate};
     sound->flags |= AV_CODEC_FLAG_BITEXACT;
@@ -243,7 +245,8 @@ struct VideoEncoder::Impl {
   }
 };
 
-VideoEncoder::VideoEncoder(const VideoJob& job, const std::string& path, std::int64_t frames, AudioSource* audio)
+VideoEncoder::VideoEncoder(const VideoJob& job, const std::string& path, std::int64_t frames,
+                           AudioSource* audio)
     : impl_(std::make_unique<Impl>()), frames_(frames) {
   // The libraries' own chatter (x264's statistics) is not for the user;
   // their errors reach them through ours.
@@ -252,10 +255,11 @@ VideoEncoder::VideoEncoder(const VideoJob& job, const std::string& path, std::in
   m.job = job;
   m.path = path;
   m.audio = audio;
-  const char* muxer = job.container == Container::WebM      ? "webm"
+  const char* muxer = job.container == Container::WebM       ? "webm"
                       : job.container == Container::Matroska ? "matroska"
                                                              : "mp4";
-  Check(avformat_alloc_output_context2(&m.format, nullptr, muxer, path.c_str()), "no " + std::string(muxer) + " muxer");
+  Check(avformat_alloc_output_context2(&m.format, nullptr, muxer, path.c_str()),
+        "no " + std::string(muxer) + " muxer");
   // No clock time or library version in the file: the same seed makes the
   // same bytes.
   m.format->flags |= AVFMT_FLAG_BITEXACT;

@@ -67,7 +67,7 @@ class VideoEncoder final : public FrameSink {
 
   std::unique_ptr<Impl> impl_;
   std::int64_t frames_;
-  std::int64_t next_ = 0;       // the first frame not handed over yet
+  std::int64_t next_ = 0;    // the first frame not handed over yet
   AVFrame* held_ = nullptr;  // what the screen shows from next_ on
   std::atomic<std::int64_t> encoded_{0};
 

@@ -16,7 +16,7 @@ using std::chrono::nanoseconds;
 constexpr std::int64_t kNanosPerSecond = 1'000'000'000;
 
 // x264's presets; VP9 takes them as its speed (see the encoder).
-const std::vector<std::string> kPresets = {"ultrafast", "superfast", "veryfast", "faster", "fast",
+const std::vector<std::string> kPresets = {"ultrafast", "superfast", "veryfast", "faster",  "fast",
                                            "medium",    "slow",      "slower",   "veryslow"};
 
 // A day of video is more than anyone sends to family, and keeps every
@@ -40,8 +40,7 @@ nanoseconds ParseSeconds(const std::string& text) {
 
 }  // namespace
 
-const std::vector<std::string> kVideoValueOptions = {"o",   "size",   "fps",     "seed",
-                                                     "duration", "crf", "preset"};
+const std::vector<std::string> kVideoValueOptions = {"o", "size", "fps", "seed", "duration", "crf", "preset"};
 const std::vector<std::string> kVideoFlagOptions = {"settings"};
 
 Container ContainerFor(const std::string& output) {
@@ -81,7 +80,8 @@ VideoJob ParseVideoJob(const std::vector<std::string>& argv) {
   job.crf = args.Int("crf", vp9 ? 32 : 20, 0, vp9 ? 63 : 51);
   job.preset = args.Get("preset").value_or(job.preset);
   if (std::find(kPresets.begin(), kPresets.end(), job.preset) == kPresets.end()) {
-    throw UsageError("--preset: '" + job.preset + "' is not one of ultrafast, superfast, veryfast, faster, fast, "
+    throw UsageError("--preset: '" + job.preset +
+                     "' is not one of ultrafast, superfast, veryfast, faster, fast, "
                      "medium, slow, slower, veryslow");
   }
   job.storedSettings = args.Has("settings");

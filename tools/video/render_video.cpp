@@ -99,7 +99,8 @@ class FrameProgress {
     const double spent = std::chrono::duration<double>(now - start_).count();
     std::string left = "--:--";
     if (done > 0) {
-      const int secondsLeft = static_cast<int>(spent * static_cast<double>(total_ - done) / static_cast<double>(done));
+      const int secondsLeft =
+          static_cast<int>(spent * static_cast<double>(total_ - done) / static_cast<double>(done));
       char text[32];
       std::snprintf(text, sizeof text, "%d:%02d", secondsLeft / 60, secondsLeft % 60);
       left = text;
@@ -144,7 +145,8 @@ int RenderVideo(const std::vector<std::string>& args) {
   const InterruptHandlers handlers;
   SlideshowVideo show(job);
   std::optional<Soundtrack> soundtrack;
-  if (HasMusic(show.Package())) soundtrack.emplace(show.Package(), show.Seed(), AudioSamples(show.Frames(), job.fps));
+  if (HasMusic(show.Package()))
+    soundtrack.emplace(show.Package(), show.Seed(), AudioSamples(show.Frames(), job.fps));
   PartFile part(job.output);
   VideoEncoder encoder(job, part.Path(), show.Frames(), soundtrack ? &*soundtrack : nullptr);
   FrameProgress progress(show.Frames());

@@ -19,14 +19,14 @@ namespace tools::video {
 
 namespace {
 
-using std::chrono::nanoseconds;
 using slidesaver::LoadedPackage;
+using std::chrono::nanoseconds;
 
 // The reader's window is the video frame; the stored settings come from the
 // user's file only when asked for.
 class VideoReader final : public slidesaver::ReaderHost {
  public:
-  VideoReader(const VideoJob& job) : job_(job) {}
+  explicit VideoReader(const VideoJob& job) : job_(job) {}
   std::string ExecutablePath() override { return job_.saver; }
   void FoldStoredSettings(slidesaver::PackageHeader& header, slidesaver::TSCVarSizeInfo& texts) override {
     if (!job_.storedSettings) return;
@@ -159,8 +159,9 @@ SlideshowVideo::SlideshowVideo(const VideoJob& job) : job_(job) {
   const slidesaver::PackageHeader& h = package_.Header;
   steps_ = slidesaver::TransitionSteps(job_.width, h.EffectSpeed);
   transition_ = slidesaver::ClockedDuration(steps_, job_.width);
-  length_ = job_.duration ? *job_.duration
-                          : ShowLength(static_cast<int>(package_.PictureTable.size()), h.Seconds, transition_);
+  length_ = job_.duration
+                ? *job_.duration
+                : ShowLength(static_cast<int>(package_.PictureTable.size()), h.Seconds, transition_);
   frames_ = FrameCount(length_, job_.fps);
   seed_ = job_.seed ? *job_.seed : gdi::MillisecondsOfUtcDay();
 }

@@ -1,5 +1,6 @@
 #include "tools/video/soundtrack.h"
 
+#include <fluidsynth.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,8 +12,6 @@
 #include <iterator>
 #include <stdexcept>
 #include <vector>
-
-#include <fluidsynth.h>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -52,8 +51,7 @@ class LibavMelody final : public Melody {
     stream_ = av_find_best_stream(format_, AVMEDIA_TYPE_AUDIO, -1, -1, &codec, 0);
     if (stream_ < 0 || !codec) throw std::runtime_error("no sound in it");
     decoder_ = avcodec_alloc_context3(codec);
-    if (!decoder_ ||
-        avcodec_parameters_to_context(decoder_, format_->streams[stream_]->codecpar) < 0 ||
+    if (!decoder_ || avcodec_parameters_to_context(decoder_, format_->streams[stream_]->codecpar) < 0 ||
         avcodec_open2(decoder_, codec, nullptr) < 0) {
       throw std::runtime_error("cannot decode it");
     }
@@ -178,7 +176,8 @@ class MidiMelody final : public Melody {
     std::ifstream in(path, std::ios::binary);
     bytes_.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     const auto starts = [&](const char* text, std::size_t at) {
-      return bytes_.size() >= at + 4 && std::equal(text, text + 4, bytes_.begin() + static_cast<std::ptrdiff_t>(at));
+      return bytes_.size() >= at + 4 &&
+             std::equal(text, text + 4, bytes_.begin() + static_cast<std::ptrdiff_t>(at));
     };
     if (!starts("MThd", 0) && !(starts("RIFF", 0) && starts("RMID", 8))) {
       throw std::runtime_error("not a MIDI file");
@@ -266,7 +265,8 @@ Soundtrack::Soundtrack(const LoadedPackage& package, std::uint32_t seed, std::in
     return;
   }
   // Shuffled, the first melody is dealt as if one had just ended.
-  index_ = package_.Header.Shuffle ? slidesaver::NextMelody(0, n, true, package_.Header.Loop, order_, rng_) : 0;
+  index_ =
+      package_.Header.Shuffle ? slidesaver::NextMelody(0, n, true, package_.Header.Loop, order_, rng_) : 0;
   if (index_ < 0 || index_ >= n) over_ = true;
   if (!over_) Start();
 }
