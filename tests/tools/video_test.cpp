@@ -468,18 +468,35 @@ TEST_F(VideoTest, MutedSaverHasNoSound) {
   EXPECT_FALSE(FindStream(v, "audio"));
 }
 
-TEST_F(VideoTest, MidiMelodyIsRenderedWithTheSoundFont) {
-  if (video::SoundFontPath().empty()) GTEST_SKIP() << "no General MIDI sound font installed";
-  SaverParts parts = Parts({kRed, kGreen});
-  parts.spec.Music = {
-      {Write("notes.mid", NotesMidi({60, 64, 67, 72, 67, 64, 60, 64, 67, 72, 67, 64})), ".mid"}};
-  parts.spec.Settings.Loop = false;
-  ASSERT_EQ(RenderSmall(Saver(parts), Path("show.mp4")), 0) << Errors();
-  const DecodedVideo v = Decode(Path("show.mp4"));
-  ASSERT_TRUE(FindStream(v, "audio"));
-  // Twelve eighths: 1.5 s of organ, then silence (no loop).
-  EXPECT_GT(Rms(v.sound, 0.2, 1.2), 0.01);
-  EXPECT_LT(Rms(v.sound, 2.5, 3.0), 0.001);
+TEST_F(VideoTest, EachKindOfMelodyIsHeardUntilItEnds) {
+  struct Case {
+    const char* file;
+    Bytes bytes;
+    double seconds;  // how long it plays
+  };
+  // Twelve organ notes of an eighth each through the sound font; an MP3
+  // hum of 60 frames of 1152 samples at 44.1 kHz; a sine.
+  const Case cases[] = {
+      {"notes.mid", NotesMidi({60, 64, 67, 72, 67, 64, 60, 64, 67, 72, 67, 64}), 1.5},
+      {"hum.mp3", HumMp3(60), 60 * 1152 / 44100.0},
+      {"tone.wav", SineWav(1.5, 440, 0.5), 1.5},
+  };
+  for (const Case& c : cases) {
+    if (std::string(c.file).ends_with(".mid") && video::SoundFontPath().empty()) {
+      ADD_FAILURE() << "no General MIDI sound font installed (install-deps brings timgm6mb-soundfont)";
+      continue;
+    }
+    SaverParts parts = Parts({kRed, kGreen});
+    parts.spec.Music = {{Write(c.file, c.bytes), std::string(c.file).substr(std::string(c.file).find('.'))}};
+    parts.spec.Settings.Loop = false;  // then silence
+    ASSERT_EQ(RenderSmall(Saver(parts), Path("show.mp4")), 0) << Errors();
+    const DecodedVideo v = Decode(Path("show.mp4"));
+    ASSERT_TRUE(FindStream(v, "audio")) << c.file;
+    const double playing = Rms(v.sound, 0.2, c.seconds - 0.2);
+    const double after = Rms(v.sound, c.seconds + 0.3, c.seconds + 0.8);
+    EXPECT_GT(playing, 0.002) << c.file;
+    EXPECT_LT(after, playing / 50) << c.file;
+  }
 }
 
 TEST_F(VideoTest, ExtensionChoosesContainerAndCodecs) {

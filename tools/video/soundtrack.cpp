@@ -42,6 +42,17 @@ std::string Lower(std::string s) {
 class LibavMelody final : public Melody {
  public:
   LibavMelody(const std::string& path, const char* formatName) {
+    try {
+      Open(path, formatName);
+    } catch (...) {
+      Release();
+      throw;
+    }
+  }
+  ~LibavMelody() override { Release(); }
+
+ private:
+  void Open(const std::string& path, const char* formatName) {
     const AVInputFormat* input = av_find_input_format(formatName);
     if (avformat_open_input(&format_, path.c_str(), input, nullptr) < 0) {
       throw std::runtime_error("not a " + std::string(formatName) + " file");
@@ -71,7 +82,7 @@ class LibavMelody final : public Melody {
     packet_ = av_packet_alloc();
     if (!frame_ || !packet_) throw std::runtime_error("out of memory");
   }
-  ~LibavMelody() override {
+  void Release() {
     av_frame_free(&frame_);
     av_packet_free(&packet_);
     swr_free(&resampler_);
@@ -79,6 +90,7 @@ class LibavMelody final : public Melody {
     avformat_close_input(&format_);
   }
 
+ public:
   int Read(float* left, float* right, int count) override {
     int done = 0;
     while (done < count) {
@@ -173,6 +185,17 @@ void FluidLog(int level, const char* message, void*) {
 class MidiMelody final : public Melody {
  public:
   explicit MidiMelody(const std::string& path) {
+    try {
+      Open(path);
+    } catch (...) {
+      Release();
+      throw;
+    }
+  }
+  ~MidiMelody() override { Release(); }
+
+ private:
+  void Open(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     bytes_.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     const auto starts = [&](const char* text, std::size_t at) {
@@ -202,15 +225,19 @@ class MidiMelody final : public Melody {
       throw std::runtime_error("cannot play it");
     }
   }
-  ~MidiMelody() override {
+  void Release() {
     if (player_) {
       fluid_player_stop(player_);
       delete_fluid_player(player_);
     }
     if (synth_) delete_fluid_synth(synth_);
     if (settings_) delete_fluid_settings(settings_);
+    player_ = nullptr;
+    synth_ = nullptr;
+    settings_ = nullptr;
   }
 
+ public:
   int Read(float* left, float* right, int count) override {
     // Small blocks, so the melody ends close to its last event.
     constexpr int kBlock = 64;
