@@ -234,6 +234,11 @@ std::string RenderTool() { return std::string(SLIDESAVER_BINARY_DIR) + "/tools/s
 
 class VideoTest : public SandboxTest {
  protected:
+  void SetUp() override {
+    SandboxTest::SetUp();
+    // The tool run under LeakSanitizer: the libraries' own leaks are not ours.
+    SetEnvironment("LSAN_OPTIONS", "suppressions=" SLIDESAVER_SOURCE_DIR "/tests/support/lsan.supp");
+  }
   SaverParts Parts(const std::vector<gdi::COLORREF>& colours) {
     SaverParts parts;
     slidesaver::PackageSpec& s = parts.spec;
