@@ -48,5 +48,5 @@ for program in "$@"; do
       ;;
   esac
 done
-[ "$status" -eq 0 ] && echo "check-version: $version everywhere asked ($# programs)"
+[ "$status" -eq 0 ] && echo "check-version: $version in CMakeLists.txt, debian/changelog and $# programs"
 exit "$status"
