@@ -9,7 +9,9 @@
 # runs the Linux saver on a private Xvfb, and, after `dpkg --root --purge`,
 # checks that nothing of the packages is left.
 # Not part of `make test` (the package build alone takes minutes): `make deb-test`.
-#   JOBS=2 scripts/deb-test.sh
+# Given a folder of packages already built (`make deb` leaves them in
+# build-deb), it tests those instead of building its own.
+#   JOBS=2 scripts/deb-test.sh [DEB_DIR]
 set -eu
 top=$(cd "$(dirname "$0")/.." && pwd)
 for tool in dpkg-buildpackage dh dpkg-deb; do
@@ -33,17 +35,23 @@ started=$(date +%s)
 elapsed() { echo "$(($(date +%s) - started))s"; }
 
 # --- Build, in a copy of the tree.
-JOBS=${JOBS:-2} "$top/scripts/deb.sh" "$tmp/out" > "$tmp/build.log" 2>&1 || {
-  tail -n 60 "$tmp/build.log" >&2
-  echo "deb-test: FAIL: the package build failed" >&2
-  exit 1
-}
-echo "deb-test: built in $(elapsed)"
-linux_deb=$tmp/out/slidesaver_${version}_$arch.deb
-windows_deb=$tmp/out/slidesaver-windows_${version}_all.deb
+if [ $# -gt 0 ]; then
+  debs=$(cd "$1" && pwd)
+  echo "deb-test: testing the packages in $debs"
+else
+  debs=$tmp/out
+  JOBS=${JOBS:-2} "$top/scripts/deb.sh" "$debs" > "$tmp/build.log" 2>&1 || {
+    tail -n 60 "$tmp/build.log" >&2
+    echo "deb-test: FAIL: the package build failed" >&2
+    exit 1
+  }
+  echo "deb-test: built in $(elapsed)"
+fi
+linux_deb=$debs/slidesaver_${version}_$arch.deb
+windows_deb=$debs/slidesaver-windows_${version}_all.deb
 for deb in "$linux_deb" "$windows_deb"; do
   [ -f "$deb" ] || {
-    echo "deb-test: FAIL: no $deb; built: $(ls "$tmp/out")" >&2
+    echo "deb-test: FAIL: no $deb; there: $(ls "$debs")" >&2
     exit 1
   }
 done
@@ -97,7 +105,7 @@ done
 
 # --- lintian: errors fail; everything it says is shown.
 if command -v lintian >/dev/null; then
-  lintian "$linux_deb" "$windows_deb" > "$tmp/lintian" 2>&1 || true
+  lintian "$linux_deb" "$windows_deb" 2>&1 | grep -v 'root privileges' > "$tmp/lintian" || true
   sed 's/^/lintian: /' "$tmp/lintian"
   if grep -q '^E: ' "$tmp/lintian"; then fail "lintian reports errors"; fi
 else
