@@ -170,7 +170,9 @@ make_saver windows.scr "$win/slidesaver.scr" --player "$win/slidesaver.scr"
 
 # --- The Linux saver on a private Xvfb: it covers the screen, runs, and
 # ends with status 0 on SIGTERM.
-if command -v xvfb-run >/dev/null && command -v xwininfo >/dev/null && [ -x "$tmp/linux.scr" ]; then
+if [ ! -x "$tmp/linux.scr" ]; then
+  echo "deb-test: no Linux saver was made, none is run"
+elif command -v xvfb-run >/dev/null && command -v xwininfo >/dev/null; then
   printf '%s\n' '#!/bin/sh' \
     'SDL_AUDIODRIVER=dummy QT_QPA_PLATFORM=xcb "$1" /s > "$2.out" 2>&1 &' \
     'saver=$!' \
