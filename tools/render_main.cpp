@@ -25,7 +25,8 @@ const char kUsage[] =
     "  demo-assets DIR\n"
     "           writes the demo saver's content, all made in code: four landscapes\n"
     "           (1920x1080 JPEG, 1024x768 BMP, 640x480 GIF, 600x900 JPEG), a 152x112\n"
-    "           preview BMP, a MIDI tune and a WAV of chimes.\n";
+    "           preview BMP, a MIDI tune and a WAV of chimes.\n"
+    "  --help | --version\n";
 
 }  // namespace
 
