@@ -38,7 +38,8 @@ const char kUsage[] =
     "           speed). --seed makes the same video again (default: the time of day);\n"
     "           --settings folds in the values stored by the saver's settings dialog.\n"
     "           A progress bar shows on a terminal; OUT is written as OUT.part and\n"
-    "           renamed when complete, so Ctrl+C or an error leaves none.\n";
+    "           renamed when complete, so Ctrl+C or an error leaves none.\n"
+    "  --help | --version\n";
 
 }  // namespace
 
