@@ -5,7 +5,7 @@
 # slideleft), the same encoder, CRF and preset, no sound; wall and CPU time
 # of each whole process, measured in one run. Then peak memory of the video
 # command for a saver of 10 pictures against one of 200 (small frames, every
-# picture shown).
+# picture shown). Last, the drawing alone: our engine per frame against xfade.
 set -eu
 build=${1:-build-release}
 render=$build/tools/slidesaver-render
@@ -122,3 +122,30 @@ for count in 10 200; do
 done
 # shellcheck disable=SC2154
 echo "peak RSS, 200 pictures against 10: $(((mem200_rss - mem10_rss) / 1024)) MB more (goal <= 20)"
+
+# The drawing alone, per frame: our engine drawing effect 6's 480 steps at
+# 1920x1080 (less the same command drawing none), against ffmpeg's xfade
+# slideleft over 480 frames (less the same graph without it: both pictures
+# still decoded every frame, as its looped inputs are).
+cpu_of() {  # command...: user+sys seconds
+  /usr/bin/time -f "%U %S" -o "$work/time" "$@" >/dev/null 2>"$work/err" || {
+    cat "$work/err"
+    exit 1
+  }
+  read -r user sys <"$work/time"
+  echo "$user + $sys" | bc
+}
+draw() {  # steps
+  cpu_of "$render" transition --effect 6 --size 1920x1080 --steps "$1" --from "$work/p1.jpg" \
+    --to "$work/p2.jpg"
+}
+fade() {  # graph
+  cpu_of ffmpeg -v error -y -loop 1 -framerate 30 -t 16 -i "$work/p1.jpg" -loop 1 -framerate 30 -t 16 \
+    -i "$work/p2.jpg" -filter_complex "$1" -f null -
+}
+ours_ms=$(echo "scale=3; ($(draw 480) - $(draw 0)) * 1000 / 480" | bc)
+with=$(fade '[0:v][1:v]xfade=transition=slideleft:duration=16:offset=0,format=yuv420p')
+without=$(fade '[1:v]nullsink;[0:v]format=yuv420p')
+xfade_ms=$(echo "scale=3; ($with - $without) * 1000 / 480" | bc)
+echo "drawing a 1920x1080 frame: ours $ours_ms ms CPU, ffmpeg's xfade $xfade_ms ms CPU," \
+  "ratio xfade/ours $(echo "scale=1; $xfade_ms / $ours_ms" | bc)"
