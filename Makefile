@@ -10,7 +10,7 @@ PREFIX     ?= /usr/local
 DESTDIR    ?=
 INSTBUILD  ?= build-install
 
-.PHONY: all deps build test demo bench clean install fuzz
+.PHONY: all deps build test demo bench clean install fuzz deb deb-test
 
 all: build
 
@@ -49,7 +49,22 @@ install: deps
 	DESTDIR=$(DESTDIR) cmake --install $(INSTBUILD) --prefix $(PREFIX)
 
 clean:
-	rm -rf $(BUILD) $(BENCHBUILD) build-demo build-fuzz $(INSTBUILD)
+	rm -rf $(BUILD) $(BENCHBUILD) build-demo build-fuzz $(INSTBUILD) $(DEBBUILD)
+
+# The Debian packages slidesaver and slidesaver-windows, built from a copy
+# of the tree with dpkg-buildpackage into $(DEBBUILD). `make deb-test`
+# builds them again in a temporary folder, checks their contents, installs
+# them into a temporary root and makes and verifies a saver with the
+# installed tools; it takes several minutes, so `make test` only checks
+# that the version's homes agree.
+DEBBUILD ?= build-deb
+deb:
+	@./scripts/install-deps.sh deb
+	JOBS=$(JOBS) ./scripts/deb.sh $(DEBBUILD)
+
+deb-test:
+	@./scripts/install-deps.sh deb
+	JOBS=$(JOBS) ./scripts/deb-test.sh
 
 # The Windows saver, cross-compiled with Debian's mingw-w64 into
 # $(WINBUILD): app/slidesaver.scr (the player) and tools/slidesaver-pack.exe.

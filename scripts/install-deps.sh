@@ -1,5 +1,6 @@
 #!/bin/sh
-# Installs the Debian packages the build, the tests and the demo need.
+# Installs the Debian packages the build, the tests and the demo need;
+# with the argument `deb` also Debian's packaging tools, for `make deb`.
 # Idempotent: packages already present are not touched, and apt-get is not
 # called at all when nothing is missing.
 set -eu
@@ -10,7 +11,15 @@ PACKAGES="cmake ninja-build g++ clang libclang-rt-14-dev
   xvfb xauth xdotool fonts-noto-cjk libjpeg-turbo-progs
   xscreensaver x11-utils libpam0g-dev libxcb-randr0-dev libxdamage-dev
   g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix wine wine32:i386 wine64
-  qemu-user-static g++-multilib"
+  qemu-user-static g++-multilib pkgconf libx11-dev
+  libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev
+  libfluidsynth-dev ffmpeg"
+for group in "$@"; do
+  case "$group" in
+    deb) PACKAGES="$PACKAGES dpkg-dev debhelper lintian" ;;
+    *) echo "install-deps: unknown group '$group' (known: deb)" >&2; exit 2 ;;
+  esac
+done
 
 missing=""
 for p in $PACKAGES; do

@@ -42,4 +42,9 @@ run bench_memory --changes=200
 # Peak memory at 3840x2160 over 20 picture changes, one of them a 6000 x 4000
 # JPEG (about a minute).
 run bench_memory --4k
+# A saver written out as a video against ffmpeg's own slideshow of the same
+# pictures at 1920x1080, then its peak memory for 10 and 200 pictures
+# (a few minutes).
+echo "== bench-video"
+"$(dirname "$0")/bench-video.sh" "$build" || { echo "!! bench-video failed"; status=1; }
 exit $status

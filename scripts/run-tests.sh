@@ -6,6 +6,10 @@ build=${1:-build}
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
+# The version's homes agree: CMakeLists.txt, debian/changelog and what the
+# programs print. (The package itself is tested by `make deb-test`.)
+"$(dirname "$0")/check-version.sh" "$build/app/slidesaver" "$build/tools/slidesaver-pack" \
+  "$build/tools/slidesaver-render"
 ctest --test-dir "$build" --output-on-failure -j 2
 # The Windows saver under Wine; says so and skips where Wine is missing.
 "$(dirname "$0")/windows-tests.sh" "$build"

@@ -31,6 +31,7 @@ class SaverWindow::EngineHost final : public TransitionHost {
   }
   Clock::time_point Now() override { return app_.Now(); }
   void WaitUntil(Clock::time_point when) override { app_.WaitUntil(when); }
+  void PrepareFrame() override { app_.PrepareFrame(); }
   Clock::duration RefreshPeriod() override {
     const double hertz = app_.MainForm().RefreshRate();
     if (hertz <= 0) return TransitionHost::RefreshPeriod();

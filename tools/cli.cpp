@@ -92,6 +92,10 @@ int RunSubcommands(const char* program, const char* usage, std::span<const Subco
     std::fputs(usage, argc < 2 ? stderr : stdout);
     return argc < 2 ? 2 : 0;
   }
+  if (std::strcmp(argv[1], "--version") == 0) {
+    std::printf("%s %s\n", program, SLIDESAVER_VERSION);
+    return 0;
+  }
   const std::string command = argv[1];
   const std::vector<std::string> args(argv + 2, argv + argc);
   try {

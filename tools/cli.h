@@ -57,7 +57,8 @@ struct Subcommand {
 
 // The tools' main: picks the subcommand named by argv[1] and runs it. Usage
 // errors print the message (and the usage text when ShowUsage) and give 2,
-// other failures the message and 1; --help prints the usage.
+// other failures the message and 1; --help prints the usage, --version the
+// program's name and version.
 int RunSubcommands(const char* program, const char* usage, std::span<const Subcommand> commands, int argc,
                    char** argv);
 

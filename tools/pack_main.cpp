@@ -22,7 +22,8 @@ const char kUsage[] =
     "      pictures: .bmp .ico .gif .png .jpg .jpeg .jpe .jfif .wmf .emf\n"
     "  list FILE          header, texts and member tables\n"
     "  extract FILE DIR   every member into DIR\n"
-    "  verify FILE        exit 0 when the package is sound, else 1 and one problem a line\n";
+    "  verify FILE        exit 0 when the package is sound, else 1 and one problem a line\n"
+    "  --help | --version\n";
 
 const tools::Subcommand kCommands[] = {
     {"create", tools::PackCreate},

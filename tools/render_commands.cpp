@@ -8,6 +8,7 @@ std::span<const Subcommand> RenderCommands() {
       {"transition", RenderTransition},
       {"sheet", RenderSheet},
       {"demo-assets", RenderDemoAssets},
+      {"video", RenderVideo},
   };
   return commands;
 }

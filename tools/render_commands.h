@@ -13,6 +13,7 @@ int RenderGradient(const std::vector<std::string>& args);
 int RenderTransition(const std::vector<std::string>& args);
 int RenderSheet(const std::vector<std::string>& args);
 int RenderDemoAssets(const std::vector<std::string>& args);
+int RenderVideo(const std::vector<std::string>& args);
 
 std::span<const Subcommand> RenderCommands();
 

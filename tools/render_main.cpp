@@ -25,7 +25,21 @@ const char kUsage[] =
     "  demo-assets DIR\n"
     "           writes the demo saver's content, all made in code: four landscapes\n"
     "           (1920x1080 JPEG, 1024x768 BMP, 640x480 GIF, 600x900 JPEG), a 152x112\n"
-    "           preview BMP, a MIDI tune and a WAV of chimes.\n";
+    "           preview BMP, a MIDI tune and a WAV of chimes.\n"
+    "  video SAVER -o OUT.mp4 [--size WxH] [--fps N] [--seed N] [--duration S] [--crf N]\n"
+    "           [--preset NAME] [--settings]\n"
+    "           the saver's slideshow and music as a video: its order, fit, background,\n"
+    "           effects and seconds, transitions lasting as long as on screen, the music\n"
+    "           as its playlist plays it (none when muted), fading over the last second.\n"
+    "           Ends when the last picture has rested, or after --duration seconds\n"
+    "           (going round the pictures again). OUT ending in .mp4 or .mkv: H.264 and\n"
+    "           AAC; .webm: VP9 and Opus. Defaults: --size 1920x1080 --fps 30, --crf 20\n"
+    "           (32 for .webm) --preset medium (x264's names; VP9 takes them as its\n"
+    "           speed). --seed makes the same video again (default: the time of day);\n"
+    "           --settings folds in the values stored by the saver's settings dialog.\n"
+    "           A progress bar shows on a terminal; OUT is written as OUT.part and\n"
+    "           renamed when complete, so Ctrl+C or an error leaves none.\n"
+    "  --help | --version\n";
 
 }  // namespace
 

@@ -82,6 +82,7 @@ void Frames::ShowAtSlot(std::int64_t slot) {
   const Clock::time_point when = start_ + slot * period_;
   const Clock::time_point now = Host().Now();
   if (now < when) {
+    Host().PrepareFrame();
     Host().WaitUntil(when);
   } else {
     slot = SlotAt(now);  // late: this refresh is the one it takes

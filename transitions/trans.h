@@ -28,6 +28,9 @@ class TransitionHost {
   // What clocked transitions are timed by.
   virtual Clock::time_point Now() { return Clock::now(); }
   virtual void WaitUntil(Clock::time_point when);
+  // Called before a wait for the moment a drawn frame is due: the host may
+  // get it ready to show then (a full screen's copy would delay it).
+  virtual void PrepareFrame() {}
   // How often the screen showing the image refreshes.
   virtual Clock::duration RefreshPeriod() { return std::chrono::microseconds(16667); }
 };

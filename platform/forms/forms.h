@@ -254,6 +254,9 @@ class Application {
   // Presents what the image control's canvas changed, then handles every
   // pending message (input, timers, posted calls) and returns.
   virtual void ProcessMessages() = 0;
+  // Gets what the canvas changed ready to be presented by the next
+  // ProcessMessages, which a caller means to hold back until its moment.
+  virtual void PrepareFrame() {}
   virtual void Sleep(int milliseconds) = 0;
   // The clock that drawing paced in time goes by, and a wait for a moment
   // of it (a test backend's clock is its own).

@@ -38,11 +38,14 @@ class FakeTimeHost : public RecordingHost {
     return now;
   }
   void WaitUntil(Clock::time_point when) override {
+    calls += 'W';
     if (when > now) now = when;
   }
+  void PrepareFrame() override { calls += 'P'; }
   Clock::duration RefreshPeriod() override { return period; }
   void ProcessMessages() override {
     RecordingHost::ProcessMessages();
+    calls += 'S';
     shownAt.push_back(now - start);
     if (onShow) onShow();
     now += present;
@@ -56,6 +59,7 @@ class FakeTimeHost : public RecordingHost {
   Clock::time_point start;  // what the transition took as its start
   std::vector<Clock::duration> shownAt;
   std::function<void()> onShow;
+  std::string calls;  // P prepare, W wait, S show, in order
 };
 
 // The refresh slot a moment after the start falls in.
@@ -116,6 +120,19 @@ TEST(FrameClock, ShowsTheFrameDueAtEachRefreshAndTheLastAtTheEnd) {
       EXPECT_LT(SlotOf(s.at[i - 1], host.period), SlotOf(s.at[i], host.period)) << "two updates in one refresh";
     }
   }
+}
+
+TEST(FrameClock, AFrameIsPreparedBeforeItWaitsForItsRefreshAndNotWhenItIsLate) {
+  FakeTimeHost early;
+  CountingFamily(early, 1000, 4096, 240);
+  std::string expected;
+  for (int update = 0; update < 60; ++update) expected += "PWS";
+  EXPECT_EQ(early.calls, expected);
+
+  FakeTimeHost late;
+  late.work = milliseconds(40);
+  CountingFamily(late, 1000, 4096, 240);
+  EXPECT_EQ(late.calls, std::string(240, 'S'));
 }
 
 TEST(FrameClock, FramesThatCostMoreThanARefreshAreAllShown) {

@@ -108,6 +108,7 @@ class QtApplication final : public Application {
   Form& MainForm() override { return *form_; }
   std::unique_ptr<Timer> CreateTimer() override { return std::make_unique<QtTimer>(); }
   void ProcessMessages() override;
+  void PrepareFrame() override { form_->PrepareFrame(); }
   void Sleep(int milliseconds) override;
   int Run() override;
   void Terminate() override;

@@ -28,6 +28,8 @@ QColor QColorFrom(gdi::COLORREF c) { return QColor(c & 0xff, (c >> 8) & 0xff, (c
 
 QRect QRectFrom(const gdi::Rect& r) { return QRect(r.left, r.top, r.Width(), r.Height()); }
 
+gdi::Rect RectFrom(const QRect& r) { return {r.left(), r.top(), r.right() + 1, r.bottom() + 1}; }
+
 }  // namespace
 
 ImageWidget::ImageWidget(QtForm& form) : form_(form) {
@@ -39,7 +41,15 @@ ImageWidget::ImageWidget(QtForm& form) : form_(form) {
   setFocusPolicy(Qt::StrongFocus);
 }
 
+QPaintEngine* ImageWidget::paintEngine() const {
+  return testAttribute(Qt::WA_PaintOnScreen) ? nullptr : QWidget::paintEngine();
+}
+
 void ImageWidget::paintEvent(QPaintEvent* event) {
+  if (testAttribute(Qt::WA_PaintOnScreen)) {
+    form_.PaintDirect(event->region());
+    return;
+  }
   QPainter painter(this);
   form_.Paint(painter, event->region());
 }
@@ -165,6 +175,21 @@ void QtForm::Paint(QPainter& painter, const QRegion& region) const {
   for (const QRect& r : rest) painter.fillRect(r, color);
 }
 
+void QtForm::PaintDirect(const QRegion& region) {
+  x11::ShmPresenter* direct = DirectPresenter();
+  if (!direct) return;
+  QRegion rest = region;
+  if (haveBitmap_ && !bitmap_.Empty()) {
+    const QRect image(0, 0, bitmap_.Width(), bitmap_.Height());
+    for (const QRect& r : region) {
+      const QRect inside = r & image;
+      if (!inside.isEmpty()) direct->Put(bitmap_, RectFrom(inside));
+    }
+    rest -= image;
+  }
+  for (const QRect& r : rest) direct->Fill(RectFrom(r), gdi::PixelFromColor(color_));
+}
+
 void QtForm::Present() {
   if (!canvas_ || presenting_) return;
   // What went straight to the window is painted through Qt too, now that
@@ -188,11 +213,22 @@ void QtForm::PresentFrame() {
     Present();
     return;
   }
+  direct->Send();
   for (const gdi::Rect& r : pacer_.Frame(canvas_->TakeDirty(), FramePacer::Clock::now())) {
     if (r.Empty()) continue;
     direct->Put(bitmap_, r);
     presentedDirectly_ = gdi::Union(presentedDirectly_, r);
   }
+}
+
+void QtForm::PrepareFrame() {
+  if (!canvas_ || presenting_) return;
+  x11::ShmPresenter* direct = widget_->isVisible() ? DirectPresenter() : nullptr;
+  if (!direct) return;
+  const gdi::Rect r = gdi::Union(pacer_.TakeWaiting(), canvas_->TakeDirty());
+  if (r.Empty()) return;
+  direct->Stage(bitmap_, r);
+  presentedDirectly_ = gdi::Union(presentedDirectly_, r);
 }
 
 void QtForm::Exposed() {
@@ -201,11 +237,17 @@ void QtForm::Exposed() {
   presentedDirectly_ = {};
 }
 
+void QtForm::DropPresenter() {
+  if (!presenter_) return;
+  presenter_.reset();
+  widget_->setAttribute(Qt::WA_PaintOnScreen, false);
+}
+
 x11::ShmPresenter* QtForm::DirectPresenter() {
   // Only a picture alone in its window: a put would cover child controls.
   const bool alone = (fullScreen_ || embedded_) && !widget_->findChild<QWidget*>();
   if (!alone || !x11::Available()) {
-    presenter_.reset();
+    DropPresenter();
     return nullptr;
   }
   const std::uint64_t window = widget_->winId();
@@ -218,6 +260,7 @@ x11::ShmPresenter* QtForm::DirectPresenter() {
   if (presenterTried_ == key) return nullptr;  // it failed for these once
   presenterTried_ = key;
   presenter_ = x11::ShmPresenter::Create(window, key.width, key.height);
+  widget_->setAttribute(Qt::WA_PaintOnScreen, presenter_ != nullptr);
   return presenter_.get();
 }
 
@@ -303,7 +346,7 @@ void QtForm::Show() {
 void QtForm::Hide() {
   if (!shown_) return;
   ReleaseInput();
-  presenter_.reset();
+  DropPresenter();
   presenterTried_ = {};
   presentedDirectly_ = {};
   pacer_.TakeWaiting();

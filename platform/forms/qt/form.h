@@ -32,6 +32,9 @@ class ImageWidget final : public QWidget {
   explicit ImageWidget(QtForm& form);
 
  protected:
+  // None while frames go straight to the window (WA_PaintOnScreen): Qt
+  // then keeps no backing store of a screen's size beside our own memory.
+  QPaintEngine* paintEngine() const override;
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
@@ -79,6 +82,10 @@ class QtForm final : public Form {
   // frame before. What went that way is painted through Qt at the next
   // Present.
   void PresentFrame();
+  // Copies what the canvas changed to where PresentFrame puts it from,
+  // ahead of the moment it is due, so that a large frame's copy does not
+  // hold it back then.
+  void PrepareFrame();
   // The window was exposed: Qt shows its own copy there, which lacks the
   // frames that went past it; they are painted through Qt right after.
   void Exposed();
@@ -99,12 +106,14 @@ class QtForm final : public Form {
   void Resized();
   void StretchPicture();
   void Paint(QPainter& painter, const QRegion& region) const;
+  void PaintDirect(const QRegion& region);
   void GrabInput(int attemptsLeft);
   void ReleaseInput();
   void CloseLater();
   // The MIT-SHM presenter for the window and the bitmap's size, when frames
   // may go straight to the window; nullptr: through Qt's painting.
   x11::ShmPresenter* DirectPresenter();
+  void DropPresenter();
 
   struct PresenterKey {
     std::uint64_t window = 0;

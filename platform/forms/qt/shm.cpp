@@ -84,41 +84,40 @@ bool ShmPresenter::Init() {
   const auto window = static_cast<Window>(window_);
   XWindowAttributes attributes{};
   if (!XGetWindowAttributes(display, window, &attributes) || !attributes.visual) return false;
-  for (std::unique_ptr<Segment>& s : segments_) {
-    s = std::make_unique<Segment>();
-    s->image =
-        XShmCreateImage(display, attributes.visual, static_cast<unsigned>(attributes.depth), ZPixmap, nullptr,
-                        &s->info, static_cast<unsigned>(width_), static_cast<unsigned>(height_));
-    if (!s->image) return false;
-    // Rows are copied from the bitmap as they are: 0xFFRRGGBB in host order.
-    const XImage& im = *s->image;
-    if (im.bits_per_pixel != 32 || im.red_mask != 0xff0000 || im.green_mask != 0xff00 ||
-        im.blue_mask != 0xff || im.byte_order != ImageByteOrder(display)) {
-      return false;
-    }
-    s->info.shmid =
-        shmget(IPC_PRIVATE, static_cast<std::size_t>(im.bytes_per_line) * height_, IPC_CREAT | 0600);
-    if (s->info.shmid < 0) return false;
-    s->info.shmaddr = s->image->data = static_cast<char*>(shmat(s->info.shmid, nullptr, 0));
-    if (s->info.shmaddr == reinterpret_cast<char*>(-1)) {
-      s->info.shmaddr = s->image->data = nullptr;
-      shmctl(s->info.shmid, IPC_RMID, nullptr);
-      return false;
-    }
-    // Writable: the check below reads into it.
-    s->info.readOnly = False;
-    s->attached = XShmAttach(display, &s->info);
-    XSync(display, False);
-    // Marked for removal now, so it goes with the last process that has it
-    // attached, however this one ends.
-    shmctl(s->info.shmid, IPC_RMID, nullptr);
-    if (!s->attached) return false;
+  segment_ = std::make_unique<Segment>();
+  Segment* s = segment_.get();
+  s->image =
+      XShmCreateImage(display, attributes.visual, static_cast<unsigned>(attributes.depth), ZPixmap, nullptr,
+                      &s->info, static_cast<unsigned>(width_), static_cast<unsigned>(height_));
+  if (!s->image) return false;
+  // Rows are copied from the bitmap as they are: 0xFFRRGGBB in host order.
+  const XImage& im = *s->image;
+  if (im.bits_per_pixel != 32 || im.red_mask != 0xff0000 || im.green_mask != 0xff00 || im.blue_mask != 0xff ||
+      im.byte_order != ImageByteOrder(display)) {
+    return false;
   }
+  s->info.shmid =
+      shmget(IPC_PRIVATE, static_cast<std::size_t>(im.bytes_per_line) * height_, IPC_CREAT | 0600);
+  if (s->info.shmid < 0) return false;
+  s->info.shmaddr = s->image->data = static_cast<char*>(shmat(s->info.shmid, nullptr, 0));
+  if (s->info.shmaddr == reinterpret_cast<char*>(-1)) {
+    s->info.shmaddr = s->image->data = nullptr;
+    shmctl(s->info.shmid, IPC_RMID, nullptr);
+    return false;
+  }
+  // Writable: the check below reads into it.
+  s->info.readOnly = False;
+  s->attached = XShmAttach(display, &s->info);
+  XSync(display, False);
+  // Marked for removal now, so it goes with the last process that has it
+  // attached, however this one ends.
+  shmctl(s->info.shmid, IPC_RMID, nullptr);
+  if (!s->attached) return false;
   // A server that is not on this machine accepts the attach but cannot
   // read the segment; a read of one pixel of the root window through it
   // finds out.
   XImage* probe = XShmCreateImage(display, attributes.visual, static_cast<unsigned>(attributes.depth),
-                                  ZPixmap, segments_[0]->info.shmaddr, &segments_[0]->info, 1, 1);
+                                  ZPixmap, segment_->info.shmaddr, &segment_->info, 1, 1);
   if (!probe) return false;
   const Status read = XShmGetImage(display, DefaultRootWindow(display), probe, 0, 0, AllPlanes);
   probe->data = nullptr;
@@ -129,32 +128,21 @@ bool ShmPresenter::Init() {
   values.graphics_exposures = False;
   gc_ = XCreateGC(display, window, GCGraphicsExposures, &values);
   if (!gc_) return false;
-  // The second segment is warmed once the first picture is out, while it
-  // rests: its first frame opens a transition, and a full screen's faults
-  // would hold that frame back by tens of milliseconds.
-  Warm(0);
+  const std::size_t bytes = static_cast<std::size_t>(s->image->bytes_per_line) * height_;
+  warming_ = std::thread([data = s->image->data, bytes] { std::memset(data, 0, bytes); });
   return true;
 }
 
-void ShmPresenter::Warm(int segment) {
-  const Segment& s = *segments_[segment];
-  warming_[segment] =
-      std::thread([data = s.image->data, bytes = static_cast<std::size_t>(s.image->bytes_per_line) * height_] {
-        std::memset(data, 0, bytes);
-      });
-}
-
-void ShmPresenter::FinishWarming(int segment) {
-  if (warming_[segment].joinable()) warming_[segment].join();
+void ShmPresenter::FinishWarming() {
+  if (warming_.joinable()) warming_.join();
 }
 
 ShmPresenter::~ShmPresenter() {
-  FinishWarming(0);
-  FinishWarming(1);
+  FinishWarming();
   if (!display_) return;
   Display* display = XDisplay(display_);
-  for (std::unique_ptr<Segment>& s : segments_) {
-    if (!s) continue;
+  Segment* s = segment_.get();
+  if (s) {
     s->Collect(XcbConnection(connection_), true);
     if (s->attached) XShmDetach(display, &s->info);
     if (s->image) {
@@ -164,24 +152,18 @@ ShmPresenter::~ShmPresenter() {
   }
   if (gc_) XFreeGC(display, static_cast<GC>(gc_));
   XSync(display, False);
-  for (std::unique_ptr<Segment>& s : segments_) {
-    if (s && s->info.shmaddr) shmdt(s->info.shmaddr);
-  }
+  if (s && s->info.shmaddr) shmdt(s->info.shmaddr);
 }
 
-void ShmPresenter::Put(const gdi::Bitmap& bitmap, const gdi::Rect& rect) {
+void ShmPresenter::Stage(const gdi::Bitmap& bitmap, const gdi::Rect& rect) {
   const gdi::Rect r =
       gdi::Intersect(rect, {0, 0, std::min(width_, bitmap.Width()), std::min(height_, bitmap.Height())});
   if (r.Empty()) return;
-  Display* display = XDisplay(display_);
+  FinishWarming();
+  Segment& s = *segment_;
+  // Pixels the server may still be reading wait for it; by the time the
+  // next frame is due it is usually done.
   xcb_connection_t* connection = XcbConnection(connection_);
-  const int segment = next_;
-  FinishWarming(segment);
-  Segment& s = *segments_[segment];
-  next_ = 1 - next_;
-  // Qt's painting waits for the server whenever a frame overlaps the one
-  // before; the segments taking turns let the server read one while the
-  // next frame goes into the other.
   s.Collect(connection, false);
   if (!gdi::Intersect(s.pending, r).Empty()) {
     if (!s.fenced) s.Fence(connection);
@@ -192,23 +174,42 @@ void ShmPresenter::Put(const gdi::Bitmap& bitmap, const gdi::Rect& rect) {
     char* row = s.image->data + static_cast<std::size_t>(y) * s.image->bytes_per_line;
     std::memcpy(row + static_cast<std::size_t>(r.left) * sizeof(gdi::Pixel), bitmap.Row(y) + r.left, bytes);
   }
-  XShmPutImage(display, static_cast<Window>(window_), static_cast<GC>(gc_), s.image, r.left, r.top, r.left,
-               r.top, static_cast<unsigned>(r.Width()), static_cast<unsigned>(r.Height()), False);
-  s.pending = gdi::Union(s.pending, r);
+  staged_.push_back(r);
+}
+
+void ShmPresenter::Fill(const gdi::Rect& rect, gdi::Pixel pixel) {
+  if (rect.Empty()) return;
+  Send();
+  Display* display = XDisplay(display_);
+  XSetForeground(display, static_cast<GC>(gc_), pixel & 0xffffffu);
+  XFillRectangle(display, static_cast<Window>(window_), static_cast<GC>(gc_), rect.left, rect.top,
+                 static_cast<unsigned>(rect.Width()), static_cast<unsigned>(rect.Height()));
+  XFlush(display);
+}
+
+void ShmPresenter::Send() {
+  if (staged_.empty()) return;
+  Display* display = XDisplay(display_);
+  xcb_connection_t* connection = XcbConnection(connection_);
+  Segment& s = *segment_;
+  gdi::Rect sent;
+  for (const gdi::Rect& r : staged_) {
+    XShmPutImage(display, static_cast<Window>(window_), static_cast<GC>(gc_), s.image, r.left, r.top, r.left,
+                 r.top, static_cast<unsigned>(r.Width()), static_cast<unsigned>(r.Height()), False);
+    sent = gdi::Union(sent, r);
+  }
+  staged_.clear();
+  s.pending = gdi::Union(s.pending, sent);
   // A frame over the one before foretells one over this: fenced now, the
-  // segment is likely known free by the time it comes round again. Frames
-  // side by side (a wipe) need no fence and go out in one write.
-  if (!gdi::Intersect(r, previous_).Empty()) {
+  // pixels are likely known read by the time the next frame is copied.
+  // Frames side by side (a wipe) need no fence and go out in one write.
+  if (!gdi::Intersect(sent, previous_).Empty()) {
     s.Fence(connection);
     xcb_flush(connection);
   } else {
     XFlush(display);
   }
-  previous_ = r;
-  if (!warmedSecond_) {
-    warmedSecond_ = true;
-    Warm(1);
-  }
+  previous_ = sent;
 }
 
 }  // namespace forms::qt::x11

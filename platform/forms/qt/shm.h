@@ -2,14 +2,16 @@
 // window through MIT-SHM, on Qt's own connection, so that they stay in order
 // with what Qt paints there. Qt's painting path copies every frame into its
 // backing store and then waits for the X server before it paints the next
-// one; here each frame is copied once, into one of two shared segments that
-// take turns, and drawing waits for the server only when it is two frames
-// behind.
+// one; here each frame is copied once into a shared segment, and drawing
+// waits for the server only when a frame overlaps one it has not read yet.
+// A frame may be copied ahead of the moment it is due and put then, so that
+// the copy of a full screen does not delay it.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <thread>
+#include <vector>
 
 #include "platform/gdi/gdi.h"
 
@@ -29,7 +31,16 @@ class ShmPresenter {
   int Height() const { return height_; }
   // Puts rect of bitmap (which has the presenter's size) onto the window at
   // the same place; returns once the request is on its way.
-  void Put(const gdi::Bitmap& bitmap, const gdi::Rect& rect);
+  void Put(const gdi::Bitmap& bitmap, const gdi::Rect& rect) {
+    Stage(bitmap, rect);
+    Send();
+  }
+  // Put in two halves: Stage copies rect of bitmap into shared memory, Send
+  // puts everything staged onto the window.
+  void Stage(const gdi::Bitmap& bitmap, const gdi::Rect& rect);
+  void Send();
+  // Fills rect of the window with pixel, in order with the puts.
+  void Fill(const gdi::Rect& rect, gdi::Pixel pixel);
   // Puts all of bitmap, which is the first picture of a window being
   // mapped: the put follows the map on the same connection, so the picture
   // shows without waiting for the window's first expose.
@@ -39,11 +50,10 @@ class ShmPresenter {
   struct Segment;
   ShmPresenter(std::uint64_t window, int width, int height);
   bool Init();
-  // Touches a segment's pages on a thread while the caller goes on (a fresh
-  // segment of a full screen costs thousands of page faults at its first
-  // copy); joined before that segment is first written.
-  void Warm(int segment);
-  void FinishWarming(int segment);
+  // The segment's pages are touched on a thread while the first picture is
+  // made (a fresh segment of a full screen costs thousands of page faults
+  // at its first copy); joined before it is first written.
+  void FinishWarming();
 
   std::uint64_t window_;
   int width_;
@@ -51,11 +61,11 @@ class ShmPresenter {
   void* display_ = nullptr;     // Qt's Xlib display
   void* connection_ = nullptr;  // and its xcb connection
   void* gc_ = nullptr;
-  std::unique_ptr<Segment> segments_[2];
-  int next_ = 0;
+  std::unique_ptr<Segment> segment_;
+  // Copied and not yet put, in order.
+  std::vector<gdi::Rect> staged_;
   gdi::Rect previous_;
-  std::thread warming_[2];
-  bool warmedSecond_ = false;
+  std::thread warming_;
 };
 
 }  // namespace forms::qt::x11

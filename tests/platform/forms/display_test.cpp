@@ -114,6 +114,44 @@ TEST_F(QtFormsTest, OnlyTheDirtyRectangleIsPushed) {
   }
 }
 
+TEST_F(QtFormsTest, AFramePreparedAheadWaitsForTheNextProcessMessagesAndGoesOutWhole) {
+  ShowFullScreen();
+  gdi::Canvas& canvas = Form().ImageCanvas();
+  canvas.SetBrushColor(RGB(0, 0, 128));
+  canvas.FillRect({0, 0, kScreenWidth, kScreenHeight});
+  App().ProcessMessages();
+  SyncWithServer();
+  ASSERT_TRUE(ShowsBitmap(testsupport::GrabWindow(), 0, 0, canvas.Target()));
+
+  canvas.SetBrushColor(RGB(200, 0, 0));
+  canvas.FillRect({20, 20, 380, 280});
+  App().PrepareFrame();
+  SyncWithServer();
+  EXPECT_EQ(testsupport::GrabWindow().At(200, 150), Px(RGB(0, 0, 128))) << "shown before its moment";
+  // Drawing after the frame was prepared goes out with it.
+  canvas.SetBrushColor(RGB(0, 220, 0));
+  canvas.FillRect({0, 0, 30, 30});
+  App().ProcessMessages();
+  SyncWithServer();
+  EXPECT_TRUE(ShowsBitmap(testsupport::GrabWindow(), 0, 0, canvas.Target()));
+}
+
+TEST_F(QtFormsTest, ACoveredFullScreenPictureShowsAgainWhenUncovered) {
+  ShowFullScreen();
+  gdi::Canvas& canvas = Form().ImageCanvas();
+  DrawQuadrants(canvas);
+  App().ProcessMessages();
+  SyncWithServer();
+  ASSERT_TRUE(ShowsBitmap(testsupport::GrabWindow(), 0, 0, canvas.Target()));
+  {
+    testsupport::X11Window cover(50, 40, 200, 150, RGB(0, 0, 0));
+    SyncWithServer();
+    ASSERT_EQ(testsupport::GrabWindow().At(100, 100), Px(RGB(0, 0, 0)));
+  }
+  // The server asks the window to paint what the cover hid.
+  EXPECT_TRUE(PumpUntil([&] { return ShowsBitmap(testsupport::GrabWindow(), 0, 0, canvas.Target()); }));
+}
+
 TEST_F(QtFormsTest, DrawingReachesTheScreenWhenTheLoopGoesIdle) {
   ShowFullScreen();
   gdi::Canvas& canvas = Form().ImageCanvas();
