@@ -91,9 +91,7 @@ TEST_F(QtFormsTest, OnlyTheDirtyRectangleIsPushed) {
   gdi::Canvas& canvas = Form().ImageCanvas();
   canvas.SetBrushColor(RGB(0, 0, 128));
   canvas.FillRect({0, 0, kScreenWidth, kScreenHeight});
-  App().ProcessMessages();
-  SyncWithServer();
-  ASSERT_TRUE(ShowsBitmap(testsupport::GrabWindow(), 0, 0, canvas.Target()));
+  ASSERT_TRUE(PresentedWhole(canvas));
 
   // Behind the canvas's back: the bitmap changes without a dirty mark...
   gdi::Bitmap& bitmap = canvas.Target();
@@ -119,9 +117,7 @@ TEST_F(QtFormsTest, AFramePreparedAheadWaitsForTheNextProcessMessagesAndGoesOutW
   gdi::Canvas& canvas = Form().ImageCanvas();
   canvas.SetBrushColor(RGB(0, 0, 128));
   canvas.FillRect({0, 0, kScreenWidth, kScreenHeight});
-  App().ProcessMessages();
-  SyncWithServer();
-  ASSERT_TRUE(ShowsBitmap(testsupport::GrabWindow(), 0, 0, canvas.Target()));
+  ASSERT_TRUE(PresentedWhole(canvas));
 
   canvas.SetBrushColor(RGB(200, 0, 0));
   canvas.FillRect({20, 20, 380, 280});
@@ -131,18 +127,14 @@ TEST_F(QtFormsTest, AFramePreparedAheadWaitsForTheNextProcessMessagesAndGoesOutW
   // Drawing after the frame was prepared goes out with it.
   canvas.SetBrushColor(RGB(0, 220, 0));
   canvas.FillRect({0, 0, 30, 30});
-  App().ProcessMessages();
-  SyncWithServer();
-  EXPECT_TRUE(ShowsBitmap(testsupport::GrabWindow(), 0, 0, canvas.Target()));
+  EXPECT_TRUE(PresentedWhole(canvas));
 }
 
 TEST_F(QtFormsTest, ACoveredFullScreenPictureShowsAgainWhenUncovered) {
   ShowFullScreen();
   gdi::Canvas& canvas = Form().ImageCanvas();
   DrawQuadrants(canvas);
-  App().ProcessMessages();
-  SyncWithServer();
-  ASSERT_TRUE(ShowsBitmap(testsupport::GrabWindow(), 0, 0, canvas.Target()));
+  ASSERT_TRUE(PresentedWhole(canvas));
   {
     testsupport::X11Window cover(50, 40, 200, 150, RGB(0, 0, 0));
     SyncWithServer();

@@ -69,6 +69,12 @@ void QtFormsTest::SyncWithServer() {
   forms::qt::SyncWithServer();
 }
 
+::testing::AssertionResult QtFormsTest::PresentedWhole(const gdi::Canvas& canvas) {
+  App().ProcessMessages();
+  SyncWithServer();
+  return ShowsBitmap(testsupport::GrabWindow(), 0, 0, canvas.Target());
+}
+
 void QtFormsTest::ShowAndWait() {
   Form().Show();
   ASSERT_TRUE(PumpUntil([&] { return forms::qt::ViewOf(Form()).exposed; }));

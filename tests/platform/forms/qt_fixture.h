@@ -39,6 +39,9 @@ class QtFormsTest : public ::testing::Test {
   // Waits until the server has handled every request of Qt's connection, so
   // that what a ProcessMessages pushed is on the screen.
   void SyncWithServer();
+  // Presents what the canvas changed (ProcessMessages) and says whether the
+  // screen then shows the whole canvas.
+  ::testing::AssertionResult PresentedWhole(const gdi::Canvas& canvas);
   // Shows the form and waits until the server shows it.
   void ShowAndWait();
   // Full screen, shown, drawn on and visible, with keyboard and pointer
