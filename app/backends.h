@@ -35,7 +35,6 @@ std::unique_ptr<registry::Registry> OpenSettingsStore();
 std::optional<gdi::Rect> ScreenBeforeToolkit(bool wholeRoot);
 
 // argc and argv as main got them; the toolkit may keep referring to them.
-PlatformBackends CreatePlatformBackends(std::unique_ptr<registry::Registry> registry, int& argc,
-                                        char** argv);
+PlatformBackends CreatePlatformBackends(std::unique_ptr<registry::Registry> registry, int& argc, char** argv);
 
 }  // namespace slidesaver

@@ -65,7 +65,8 @@ int RunSaver(int argc, char** argv) {
   // Our switches are read before the toolkit sees (and edits) the arguments.
   host::CommandLine cmd;
   try {
-    cmd = host::ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc), std::getenv("XSCREENSAVER_WINDOW"));
+    cmd = host::ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc),
+                                 std::getenv("XSCREENSAVER_WINDOW"));
   } catch (const host::UsageError& e) {
     std::fprintf(stderr, "slidesaver: %s\n%s", e.what(), kUsage);
     return 2;

@@ -134,9 +134,8 @@ int PeakAt4k() {
     pictures.push_back(path);
   }
   const std::string saver = work / "saver4k.scr";
-  bench::PackSaver(saver,
-                   {"--seconds", "1", "--resize", "--effects", "1-108", "--speed", "10", "--no-preview"},
-                   pictures);
+  bench::PackSaver(
+      saver, {"--seconds", "1", "--resize", "--effects", "1-108", "--speed", "10", "--no-preview"}, pictures);
   bench::SaverProcess player(saver, work.Path());
   // Full screen pictures of 16:9 cover the centre; the photograph's 3:2 does too.
   auto centre = [](int i) {

@@ -109,7 +109,9 @@ void BM_DecodeJpeg(benchmark::State& state) {
     gdi::Bitmap bmp(2400, 1600);
     for (int y = 0; y < bmp.Height(); ++y)
       for (int x = 0; x < bmp.Width(); ++x)
-        bmp.Set(x, y, 0xff000000u | static_cast<gdi::Pixel>(((x * 255 / 2400) << 16) | ((y * 255 / 1600) << 8) | ((x ^ y) & 0xff)));
+        bmp.Set(x, y,
+                0xff000000u | static_cast<gdi::Pixel>(((x * 255 / 2400) << 16) | ((y * 255 / 1600) << 8) |
+                                                      ((x ^ y) & 0xff)));
     std::string p = Root() + "/photo.jpg", error;
     if (!pictures::SaveImageFile(bmp, p, &error)) std::abort();
     return p;

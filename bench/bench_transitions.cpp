@@ -116,7 +116,9 @@ class MeasureHost : public slidesaver::TransitionHost {
       gdi::Pixel* was = before_.Row(y);
       // A pixel counts when it differs from the frame before (Changed) or
       // from the clear colour put back after every frame (Written).
-      auto counts = [&](int x) { return measure_ == Measure::Changed ? now[x] != was[x] : now[x] != kCleared; };
+      auto counts = [&](int x) {
+        return measure_ == Measure::Changed ? now[x] != was[x] : now[x] != kCleared;
+      };
       for (int x = d.left; x < d.right;) {
         if (!counts(x)) {
           ++x;
@@ -169,8 +171,8 @@ Changes MeasureRun(const Effect& e, Measure m) {
 
 void SetCounters(benchmark::State& state, const Changes& c) {
   state.counters["frames"] = c.frames;
-  state.counters["per_frame"] =
-      benchmark::Counter(c.frames, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  state.counters["per_frame"] = benchmark::Counter(
+      c.frames, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
   state.SetBytesProcessed(state.iterations() * c.pixels * static_cast<long long>(sizeof(gdi::Pixel)));
 }
 
@@ -205,7 +207,8 @@ void BM_EffectMemcpy(benchmark::State& state, Effect e, Measure m) {
   const Bitmap src = Pattern(0xaa);
   for (auto _ : state) {
     for (const Span& s : changes.spans) {
-      std::memcpy(dst.Row(s.y) + s.x0, src.Row(s.y) + s.x0, static_cast<std::size_t>(s.x1 - s.x0) * sizeof(gdi::Pixel));
+      std::memcpy(dst.Row(s.y) + s.x0, src.Row(s.y) + s.x0,
+                  static_cast<std::size_t>(s.x1 - s.x0) * sizeof(gdi::Pixel));
     }
     benchmark::DoNotOptimize(dst.Pixels().data());
     benchmark::ClobberMemory();

@@ -15,7 +15,8 @@ int main(int argc, char** argv) {
   int runs = 0;
   auto run = [&](const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
-    const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in),
+                                          std::istreambuf_iterator<char>()};
     LLVMFuzzerTestOneInput(bytes.data(), bytes.size());
     ++runs;
   };

@@ -85,14 +85,13 @@ std::vector<GradientShape> GradientShapes(std::uint8_t style, int w, int h) {
         polygon(k, 255, {{{dx, dy}, {0, h}, {w - dx, h - dy}, {w, 0}}});
       }
       break;
-    default:
-      break;
+    default: break;
   }
   return out;
 }
 
-void GradientFill(gdi::Canvas& canvas, std::uint8_t style, gdi::COLORREF startColor,
-                  gdi::COLORREF endColor, const gdi::Rect& rect) {
+void GradientFill(gdi::Canvas& canvas, std::uint8_t style, gdi::COLORREF startColor, gdi::COLORREF endColor,
+                  const gdi::Rect& rect) {
   const int w = rect.right, h = rect.bottom;
   if (w <= 0 || h <= 0) return;
   // Draw off-screen and put the result on the canvas in one copy.

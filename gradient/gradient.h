@@ -28,13 +28,13 @@ inline constexpr std::array<std::uint8_t, 9> GradientStyleMap = {0, 1, 0, 2, 3, 
 
 // Paints (0, 0)-(rect.right, rect.bottom) of canvas; rect's left and top are
 // ignored. A style outside the eight paints the area flat in the start colour.
-void GradientFill(gdi::Canvas& canvas, std::uint8_t style, gdi::COLORREF startColor,
-                  gdi::COLORREF endColor, const gdi::Rect& rect);
+void GradientFill(gdi::Canvas& canvas, std::uint8_t style, gdi::COLORREF startColor, gdi::COLORREF endColor,
+                  const gdi::Rect& rect);
 
 // One flat-coloured shape of a gradient, in painting order.
 struct GradientShape {
   enum Kind { kRect, kEllipse, kPolygon } kind;
-  int band;   // colour of band `band` of a gradient of `steps` steps
+  int band;  // colour of band `band` of a gradient of `steps` steps
   int steps;
   gdi::Rect rect;                  // kRect, kEllipse
   std::array<gdi::Point, 4> quad;  // kPolygon

@@ -121,8 +121,10 @@ std::string WhyNoPackage(const std::string& path) {
     const shell::File file = shell::File::OpenRead(path);
     const HeaderBytes bytes(file);
     std::optional<std::int64_t> extent;
-    if (bytes.At(0, 4) == 0x464c457fu) extent = ElfExtent(bytes);  // "\x7fELF"
-    else if (bytes.At(0, 2) == 0x5a4du) extent = PeExtent(bytes);  // "MZ"
+    if (bytes.At(0, 4) == 0x464c457fu)
+      extent = ElfExtent(bytes);  // "\x7fELF"
+    else if (bytes.At(0, 2) == 0x5a4du)
+      extent = PeExtent(bytes);  // "MZ"
     if (!extent) return "no package: " + noMark;
     const std::int64_t size = bytes.Size();
     if (size > *extent) {
@@ -159,8 +161,9 @@ std::vector<std::string> VerifyPackage(
     const char* name;
     std::int32_t value, lo, hi;
   };
-  for (const Range& r : {Range{"Seconds", h.Seconds, 1, kMaxSeconds}, Range{"ImageOrder", h.ImageOrder, 0, 2},
-                         Range{"EffectSpeed", h.EffectSpeed, 1, 10}, Range{"GradientStyle", h.GradientStyle, 1, 8}}) {
+  for (const Range& r :
+       {Range{"Seconds", h.Seconds, 1, kMaxSeconds}, Range{"ImageOrder", h.ImageOrder, 0, 2},
+        Range{"EffectSpeed", h.EffectSpeed, 1, 10}, Range{"GradientStyle", h.GradientStyle, 1, 8}}) {
     if (r.value < r.lo || r.value > r.hi) {
       problems.push_back(std::string(r.name) + " " + std::to_string(r.value) + " is outside " +
                          std::to_string(r.lo) + ".." + std::to_string(r.hi));

@@ -103,9 +103,9 @@ const std::string& TSCVarSizeInfo::Slot(int i) const {
 }
 
 const char* TSCVarSizeInfo::SlotName(int i) {
-  static constexpr const char* kNames[kTextSlots] = {
-      "Title", "AboutText", "WebAddress", "Reserved3", "Reserved4",   "Reserved5",
-      "Reserved6", "Reserved7", "Reserved8", "F1Address", "ExitAddress", "EffectSet"};
+  static constexpr const char* kNames[kTextSlots] = {"Title",     "AboutText", "WebAddress",  "Reserved3",
+                                                     "Reserved4", "Reserved5", "Reserved6",   "Reserved7",
+                                                     "Reserved8", "F1Address", "ExitAddress", "EffectSet"};
   return i >= 0 && i < kTextSlots ? kNames[i] : "?";
 }
 
@@ -208,7 +208,8 @@ PackageLayout LocatePackage(const PackageHeader& h, std::int64_t fileSize) {
   for (const Block& b : blocks) {
     if (b.size < 0) fail(std::string(b.name) + " is negative (" + std::to_string(b.size) + ")");
     at += b.size;
-    if (at > l.HeaderStart) fail(std::string(b.name) + " " + std::to_string(b.size) + " runs into the header");
+    if (at > l.HeaderStart)
+      fail(std::string(b.name) + " " + std::to_string(b.size) + " runs into the header");
     *b.start = at;
   }
 

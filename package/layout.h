@@ -51,7 +51,7 @@ struct PackageHeader {
   std::int32_t BackgroundSize = 0;
   std::int32_t PreviewSize = 0;
   std::int32_t MusicBlockSize = 0;
-  std::int32_t TextBlockSize = 0;  // written, never needed to read
+  std::int32_t TextBlockSize = 0;    // written, never needed to read
   std::uint32_t GradientColor1 = 0;  // COLORREF
   std::uint32_t GradientColor2 = 0;
   std::int32_t GradientStyle = 0;  // 1..8

@@ -139,8 +139,8 @@ void CopyMember(const std::string& exePath, const PackageLayout& layout, const M
   if (!IsSafeExtension(ext)) throw PackageError("extension '" + ext + "' cannot name a file");
   const std::optional<FileRange> range = MemberRange(layout, entry, kind);
   if (!range) {
-    throw PackageError("member at offset " + std::to_string(entry.Offset) + " of " + std::to_string(entry.Size) +
-                       " bytes leaves the package");
+    throw PackageError("member at offset " + std::to_string(entry.Offset) + " of " +
+                       std::to_string(entry.Size) + " bytes leaves the package");
   }
   CopyFileRange(exePath, destPath, range->Offset, range->Size);
 }

@@ -30,10 +30,10 @@ inline constexpr const char kReadErrorText[] =
 
 // What ReadData returns; one per process.
 struct LoadedPackage {
-  std::string ExePath;     // the file the package was read from
-  PackageHeader Header;    // with ExeSize = S and the stored settings folded in
-  PackageLayout Layout;    // where the blocks lie in ExePath
-  TSCVarSizeInfo Texts;    // EffectSet replaced by the stored one, if any
+  std::string ExePath;                    // the file the package was read from
+  PackageHeader Header;                   // with ExeSize = S and the stored settings folded in
+  PackageLayout Layout;                   // where the blocks lie in ExePath
+  TSCVarSizeInfo Texts;                   // EffectSet replaced by the stored one, if any
   std::vector<MemberEntry> PictureTable;  // saver mode only
   std::vector<MemberEntry> MusicTable;    // saver mode only
   gdi::Bitmap Background;                 // saver mode only

@@ -14,15 +14,15 @@ namespace slidesaver {
 
 // The values of the configuration panel's controls.
 struct PanelSettings {
-  int Seconds = 5;      // edSeconds, 1..60
-  int ImageOrder = 0;   // cbxImageOrder's item
-  bool Stretch = false;  // cbStretch
-  bool Resize = false;   // cbResize
-  bool DesktopStart = false;  // cbDesktop
-  bool Loop = true;      // cbLoop
-  bool Shuffle = false;  // cbShuffle
-  bool Mute = false;     // cbMute
-  int EffectSpeed = 4;   // tbEffectSpeed, 1..10
+  int Seconds = 5;                            // edSeconds, 1..60
+  int ImageOrder = 0;                         // cbxImageOrder's item
+  bool Stretch = false;                       // cbStretch
+  bool Resize = false;                        // cbResize
+  bool DesktopStart = false;                  // cbDesktop
+  bool Loop = true;                           // cbLoop
+  bool Shuffle = false;                       // cbShuffle
+  bool Mute = false;                          // cbMute
+  int EffectSpeed = 4;                        // tbEffectSpeed, 1..10
   std::array<bool, kPanelEffects> Effects{};  // lbEffects' check marks
 };
 

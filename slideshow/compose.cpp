@@ -14,8 +14,7 @@ int TransitionSteps(int windowWidth, int effectSpeed) {
 gdi::Rect FitRect(FitMode mode, int FW, int FH, int PW, int PH) {
   if (PW <= 0 || PH <= 0) return {};
   switch (mode) {
-    case FitMode::Stretch:
-      return {0, 0, FW, FH};
+    case FitMode::Stretch: return {0, 0, FW, FH};
     case FitMode::Resize: {
       // 64-bit products: the same values as 32-bit ones for every picture the
       // decoders accept, without a chance of overflow.
@@ -26,8 +25,7 @@ gdi::Rect FitRect(FitMode mode, int FW, int FH, int PW, int PH) {
       const int w = static_cast<int>(static_cast<std::int64_t>(FH) * PW / PH);
       return {FW / 2 - w / 2, 0, FW / 2 + w / 2, FH};
     }
-    case FitMode::Natural:
-      break;
+    case FitMode::Natural: break;
   }
   const int x = (FW - PW) / 2, y = (FH - PH) / 2;
   return {x, y, x + PW, y + PH};

@@ -20,10 +20,8 @@ bool InputEndsSaver(const forms::Message& m, gdi::Point startPos) {
     case forms::WM_SYSKEYUP:
     case forms::WM_LBUTTONDOWN:
     case forms::WM_RBUTTONDOWN:
-    case forms::WM_MBUTTONDOWN:
-      return true;
-    default:
-      return false;
+    case forms::WM_MBUTTONDOWN: return true;
+    default: return false;
   }
 }
 

@@ -14,7 +14,7 @@ namespace slidesaver {
 
 // The music's position between melodies.
 struct MusicOrder {
-  std::vector<int> deck;  // shuffled melodies not played yet, the next one last
+  std::vector<int> deck;   // shuffled melodies not played yet, the next one last
   bool exhausted = false;  // a deck without looping has been played through
 };
 

@@ -405,7 +405,8 @@ void SaverWindow::FormClose() {
       } catch (const std::exception& e) {
         // Losing the user's choices silently would be worse than telling them.
         std::fprintf(stderr, "slidesaver: the settings were not saved: %s\n", e.what());
-        app_.MessageBox(std::string("设置无法保存:\n") + e.what(), app_.Title(), forms::MessageBoxIcon::Error);
+        app_.MessageBox(std::string("设置无法保存:\n") + e.what(), app_.Title(),
+                        forms::MessageBoxIcon::Error);
       }
     }
   }

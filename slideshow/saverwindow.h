@@ -115,7 +115,7 @@ class SaverWindow {
   bool FirstPicture = false;
   int ShownPicture = 0;
   std::vector<int> PictureDeck;
-  MusicOrder Music;  // MusicDeck and MusicExhausted
+  MusicOrder Music;       // MusicDeck and MusicExhausted
   LoadedPackage Package;  // the loaded header, texts, tables, Background
   // The panel exists in configuration mode only.
   std::unique_ptr<TCfgPanel> CfgBox;

@@ -26,8 +26,7 @@ int NextPicture(int current, int count, int order, std::vector<int>& deck, gdi::
   const int n = count;
   if (n <= 0) return current;
   switch (order) {
-    case kOrderSequential:
-      return (current + 1) % n;
+    case kOrderSequential: return (current + 1) % n;
     case kOrderRandom: {
       int next = current;
       do {
@@ -41,8 +40,7 @@ int NextPicture(int current, int count, int order, std::vector<int>& deck, gdi::
       deck.pop_back();
       return next;
     }
-    default:
-      return current;
+    default: return current;
   }
 }
 

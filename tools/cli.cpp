@@ -64,8 +64,8 @@ int ParseInt(const std::string& text, const std::string& what, int min, int max)
   char* end = nullptr;
   const long v = std::strtol(text.c_str(), &end, 10);
   if (text.empty() || *end != '\0' || errno == ERANGE || v < min || v > max) {
-    throw UsageError(what + ": '" + text + "' is not a whole number from " + std::to_string(min) +
-                     " to " + std::to_string(max));
+    throw UsageError(what + ": '" + text + "' is not a whole number from " + std::to_string(min) + " to " +
+                     std::to_string(max));
   }
   return static_cast<int>(v);
 }

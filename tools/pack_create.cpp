@@ -35,15 +35,17 @@ using slidesaver::PackageSpec;
 
 // What the player plays through SDL_mixer; an author who packs anything else
 // would only find out when the saver stays silent.
-constexpr std::array<const char*, 12> kMusicExtensions = {"wav", "mid", "midi", "rmi", "mp3", "ogg",
-                                                          "flac", "opus", "mod", "xm", "s3m", "it"};
+constexpr std::array<const char*, 12> kMusicExtensions = {"wav",  "mid",  "midi", "rmi", "mp3", "ogg",
+                                                          "flac", "opus", "mod",  "xm",  "s3m", "it"};
 
 std::string Lower(std::string s) {
   std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
   return s;
 }
 
-std::string ExtensionOf(const std::string& path) { return shell::Utf8Name(shell::Utf8Path(path).extension()); }
+std::string ExtensionOf(const std::string& path) {
+  return shell::Utf8Name(shell::Utf8Path(path).extension());
+}
 
 // The length of the UTF-8 sequence that starts with lead, 0 if none does.
 std::size_t Utf8Length(unsigned char lead) {
@@ -61,8 +63,13 @@ struct StandIn {
   const char* text;
 };
 constexpr std::array<StandIn, 7> kStandIns = {{
-    {"\u00a9", "(C)"}, {"\u00ae", "(R)"}, {"\u2122", "TM"}, {"\u2022", "*"},
-    {"\u00ab", "<<"},  {"\u00bb", ">>"},  {"\u00bd", "1/2"},
+    {"\u00a9", "(C)"},
+    {"\u00ae", "(R)"},
+    {"\u2122", "TM"},
+    {"\u2022", "*"},
+    {"\u00ab", "<<"},
+    {"\u00bb", ">>"},
+    {"\u00bd", "1/2"},
 }};
 
 // Command-line text (UTF-8) as package text (GBK). A symbol GBK lacks gets
@@ -81,8 +88,8 @@ std::string ToAnsi(const std::string& utf8, const std::string& option) {
         text += ch;
         continue;
       }
-      const auto standIn = std::find_if(kStandIns.begin(), kStandIns.end(),
-                                        [&](const StandIn& s) { return ch == s.symbol; });
+      const auto standIn =
+          std::find_if(kStandIns.begin(), kStandIns.end(), [&](const StandIn& s) { return ch == s.symbol; });
       if (standIn == kStandIns.end()) {
         std::uint32_t cp = static_cast<unsigned char>(ch[0]) & (0x7f >> n);
         for (std::size_t k = 1; k < ch.size(); ++k) cp = cp << 6 | (static_cast<unsigned char>(ch[k]) & 0x3f);

@@ -23,7 +23,8 @@ using slidesaver::MemberKind;
 using slidesaver::PackageInfo;
 
 const std::string& OnlyFile(const Args& args, std::size_t count, const char* usage) {
-  if (args.Positional().size() != count) throw UsageError(std::string("usage: slidesaver-pack ") + usage, true);
+  if (args.Positional().size() != count)
+    throw UsageError(std::string("usage: slidesaver-pack ") + usage, true);
   return args.Positional()[0];
 }
 
@@ -57,8 +58,8 @@ std::string Colour(std::uint32_t c) {
   return s;
 }
 
-void PrintTable(const char* title, const std::vector<MemberEntry>& table, const slidesaver::PackageLayout& layout,
-                MemberKind kind) {
+void PrintTable(const char* title, const std::vector<MemberEntry>& table,
+                const slidesaver::PackageLayout& layout, MemberKind kind) {
   std::printf("%s (%zu)\n", title, table.size());
   if (table.empty()) return;
   std::printf("  %5s %11s %11s  %-7s %s\n", "index", "offset", "size", "ext", "file offset");
@@ -192,8 +193,8 @@ int PackVerify(const std::vector<std::string>& argv) {
   const Args args(argv, {}, {});
   const std::string& file = OnlyFile(args, 1, "verify FILE");
   Progress progress("pictures", 0);
-  const std::vector<std::string> problems = slidesaver::VerifyPackage(
-      file, [&](std::size_t done, std::size_t total) {
+  const std::vector<std::string> problems =
+      slidesaver::VerifyPackage(file, [&](std::size_t done, std::size_t total) {
         progress.Update(static_cast<std::int64_t>(done), -1, static_cast<std::int64_t>(total));
       });
   progress.Finish();

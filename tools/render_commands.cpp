@@ -4,11 +4,8 @@ namespace tools {
 
 std::span<const Subcommand> RenderCommands() {
   static const Subcommand commands[] = {
-      {"gradient", RenderGradient},
-      {"transition", RenderTransition},
-      {"sheet", RenderSheet},
-      {"demo-assets", RenderDemoAssets},
-      {"video", RenderVideo},
+      {"gradient", RenderGradient},      {"transition", RenderTransition}, {"sheet", RenderSheet},
+      {"demo-assets", RenderDemoAssets}, {"video", RenderVideo},
   };
   return commands;
 }

@@ -19,7 +19,7 @@ namespace tools {
 
 namespace {
 
-constexpr int kPanels = 8;        // frames shown per sheet, at most
+constexpr int kPanels = 8;  // frames shown per sheet, at most
 constexpr int kColumns = 4;
 constexpr int kThumbWidth = 300;  // widest panel
 
@@ -40,12 +40,16 @@ void WriteSheet(const TransitionJob& job, const TransitionPictures& pictures, st
   const int panels = std::min(kPanels, shots);
   std::map<int, int> wanted;  // shot index (0-based) -> panel
   for (int i = 0; i < panels; ++i) {
-    const int shot = panels == 1 ? shots - 1 : static_cast<int>((static_cast<long long>(i) * (shots - 1) + (panels - 1) / 2) / (panels - 1));
+    const int shot =
+        panels == 1
+            ? shots - 1
+            : static_cast<int>((static_cast<long long>(i) * (shots - 1) + (panels - 1) / 2) / (panels - 1));
     wanted.emplace(shot, i);
   }
   pictures::ContactSheet sheet;
   sheet.thumbWidth = std::min(job.width, kThumbWidth);
-  sheet.thumbHeight = std::max(1, static_cast<int>(static_cast<long long>(job.height) * sheet.thumbWidth / job.width));
+  sheet.thumbHeight =
+      std::max(1, static_cast<int>(static_cast<long long>(job.height) * sheet.thumbWidth / job.width));
   sheet.columns = kColumns;
   sheet.panels.resize(static_cast<std::size_t>(panels));
   const auto keep = [&](int shot, const gdi::Bitmap& image) {
@@ -58,7 +62,8 @@ void WriteSheet(const TransitionJob& job, const TransitionPictures& pictures, st
                       : "final";
   };
   gdi::Bitmap last;
-  RunJob(job, pictures, clock, [&](int k, const gdi::Bitmap& image) { keep(k - 1, image); }, &last);
+  RunJob(
+      job, pictures, clock, [&](int k, const gdi::Bitmap& image) { keep(k - 1, image); }, &last);
   keep(shots - 1, last);
 
   const int shown = PickedEffect(job.effect, job.seed.value_or(clock));

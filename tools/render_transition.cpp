@@ -158,7 +158,8 @@ int RenderTransition(const std::vector<std::string>& argv) {
     };
   }
   gdi::Bitmap last;
-  const TransitionCounts counts = RunJob(job, LoadJobPictures(job), gdi::MillisecondsOfUtcDay(), onFrame, &last);
+  const TransitionCounts counts =
+      RunJob(job, LoadJobPictures(job), gdi::MillisecondsOfUtcDay(), onFrame, &last);
   if (dir) save(last, "final");
   std::printf("frames=%d sleeps=%d\n", counts.frames, counts.sleeps);
   return 0;

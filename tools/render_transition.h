@@ -25,13 +25,13 @@ struct TransitionJob {
 };
 
 // The options both subcommands take; value names as in the usage text.
-inline const std::vector<std::string> kTransitionOptions = {"effect", "size",  "steps",       "delay",
-                                                            "seed",   "from",  "to",          "abort-after"};
+inline const std::vector<std::string> kTransitionOptions = {"effect", "size", "steps", "delay",
+                                                            "seed",   "from", "to",    "abort-after"};
 
 // Reads the shared options; size and steps fall back to the given defaults
 // when those are nonzero, else they are required.
-TransitionJob ParseTransitionJob(const Args& args, bool needEffect, int defaultWidth = 0, int defaultHeight = 0,
-                                 int defaultSteps = 0);
+TransitionJob ParseTransitionJob(const Args& args, bool needEffect, int defaultWidth = 0,
+                                 int defaultHeight = 0, int defaultSteps = 0);
 
 struct TransitionPictures {
   gdi::Bitmap from;  // what the image shows before

@@ -67,7 +67,8 @@ void Landscape(Sketch& s) {
   s.Rect(gdi::RGB(110, 70, 30), 170, 640, 210, 860);
   s.Ellipse(gdi::RGB(30, 140, 50), 100, 470, 280, 700);
   // A yellow path from the door to the bottom edge.
-  s.Polygon(gdi::RGB(225, 200, 120), std::array<gdi::Point, 4>{{{700, 820}, {760, 820}, {640, 1000}, {520, 1000}}});
+  s.Polygon(gdi::RGB(225, 200, 120),
+            std::array<gdi::Point, 4>{{{700, 820}, {760, 820}, {640, 1000}, {520, 1000}}});
 }
 
 // Evening: a purple-to-orange sky, a target board of coloured rings left of
@@ -75,15 +76,16 @@ void Landscape(Sketch& s) {
 // bottom.
 void TargetBoard(Sketch& s) {
   s.VerticalBlend(gdi::RGB(60, 20, 110), gdi::RGB(250, 140, 40), 0, 1000);
-  static constexpr gdi::COLORREF kRings[] = {gdi::RGB(230, 30, 60),  gdi::RGB(250, 250, 250), gdi::RGB(30, 120, 230),
-                                             gdi::RGB(250, 220, 0),  gdi::RGB(20, 170, 90),   gdi::RGB(250, 250, 250),
-                                             gdi::RGB(230, 30, 60)};
+  static constexpr gdi::COLORREF kRings[] = {
+      gdi::RGB(230, 30, 60), gdi::RGB(250, 250, 250), gdi::RGB(30, 120, 230), gdi::RGB(250, 220, 0),
+      gdi::RGB(20, 170, 90), gdi::RGB(250, 250, 250), gdi::RGB(230, 30, 60)};
   for (int i = 0; i < 7; ++i) {
     const int d = i * 40;
     s.Ellipse(kRings[i], 80 + d, 150 + d, 520 - d, 750 - d);
   }
   s.Polygon(gdi::RGB(255, 255, 255),
-            std::array<gdi::Point, 7>{{{560, 380}, {780, 380}, {780, 260}, {960, 450}, {780, 640}, {780, 520}, {560, 520}}});
+            std::array<gdi::Point, 7>{
+                {{560, 380}, {780, 380}, {780, 260}, {960, 450}, {780, 640}, {780, 520}, {560, 520}}});
   for (int i = 0; i < 20; ++i) {
     s.Rect(i % 2 ? gdi::RGB(20, 20, 30) : gdi::RGB(0, 220, 230), i * 50, 860, i * 50 + 50, 930);
     s.Rect(i % 2 ? gdi::RGB(0, 220, 230) : gdi::RGB(20, 20, 30), i * 50, 930, i * 50 + 50, 1000);

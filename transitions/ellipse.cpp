@@ -24,7 +24,8 @@ Region RoundRectRegion(std::int64_t w, std::int64_t h, std::int64_t x1, std::int
   const std::int64_t far = 2 * (w + h) + 2;
   auto inX = [&](std::int64_t x) { return static_cast<int>(std::clamp(x, -far, w + far)); };
   auto inY = [&](std::int64_t y) { return static_cast<int>(std::clamp(y, -far, h + far)); };
-  return Region::FromRoundRect({inX(x1), inY(y1), inX(x2), inY(y2)}, static_cast<int>(ew), static_cast<int>(eh));
+  return Region::FromRoundRect({inX(x1), inY(y1), inX(x2), inY(y2)}, static_cast<int>(ew),
+                               static_cast<int>(eh));
 }
 
 // Size of the corner ellipse along an axis of length len in the second phase:
@@ -40,8 +41,7 @@ std::optional<Region> FrameRegion(int kind, std::int64_t w, std::int64_t h, std:
   const std::int64_t cx = w / 2, cy = h / 2;
   const std::int64_t sx = CeilDiv(w, n), sy = CeilDiv(h, n);
   switch (kind) {
-    case 1:
-      return RoundRectRegion(w, h, cx - i * sx, cy - i * sy, cx + i * sx, cy + i * sy, w, h);
+    case 1: return RoundRectRegion(w, h, cx - i * sx, cy - i * sy, cx + i * sx, cy + i * sy, w, h);
     case 2: {
       // J = Round(N / 1.5 - i), exactly: the nearest integer to (2N - 3i) / 3,
       // which is never a half.
@@ -50,8 +50,7 @@ std::optional<Region> FrameRegion(int kind, std::int64_t w, std::int64_t h, std:
       return Region::Combine(RoundRectRegion(w, h, cx - j * sx, cy - j * sy, cx + j * sx, cy + j * sy, w, h),
                              RoundRectRegion(w, h, 0, 0, w, h, 0, 0), gdi::CombineMode::Xor);
     }
-    default:
-      break;
+    default: break;
   }
   if (i == 0) return std::nullopt;
   switch (kind) {
@@ -70,16 +69,13 @@ std::optional<Region> FrameRegion(int kind, std::int64_t w, std::int64_t h, std:
     case 6:
       if (i * sy <= h) return RoundRectRegion(w, h, 0, h - i * sy, w + 1, h + i * sy, w, h);
       return RoundRectRegion(w, h, 0, 0, w + 1, 2 * h, ShrinkingCorner(w, i, n), ShrinkingCorner(h, i, n));
-    default:
-      return std::nullopt;
+    default: return std::nullopt;
   }
 }
 
 // Whether frame i is the last one: i > N / 1.5 for the centred kinds,
 // i > 1.5 N for the edge kinds.
-bool LastFrame(int kind, std::int64_t n, std::int64_t i) {
-  return kind <= 2 ? 3 * i > 2 * n : 2 * i > 3 * n;
-}
+bool LastFrame(int kind, std::int64_t n, std::int64_t i) { return kind <= 2 ? 3 * i > 2 * n : 2 * i > 3 * n; }
 
 // Frames 0 up to the first one that LastFrame ends on.
 std::int64_t FrameCount(int kind, std::int64_t n) {

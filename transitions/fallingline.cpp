@@ -38,12 +38,8 @@ void FallingLineEffect(Frames& frames, gdi::Canvas& image, const gdi::Canvas& so
     }
     const int x = gdi::Round(fold.X), y = gdi::Round(fold.Y);
     switch (kind) {
-      case 1:
-        image.CopyRect({x, 0, w, h}, source, {x, 0, x + 1, h});
-        break;
-      case 2:
-        image.CopyRect({0, 0, x, h}, source, {x, 0, x + 1, h});
-        break;
+      case 1: image.CopyRect({x, 0, w, h}, source, {x, 0, x + 1, h}); break;
+      case 2: image.CopyRect({0, 0, x, h}, source, {x, 0, x + 1, h}); break;
       case 3:
         image.CopyRect({0, y, w, y + kLineBand}, source, {0, y, w, y + 1});
         image.CopyRect({0, y + kLineBand, w, h}, image, {0, y, w, y + kLineBand});

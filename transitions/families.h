@@ -81,8 +81,8 @@ class Frames {
   using Clock = TransitionHost::Clock;
   // Refresh slot j starts at start_ + j * period_.
   std::int64_t SlotAt(Clock::time_point t) const;
-  double DueTime(std::int64_t frame) const;       // nanoseconds after start_
-  std::int64_t DueBy(double nanoseconds) const;   // frames due by then
+  double DueTime(std::int64_t frame) const;         // nanoseconds after start_
+  std::int64_t DueBy(double nanoseconds) const;     // frames due by then
   std::int64_t SlotFrom(double nanoseconds) const;  // the first slot at or after
   bool Decide(std::int64_t frame);
   void ShowAtSlot(std::int64_t slot);
@@ -96,7 +96,7 @@ class Frames {
   std::int64_t drawn_ = 0;
   std::int64_t decided_ = 0;  // the frame shown_ was decided for
   bool shown_ = true;
-  std::int64_t lastSlot_ = 0;  // of the last update; slot 0 is the start, the old picture's
+  std::int64_t lastSlot_ = 0;       // of the last update; slot 0 is the start, the old picture's
   Clock::time_point lastShownEnd_;  // when the last update was done
 };
 

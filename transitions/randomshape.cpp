@@ -19,7 +19,8 @@ using gdi::Region;
 template <typename T>
 void Shuffle(std::vector<T>& order) {
   const int n = static_cast<int>(order.size());
-  for (int p = 0; p < n; ++p) std::swap(order[static_cast<std::size_t>(p)], order[static_cast<std::size_t>(gdi::Random(n))]);
+  for (int p = 0; p < n; ++p)
+    std::swap(order[static_cast<std::size_t>(p)], order[static_cast<std::size_t>(gdi::Random(n))]);
 }
 
 struct Cell {
@@ -54,8 +55,14 @@ void RandomShapeEffect(Frames& frames, gdi::Canvas& image, const gdi::Canvas& so
   switch (kind) {
     case 1: c = std::min(n, h); break;
     case 2: c = std::min(n, w); break;
-    case 3: c = std::min(n, h / 4); perFrame = std::max(1, c / 4); break;
-    case 4: c = std::min(n, h / 8); perFrame = std::max(1, c / 4); break;
+    case 3:
+      c = std::min(n, h / 4);
+      perFrame = std::max(1, c / 4);
+      break;
+    case 4:
+      c = std::min(n, h / 8);
+      perFrame = std::max(1, c / 4);
+      break;
     default: c = 10; break;
   }
 
@@ -89,8 +96,9 @@ void RandomShapeEffect(Frames& frames, gdi::Canvas& image, const gdi::Canvas& so
           done = true;
           std::vector<int>().swap(stripOrder);
         }
-        add(kind == 1 ? Region::FromRect({0, static_cast<int>(h * s / c), w, static_cast<int>(h * (s + 1) / c)})
-                      : Region::FromRect({static_cast<int>(w * s / c), 0, static_cast<int>(w * (s + 1) / c), h}));
+        add(kind == 1
+                ? Region::FromRect({0, static_cast<int>(h * s / c), w, static_cast<int>(h * (s + 1) / c)})
+                : Region::FromRect({static_cast<int>(w * s / c), 0, static_cast<int>(w * (s + 1) / c), h}));
       }
     } else {
       if (f == 0) {

@@ -107,9 +107,11 @@ Region TriangleGrid(const Frame& f, std::int64_t count) {
   Region row = corner;
   for (std::int64_t j = 1; j <= 6; ++j) AddRegion(row, corner.Translated(static_cast<int>(f.w * j / 6), 0));
   std::array<Region, 7> rows;
-  for (std::size_t m = 0; m < rows.size(); ++m) rows[m] = row.Translated(0, static_cast<int>(f.h * static_cast<std::int64_t>(m) / 6));
+  for (std::size_t m = 0; m < rows.size(); ++m)
+    rows[m] = row.Translated(0, static_cast<int>(f.h * static_cast<std::int64_t>(m) / 6));
   for (std::size_t step = 1; step < rows.size(); step *= 2) {
-    for (std::size_t m = 0; m + step < rows.size(); m += 2 * step) AddRegion(rows[m], std::move(rows[m + step]));
+    for (std::size_t m = 0; m + step < rows.size(); m += 2 * step)
+      AddRegion(rows[m], std::move(rows[m + step]));
   }
   return std::move(rows[0]);
 }
@@ -129,7 +131,8 @@ Region ClockHand(const Frame& f, bool clockwise) {
     return clockwise ? Union({{{w, 0}, c, {w, swept(h, 1)}}}) : Union({{{0, h}, c, {swept(w, 1), h}}});
   }
   if (q <= 3 * f.n) {
-    return clockwise ? Union({{{w, h}, c, {w - swept(w, 2), h}}}) : Union({{{w, h}, c, {w, h - swept(h, 2)}}});
+    return clockwise ? Union({{{w, h}, c, {w - swept(w, 2), h}}})
+                     : Union({{{w, h}, c, {w, h - swept(h, 2)}}});
   }
   return clockwise ? Union({{{0, h}, c, {0, h - swept(h, 3)}}}) : Union({{{w, 0}, c, {w - swept(w, 3), 0}}});
 }
@@ -172,7 +175,10 @@ Region FrameRegion(const Frame& f, int kind, std::int64_t count) {
   const int w2 = f.W2(), h2 = f.H2();
   const Point c = f.C();
   switch (kind) {
-    case 1: case 2: case 3: case 4: {
+    case 1:
+    case 2:
+    case 3:
+    case 4: {
       const int a2 = f.Leg(2, f.w), b2 = f.Leg(2, f.h);
       switch (kind) {
         case 1: return Union({{{0, 0}, {0, b2}, {a2, 0}}});
@@ -185,17 +191,21 @@ Region FrameRegion(const Frame& f, int kind, std::int64_t count) {
     case 8: return ClockHand(f, false);
     case 9: return SpinningTriangle(f);
     case 11: return TriangleGrid(f, count);
-    case 12: case 13: case 14: case 15: return CornerSweep(f, kind);
+    case 12:
+    case 13:
+    case 14:
+    case 15: return CornerSweep(f, kind);
     default: break;
   }
   const int a = f.Leg(1, f.w), b = f.Leg(1, f.h);
   switch (kind) {
     case 5:
-      return Union({{{0, 0}, c, {a, 0}}, {{0, h}, c, {0, h - b}}, {{w, h}, c, {w - a, h}}, {{w, 0}, c, {w, b}}});
+      return Union(
+          {{{0, 0}, c, {a, 0}}, {{0, h}, c, {0, h - b}}, {{w, h}, c, {w - a, h}}, {{w, 0}, c, {w, b}}});
     case 6:
-      return Union({{{w, 0}, c, {w - a, 0}}, {{0, 0}, c, {0, b}}, {{0, h}, c, {a, h}}, {{w, h}, c, {w, h - b}}});
-    case 10:
-      return Union({{{0, 0}, {0, h}, {a, h - b}}, {{w, h}, {w, 0}, {w - a, b}}});
+      return Union(
+          {{{w, 0}, c, {w - a, 0}}, {{0, 0}, c, {0, b}}, {{0, h}, c, {a, h}}, {{w, h}, c, {w, h - b}}});
+    case 10: return Union({{{0, 0}, {0, h}, {a, h - b}}, {{w, h}, {w, 0}, {w - a, b}}});
     case 16:
       return Union({{{0, 0}, {0, b}, {a, 0}},
                     {{w, 0}, {w, b}, {w - a, 0}},
@@ -206,12 +216,9 @@ Region FrameRegion(const Frame& f, int kind, std::int64_t count) {
                     {c, {w2, h2 - b}, {w2 + a, h2}},
                     {c, {w2, h2 + b}, {w2 + a, h2}},
                     {c, {w2, h2 + b}, {w2 - a, h2}}});
-    case 18:
-      return Union({{{0, 0}, {0, b}, {a, 0}}, {{w, h}, {w, h - b}, {w - a, h}}});
-    case 19:
-      return Union({{{w, 0}, {w, b}, {w - a, 0}}, {{0, h}, {0, h - b}, {a, h}}});
-    default:
-      return Region();
+    case 18: return Union({{{0, 0}, {0, b}, {a, 0}}, {{w, h}, {w, h - b}, {w - a, h}}});
+    case 19: return Union({{{w, 0}, {w, b}, {w - a, 0}}, {{0, h}, {0, h - b}, {a, h}}});
+    default: return Region();
   }
 }
 

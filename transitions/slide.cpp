@@ -47,7 +47,14 @@ SlideEffectSetup SlideSetups(int kind, int w, int h, int n) {
   const gdi::Rect all{0, 0, w, h};
 
   switch (kind) {
-    case 1: case 2: case 3: case 4: case 5: case 6: case 7: case 8: {
+    case 1:
+    case 2:
+    case 3:
+    case 4:
+    case 5:
+    case 6:
+    case 7:
+    case 8: {
       // Where the whole picture starts, in image sizes: it slides toward 0.
       static constexpr int kFrom[8][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1},
                                           {-1, 0},  {1, 0},  {0, 1}, {0, -1}};
@@ -145,7 +152,8 @@ SlideEffectSetup SlideSetups(int kind, int w, int h, int n) {
       }
       for (int i = 1; i <= 10; ++i) {
         add.Add({Tenth(W, 10 - i), gdi::Round(i * 0.1 * h) - 1, Tenth(W, 11 - i), h}, 0,
-                gdi::Round(static_cast<double>(H * i) - 0.75 * h * (i - 1)), 0, -FDiv(h, n), staggered(i - 1));
+                gdi::Round(static_cast<double>(H * i) - 0.75 * h * (i - 1)), 0, -FDiv(h, n),
+                staggered(i - 1));
       }
       break;
     case 21:
@@ -156,8 +164,7 @@ SlideEffectSetup SlideSetups(int kind, int w, int h, int n) {
       for (int j = 0; j < 10; ++j) add.Add(col(j), start, 0, dx, 0, n);
       break;
     }
-    default:
-      throw std::invalid_argument("no slide effect of this kind");
+    default: throw std::invalid_argument("no slide effect of this kind");
   }
   return s;
 }
@@ -176,14 +183,14 @@ void SlideEffect(Frames& frames, gdi::Canvas& image, const gdi::Canvas& source, 
   SlideFoldList folds;
   for (int i = 0; i < setup.slideCount; ++i) {
     const SlideSetup& s = setup.slides[static_cast<std::size_t>(i)];
-    slides[static_cast<std::size_t>(i)].emplace().Init(s.x0, s.y0, s.steps, s.dx, s.dy, s.strip.left, s.strip.top,
-                                                       s.strip.right, s.strip.bottom, image,
+    slides[static_cast<std::size_t>(i)].emplace().Init(s.x0, s.y0, s.steps, s.dx, s.dy, s.strip.left,
+                                                       s.strip.top, s.strip.right, s.strip.bottom, image,
                                                        s.fromOld ? oldCanvas : source);
   }
   for (int i = 0; i < setup.foldCount; ++i) {
     const FoldSetup& f = setup.folds[static_cast<std::size_t>(i)];
-    folds[static_cast<std::size_t>(i)].emplace().Init(f.x0, f.y0, f.sizeX, f.sizeY, f.steps, f.dx, f.dy, image,
-                                                      source);
+    folds[static_cast<std::size_t>(i)].emplace().Init(f.x0, f.y0, f.sizeX, f.sizeY, f.steps, f.dx, f.dy,
+                                                      image, source);
   }
   // A slide's hidden step draws only what its next step leaves uncovered,
   // which for a slide coming in is nothing.

@@ -82,9 +82,9 @@ void CopyInPlaceExcept(gdi::Canvas& image, const gdi::Canvas& source, const gdi:
 
 // The families' strip lists: used slots first, then empty ones; stepping
 // stops at the first empty slot.
-inline constexpr int kSlideSlots = 40;      // slide family's slides
-inline constexpr int kSlideFoldSlots = 2;   // slide family's folds (effect 10)
-inline constexpr int kFoldSlots = 64;       // unfold family's folds
+inline constexpr int kSlideSlots = 40;        // slide family's slides
+inline constexpr int kSlideFoldSlots = 2;     // slide family's folds (effect 10)
+inline constexpr int kFoldSlots = 64;         // unfold family's folds
 inline constexpr int kSteppedFoldSlots = 40;  // how far StepFolds looks
 using SlideList = std::array<std::optional<TSlide>, kSlideSlots>;
 using SlideFoldList = std::array<std::optional<TFold>, kSlideFoldSlots>;

@@ -120,8 +120,7 @@ void Canvas::CopyRect(const Rect& dest, const Canvas& source, const Rect& source
 }
 
 void Canvas::BitBlt(int x, int y, const Bitmap& source) {
-  CopyRect({x, y, x + source.Width(), y + source.Height()}, source,
-           {0, 0, source.Width(), source.Height()});
+  CopyRect({x, y, x + source.Width(), y + source.Height()}, source, {0, 0, source.Width(), source.Height()});
 }
 
 void Canvas::Draw(int x, int y, const Bitmap& picture) {

@@ -131,8 +131,7 @@ class Region {
   Region() = default;  // empty
 
   static Region FromRect(const Rect& r);  // edges in any order
-  static Region FromPolygon(std::span<const Point> points,
-                            PolyFillMode mode = PolyFillMode::Winding);
+  static Region FromPolygon(std::span<const Point> points, PolyFillMode mode = PolyFillMode::Winding);
   static Region FromEllipse(const Rect& box);
   // Rectangle with corners rounded by an ellipse ew wide and eh high; the
   // ellipse is limited to the rectangle's size.

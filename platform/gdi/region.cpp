@@ -11,7 +11,10 @@ namespace gdi {
 // at either end trimmed, touching spans merged, box computed.
 class RegionBuilder {
  public:
-  explicit RegionBuilder(int top) { r_.top_ = top; r_.row_start_.push_back(0); }
+  explicit RegionBuilder(int top) {
+    r_.top_ = top;
+    r_.row_start_.push_back(0);
+  }
 
   // Spans must come in ascending order within a row.
   void Add(int x0, int x1) {
@@ -61,8 +64,8 @@ std::int64_t FloorDiv(std::int64_t a, std::int64_t b) {
 std::int64_t CeilDiv(std::int64_t a, std::int64_t b) { return -FloorDiv(-a, b); }
 
 int ClampInt(std::int64_t v) {
-  return static_cast<int>(std::clamp<std::int64_t>(v, std::numeric_limits<int>::min() / 2,
-                                                   std::numeric_limits<int>::max() / 2));
+  return static_cast<int>(
+      std::clamp<std::int64_t>(v, std::numeric_limits<int>::min() / 2, std::numeric_limits<int>::max() / 2));
 }
 
 // First pixel whose centre is at or right of x: ceil(x - 0.5).

@@ -60,8 +60,7 @@ bool ReadX11Conventions(const std::vector<std::string>& args, const char* xscree
     if (args[i] == "-root" || args[i] == "--root") {
       root = true;
     } else if (args[i] == "-window-id" || args[i] == "--window-id") {
-      const std::optional<std::uint64_t> id =
-          i + 1 < args.size() ? ParseWindowId(args[i + 1]) : std::nullopt;
+      const std::optional<std::uint64_t> id = i + 1 < args.size() ? ParseWindowId(args[i + 1]) : std::nullopt;
       if (!id) throw UsageError("-window-id needs a window id (decimal, or hex with 0x)");
       cmd.targetWindow = id;
       ++i;
@@ -83,27 +82,21 @@ void ReadWindowsSwitch(const std::vector<std::string>& args, CommandLine& cmd) {
   if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
   switch (letter) {
     case 'P': {
-      const std::optional<std::uint64_t> window =
-          args.size() >= 2 ? ParseNonZero(args[1], 10) : std::nullopt;
+      const std::optional<std::uint64_t> window = args.size() >= 2 ? ParseNonZero(args[1], 10) : std::nullopt;
       if (!window) throw UsageError("the preview switch needs the preview window's decimal handle");
       cmd.mode = SaverMode::Preview;
       cmd.previewWindow = *window;
       break;
     }
-    case 'S':
-      cmd.mode = SaverMode::Saver;
-      break;
-    case 'A':
-      cmd.mode = SaverMode::Password;
-      break;
+    case 'S': cmd.mode = SaverMode::Saver; break;
+    case 'A': cmd.mode = SaverMode::Password; break;
     case 'C':
       cmd.fromDisplaySettings = true;
       if (args[0].size() > 3 && args[0][2] == ':') {
         cmd.ownerWindow = ParseNonZero(std::string_view(args[0]).substr(3), 10).value_or(0);
       }
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -114,9 +107,7 @@ class TScreenSaver final : public ScreenSaver {
       : mode_(cmd.mode), app_(app), desktopSettings_(desktopSettings), passwords_(passwords) {
     forms::Form& form = app.MainForm();
     switch (mode_) {
-      case SaverMode::Preview:
-        form.EmbedInto(cmd.previewWindow, kPreviewRect, /*inputEnabled=*/false);
-        break;
+      case SaverMode::Preview: form.EmbedInto(cmd.previewWindow, kPreviewRect, /*inputEnabled=*/false); break;
       case SaverMode::Saver:
         if (cmd.targetWindow || cmd.rootWindow) {
           EmbedInHostWindow(cmd.targetWindow ? *cmd.targetWindow : app.RootWindow(), form);

@@ -73,7 +73,9 @@ namespace {
 class GifLzwEncoder {
  public:
   GifLzwEncoder(int minCodeSize, int alphabet)
-      : minCodeSize_(minCodeSize), alphabet_(alphabet), clear_(1 << minCodeSize),
+      : minCodeSize_(minCodeSize),
+        alphabet_(alphabet),
+        clear_(1 << minCodeSize),
         next_(static_cast<std::size_t>(kMaxCodes) * static_cast<std::size_t>(alphabet)) {
     Reset();
     Put(clear_);
@@ -192,8 +194,8 @@ std::vector<unsigned char> EncodeGif(const gdi::Bitmap& bmp) {
   Put16(v, static_cast<unsigned>(bmp.Width()));
   Put16(v, static_cast<unsigned>(bmp.Height()));
   v.push_back(static_cast<unsigned char>(0x80 | 0x70 | (tableBits - 1)));  // global table, 8-bit colour
-  v.push_back(0);  // background index
-  v.push_back(0);  // square pixels
+  v.push_back(0);                                                          // background index
+  v.push_back(0);                                                          // square pixels
   for (int i = 0; i < (1 << tableBits); ++i) {
     const gdi::Pixel p = i < static_cast<int>(colours.size()) ? colours[static_cast<std::size_t>(i)] : 0;
     v.push_back(static_cast<unsigned char>(p >> 16));

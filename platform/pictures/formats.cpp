@@ -43,9 +43,9 @@ PictureFormat FormatOfExtension(std::string_view ext) {
   if (!ext.empty() && ext.front() == '.') ext.remove_prefix(1);
   for (const ExtensionFormat& f : kFormats) {
     const std::string_view name = f.ext;
-    if (name.size() == ext.size() &&
-        std::equal(name.begin(), name.end(), ext.begin(),
-                   [](char a, char b) { return a == std::tolower(static_cast<unsigned char>(b)); })) {
+    if (name.size() == ext.size() && std::equal(name.begin(), name.end(), ext.begin(), [](char a, char b) {
+          return a == std::tolower(static_cast<unsigned char>(b));
+        })) {
       return f.format;
     }
   }
@@ -58,9 +58,7 @@ gdi::Bitmap LoadPicture(const std::string& path, SizeHint hint, PictureSize* nat
   return LoadPictureAs(path, FormatOfExtension(*ext), hint, natural);
 }
 
-gdi::Bitmap LoadBitmapFile(const std::string& path) {
-  return LoadPictureAs(path, PictureFormat::Bmp);
-}
+gdi::Bitmap LoadBitmapFile(const std::string& path) { return LoadPictureAs(path, PictureFormat::Bmp); }
 
 bool HasPictureExtension(const std::string& path) {
   const auto ext = ExtensionOf(path);

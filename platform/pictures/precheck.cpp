@@ -82,7 +82,6 @@ class ByteReader {
   bool end_ = false;
 };
 
-
 [[noreturn]] void EndsAtRow(const char* format, std::int64_t row, std::int64_t rows) {
   throw PictureError(std::string("the ") + format + " data ends at row " + std::to_string(row) + " of " +
                      std::to_string(rows));
@@ -204,22 +203,14 @@ PictureFormat SniffFormat(const std::string& path) {
 
 const char* FormatName(PictureFormat format) {
   switch (format) {
-    case PictureFormat::Bmp:
-      return "BMP";
-    case PictureFormat::Ico:
-      return "ICO";
-    case PictureFormat::Gif:
-      return "GIF";
-    case PictureFormat::Jpeg:
-      return "JPEG";
-    case PictureFormat::Png:
-      return "PNG";
-    case PictureFormat::Wmf:
-      return "WMF";
-    case PictureFormat::Emf:
-      return "EMF";
-    case PictureFormat::Unknown:
-      break;
+    case PictureFormat::Bmp: return "BMP";
+    case PictureFormat::Ico: return "ICO";
+    case PictureFormat::Gif: return "GIF";
+    case PictureFormat::Jpeg: return "JPEG";
+    case PictureFormat::Png: return "PNG";
+    case PictureFormat::Wmf: return "WMF";
+    case PictureFormat::Emf: return "EMF";
+    case PictureFormat::Unknown: break;
   }
   return "unknown";
 }

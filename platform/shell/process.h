@@ -20,7 +20,7 @@ std::optional<std::string> FindProgram(const std::string& name);
 
 struct ProgramResult {
   bool started = false;
-  int exitCode = -1;  // -1: killed, or ended by a signal
+  int exitCode = -1;   // -1: killed, or ended by a signal
   std::string output;  // standard output, when asked for
 };
 

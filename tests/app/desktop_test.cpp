@@ -190,7 +190,7 @@ class TestUser {
   gid_t Gid() const { return gid_; }
   // What runs a program as this user, keeping the environment.
   std::vector<std::string> RunAs() const {
-    return {"setpriv", "--reuid", std::to_string(uid_), "--regid", std::to_string(gid_),
+    return {"setpriv",       "--reuid", std::to_string(uid_), "--regid", std::to_string(gid_),
             "--init-groups", "--"};
   }
 
@@ -265,7 +265,8 @@ TEST_F(DesktopTest, AProtectedSaverEndsOnlyAfterTheLoginPassword) {
   const gdi::Pixel red = gdi::PixelFromColor(kRed), green = gdi::PixelFromColor(kGreen);
   bool midway = false;
   for (int attempt = 0; attempt < 5 && !midway; ++attempt) {
-    const bool redAgain = WaitUntil([&] { return probe.At(0, 0) == red && probe.At(kWidth - 1, 0) == red; }, 20s);
+    const bool redAgain =
+        WaitUntil([&] { return probe.At(0, 0) == red && probe.At(kWidth - 1, 0) == red; }, 20s);
     if (!redAgain) Shot("password-no-red");
     ASSERT_TRUE(redAgain) << Log();
     ASSERT_TRUE(WaitUntil([&] { return probe.At(0, 0) == green; }, 20s)) << "a transition began";

@@ -112,7 +112,8 @@ class PlayerTestAt : public testsupport::PlayerSandbox<W, H> {
     return Base::WaitUntil([&] { return At(x, y) == c; });
   }
   void Shot(const std::string& name) {
-    testsupport::SaveScreenshot(testsupport::GrabWindow(), SLIDESAVER_BINARY_DIR "/tests/app/" + name + ".png");
+    testsupport::SaveScreenshot(testsupport::GrabWindow(),
+                                SLIDESAVER_BINARY_DIR "/tests/app/" + name + ".png");
   }
   // Ends the saver by SIGTERM, as xscreensaver does; its exit code.
   static int End(ChildProcess& p) {
@@ -152,15 +153,19 @@ TEST_F(PlayerTest, EachFitModePutsThePictureWhereItBelongs) {
     for (int y = 0; y < kHeight; y += 7) {
       for (int x = 0; x < kWidth; x += 7) {
         const bool inside = x >= c.where.left && x < c.where.right && y >= c.where.top && y < c.where.bottom;
-        ASSERT_EQ(gdi::ColorFromPixel(screen.At(x, y)), inside ? kRed : kBackground) << c.name << " " << x << "," << y;
+        ASSERT_EQ(gdi::ColorFromPixel(screen.At(x, y)), inside ? kRed : kBackground)
+            << c.name << " " << x << "," << y;
       }
     }
     // The edges, exactly.
-    for (const auto& [x, y, inside] : std::vector<std::tuple<int, int, bool>>{
-             {c.where.left, c.where.top, true}, {c.where.right - 1, c.where.bottom - 1, true},
-             {c.where.left - 1, c.where.top, false}, {c.where.right, c.where.bottom, false}}) {
+    for (const auto& [x, y, inside] :
+         std::vector<std::tuple<int, int, bool>>{{c.where.left, c.where.top, true},
+                                                 {c.where.right - 1, c.where.bottom - 1, true},
+                                                 {c.where.left - 1, c.where.top, false},
+                                                 {c.where.right, c.where.bottom, false}}) {
       if (x < 0 || y < 0 || x >= kWidth || y >= kHeight) continue;
-      EXPECT_EQ(gdi::ColorFromPixel(screen.At(x, y)), inside ? kRed : kBackground) << c.name << " " << x << "," << y;
+      EXPECT_EQ(gdi::ColorFromPixel(screen.At(x, y)), inside ? kRed : kBackground)
+          << c.name << " " << x << "," << y;
     }
     EXPECT_EQ(End(*player), 0);
   }
@@ -412,7 +417,8 @@ TEST_F(PlayerTest, WithoutAPackageSaverAndDialogShowTheErrorBoxPreviewShowsItsCo
   const std::string plain = Write("plain", Bytes(5000, 0x11));
   for (const char* mode : {"/s", "/c"}) {
     auto player = Start(plain, {mode});
-    ASSERT_TRUE(testsupport::Xdotool({"search", "--sync", "--onlyvisible", "--name", "^Screen Saver$"})) << mode;
+    ASSERT_TRUE(testsupport::Xdotool({"search", "--sync", "--onlyvisible", "--name", "^Screen Saver$"}))
+        << mode;
     Shot(std::string("error-box") + (mode[1] == 's' ? "-saver" : "-dialog"));
     ASSERT_TRUE(testsupport::Key("Return"));
     EXPECT_EQ(player->Wait(10s).value_or(-999), 1) << mode;
@@ -421,7 +427,8 @@ TEST_F(PlayerTest, WithoutAPackageSaverAndDialogShowTheErrorBoxPreviewShowsItsCo
   auto preview = Start(plain, {"/p", std::to_string(pane.Id())});
   ASSERT_TRUE(WaitUntil([&] {
     const gdi::Bitmap shot = testsupport::GrabWindow(pane.Id());
-    return !shot.Empty() && shot.At(0, 0) == gdi::PixelFromColor(0) && shot.At(151, 111) == gdi::PixelFromColor(0);
+    return !shot.Empty() && shot.At(0, 0) == gdi::PixelFromColor(0) &&
+           shot.At(151, 111) == gdi::PixelFromColor(0);
   })) << "the preview pane shows the window's black";
   pane.Destroy();
   EXPECT_TRUE(preview->Wait(10s).has_value()) << "the preview ends with its pane";
@@ -492,13 +499,14 @@ TEST_F(PlayerTest, NoModeLeavesATemporaryFileHoweverItEnds) {
     Ending ending;
   };
   const Case cases[] = {
-      {"/p", Ending::Term},          {"/p", Ending::Int},         {"/p", Ending::PaneDestroyed},
-      {"-window-id", Ending::Term},  {"-window-id", Ending::Int}, {"-window-id", Ending::PaneDestroyed},
-      {"/s", Ending::Term},          {"/s", Ending::Int},
+      {"/p", Ending::Term},         {"/p", Ending::Int},         {"/p", Ending::PaneDestroyed},
+      {"-window-id", Ending::Term}, {"-window-id", Ending::Int}, {"-window-id", Ending::PaneDestroyed},
+      {"/s", Ending::Term},         {"/s", Ending::Int},
   };
   for (const Case& c : cases) {
-    const char* ending =
-        c.ending == Ending::Term ? "SIGTERM" : c.ending == Ending::Int ? "SIGINT" : "its pane's end";
+    const char* ending = c.ending == Ending::Term  ? "SIGTERM"
+                         : c.ending == Ending::Int ? "SIGINT"
+                                                   : "its pane's end";
     SCOPED_TRACE(std::string(c.mode) + " ended by " + ending);
     testsupport::X11Window pane(40, 40, 152, 112, gdi::RGB(255, 255, 255));
     const bool preview = std::string(c.mode) == "/p";
@@ -508,8 +516,8 @@ TEST_F(PlayerTest, NoModeLeavesATemporaryFileHoweverItEnds) {
     // Shown, and for the saver its melody playing from its file.
     ASSERT_TRUE(WaitUntil([&] {
       const gdi::Bitmap shot = testsupport::GrabWindow(c.mode[1] == 's' ? 0 : pane.Id());
-      return !shot.Empty() && shot.At(shot.Width() / 2, shot.Height() / 2) ==
-                                  gdi::PixelFromColor(preview ? kGreen : kRed);
+      return !shot.Empty() &&
+             shot.At(shot.Width() / 2, shot.Height() / 2) == gdi::PixelFromColor(preview ? kGreen : kRed);
     })) << Log();
     if (!preview) {
       ASSERT_TRUE(WaitUntil([&] { return !TempFiles().empty(); })) << "the melody's file";
@@ -538,7 +546,8 @@ TEST_F(PlayerTest, ThePreviewShowsThePreviewPictureInThePane) {
 }
 
 TEST_F(PlayerTest, AnUnparsableUserRegIsReportedAndLeftAsItWas) {
-  const std::string broken = "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Vistaloom\\E2E saver]\n\"Seconds\"=dword:zz\n";
+  const std::string broken =
+      "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Vistaloom\\E2E saver]\n\"Seconds\"=dword:zz\n";
   ASSERT_TRUE(shell::MakeDirectories(Path("config/slidesaver"), 0700));
   testing::WriteBytes(UserReg(), broken);
   auto player = Start(Saver(), {"/s"});
@@ -561,8 +570,9 @@ TEST_F(PlayerTest, AnUnparsableUserRegIsReportedAndLeftAsItWas) {
 
 TEST_F(PlayerTest, AStoredValueOfTheWrongTypeFailsTheRead) {
   ASSERT_TRUE(shell::MakeDirectories(Path("config/slidesaver"), 0700));
-  testing::WriteBytes(UserReg(), std::string("REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Vistaloom\\E2E saver]\n"
-                                             "\"Seconds\"=\"5\"\n"));
+  testing::WriteBytes(UserReg(),
+                      std::string("REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Vistaloom\\E2E saver]\n"
+                                  "\"Seconds\"=\"5\"\n"));
   auto player = Start(Saver(), {"/s"});
   ASSERT_TRUE(testsupport::Xdotool({"search", "--sync", "--onlyvisible", "--name", "^Screen Saver$"}));
   ASSERT_TRUE(testsupport::Key("Return"));
@@ -578,7 +588,8 @@ TEST_F(PlayerTest, MetafilesWrittenByInkscapeShowAsDrawn) {
   } cases[] = {{"drawing.emf", 164}, {"drawing.wmf", 165}};
   for (const Case& c : cases) {
     const std::string ext = std::string(c.file).substr(7);
-    const std::string file = SLIDESAVER_SOURCE_DIR "/tests/platform/pictures/metafiles/" + std::string(c.file);
+    const std::string file =
+        SLIDESAVER_SOURCE_DIR "/tests/platform/pictures/metafiles/" + std::string(c.file);
     parts_.spec.Pictures = {{file, ext}};
     auto player = Start(Saver(), {"/s"});
     const int left = 220, top = c.top;
@@ -587,12 +598,18 @@ TEST_F(PlayerTest, MetafilesWrittenByInkscapeShowAsDrawn) {
     struct Probe {
       int x, y;
       gdi::COLORREF colour;
-    } probes[] = {{140, 35, gdi::RGB(0, 0, 255)},     {60, 120, gdi::RGB(0, 160, 0)},
-                  {135, 115, gdi::RGB(255, 165, 0)},  {165, 115, gdi::RGB(255, 255, 0)},
-                  {187, 115, gdi::RGB(255, 0, 255)},  {190, 5, gdi::RGB(255, 255, 255)},
-                  {0, 0, gdi::RGB(255, 255, 255)},    {199, 149, gdi::RGB(255, 255, 255)},
-                  {-1, 0, kBackground},               {200, 0, kBackground},
-                  {0, -1, kBackground},               {0, 151, kBackground}};
+    } probes[] = {{140, 35, gdi::RGB(0, 0, 255)},
+                  {60, 120, gdi::RGB(0, 160, 0)},
+                  {135, 115, gdi::RGB(255, 165, 0)},
+                  {165, 115, gdi::RGB(255, 255, 0)},
+                  {187, 115, gdi::RGB(255, 0, 255)},
+                  {190, 5, gdi::RGB(255, 255, 255)},
+                  {0, 0, gdi::RGB(255, 255, 255)},
+                  {199, 149, gdi::RGB(255, 255, 255)},
+                  {-1, 0, kBackground},
+                  {200, 0, kBackground},
+                  {0, -1, kBackground},
+                  {0, 151, kBackground}};
     for (const Probe& p : probes) {
       EXPECT_EQ(At(left + p.x, top + p.y), p.colour) << c.file << " at " << p.x << "," << p.y;
     }

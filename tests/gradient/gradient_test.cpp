@@ -126,12 +126,14 @@ TEST(Gradient, EveryStyleCoversTheWholeArea) {
     for (auto [w, h] : {std::pair{160, 120}, std::pair{119, 95}, std::pair{801, 601}}) {
       gdi::Region covered;
       for (const GradientShape& s : GradientShapes(style, w, h)) {
-        const gdi::Region r = s.kind == GradientShape::kRect      ? gdi::Region::FromRect(s.rect)
-                              : s.kind == GradientShape::kEllipse ? gdi::Region::FromEllipse(s.rect)
-                                                                  : gdi::Region::FromPolygon(s.quad, gdi::PolyFillMode::Alternate);
+        const gdi::Region r = s.kind == GradientShape::kRect ? gdi::Region::FromRect(s.rect)
+                              : s.kind == GradientShape::kEllipse
+                                  ? gdi::Region::FromEllipse(s.rect)
+                                  : gdi::Region::FromPolygon(s.quad, gdi::PolyFillMode::Alternate);
         covered = gdi::Region::Combine(covered, r, gdi::CombineMode::Or);
       }
-      EXPECT_TRUE(gdi::Region::Combine(gdi::Region::FromRect({0, 0, w, h}), covered, gdi::CombineMode::Diff).Empty())
+      EXPECT_TRUE(
+          gdi::Region::Combine(gdi::Region::FromRect({0, 0, w, h}), covered, gdi::CombineMode::Diff).Empty())
           << int(style) << " at " << w << "x" << h;
     }
   }
@@ -145,11 +147,11 @@ TEST(Gradient, WhereEachStyleStartsAndEnds) {
     int x, y;
     bool isStart;
   } cases[] = {
-      {0, 0, 60, true},    {0, 799, 60, false}, {1, 400, 0, true},   {1, 400, 599, false},
-      {2, 0, 0, true},     {2, 400, 300, false}, {3, 0, 0, true},    {3, 400, 300, false},
-      {4, 9, 0, true},     {4, 9, 599, true},    {4, 9, 300, false}, {5, 0, 9, true},
-      {5, 799, 9, true},   {5, 400, 9, false},   {10, 0, 0, true},   {10, 799, 599, true},
-      {10, 799, 0, false}, {10, 0, 599, false},  {12, 0, 0, true},   {12, 799, 599, true},
+      {0, 0, 60, true},      {0, 799, 60, false},  {1, 400, 0, true},  {1, 400, 599, false},
+      {2, 0, 0, true},       {2, 400, 300, false}, {3, 0, 0, true},    {3, 400, 300, false},
+      {4, 9, 0, true},       {4, 9, 599, true},    {4, 9, 300, false}, {5, 0, 9, true},
+      {5, 799, 9, true},     {5, 400, 9, false},   {10, 0, 0, true},   {10, 799, 599, true},
+      {10, 799, 0, false},   {10, 0, 599, false},  {12, 0, 0, true},   {12, 799, 599, true},
       {12, 400, 300, false},
   };
   // Shapes that shrink toward a point or a line reach their last colours
@@ -163,7 +165,8 @@ TEST(Gradient, WhereEachStyleStartsAndEnds) {
       EXPECT_EQ(p, c.isStart ? start : end) << int(c.style) << " at " << c.x << "," << c.y;
     } else {
       const int grey = static_cast<int>(p & 0xff);
-      EXPECT_TRUE(c.isStart ? grey <= 16 : grey >= 239) << int(c.style) << " at " << c.x << "," << c.y << ": " << grey;
+      EXPECT_TRUE(c.isStart ? grey <= 16 : grey >= 239)
+          << int(c.style) << " at " << c.x << "," << c.y << ": " << grey;
     }
   }
 }

@@ -18,20 +18,20 @@ TEST_F(FilesTest, CopyFileRangeCopiesExactlyTheRange) {
     std::int64_t offset, size;
     std::size_t wantFrom, wantSize;
   } cases[] = {
-      {0, 0, 0, 1300000},           // Size 0: the whole file
-      {10, 5, 10, 5},
-      {524287, 524290, 524287, 524290},  // across block boundaries
-      {1, 1299999, 1, 1299999},
-      {1299999, 1, 1299999, 1},
+      {0, 0, 0, 1300000},                                          // Size 0: the whole file
+      {10, 5, 10, 5},           {524287, 524290, 524287, 524290},  // across block boundaries
+      {1, 1299999, 1, 1299999}, {1299999, 1, 1299999, 1},
   };
   for (const Case& c : cases) {
     WriteBytes(Path("dest"), Bytes(2000000, 9));  // longer: must be truncated
     CopyFileRange(src, Path("dest"), c.offset, c.size);
-    EXPECT_EQ(ReadBytes(Path("dest")), Bytes(source.begin() + static_cast<std::ptrdiff_t>(c.wantFrom),
-                                             source.begin() + static_cast<std::ptrdiff_t>(c.wantFrom + c.wantSize)))
+    EXPECT_EQ(ReadBytes(Path("dest")),
+              Bytes(source.begin() + static_cast<std::ptrdiff_t>(c.wantFrom),
+                    source.begin() + static_cast<std::ptrdiff_t>(c.wantFrom + c.wantSize)))
         << c.offset << "+" << c.size;
   }
-  for (auto [offset, size] : {std::pair<std::int64_t, std::int64_t>{1299999, 2}, {2000000, 1}, {-1, 5}, {0, -1}}) {
+  for (auto [offset, size] :
+       {std::pair<std::int64_t, std::int64_t>{1299999, 2}, {2000000, 1}, {-1, 5}, {0, -1}}) {
     EXPECT_THROW(CopyFileRange(src, Path("dest"), offset, size), shell::FileError) << offset << "+" << size;
   }
   EXPECT_THROW(CopyFileRange(Path("missing"), Path("dest"), 0, 1), shell::FileError);
@@ -44,7 +44,7 @@ TEST_F(FilesTest, ReadPackageStringReadsACountAndItsBytes) {
   EXPECT_EQ(ReadPackageString(f), "");
   EXPECT_EQ(f.Position(), 7);
   EXPECT_THROW(ReadPackageString(f), PackageError);  // 257 bytes announced, none there
-  f.Seek(0, 4);  // a fence inside the string
+  f.Seek(0, 4);                                      // a fence inside the string
   EXPECT_THROW(ReadPackageString(f), PackageError);
 }
 

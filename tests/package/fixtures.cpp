@@ -33,10 +33,13 @@ void WriteBytes(const std::string& path, const Bytes& bytes) {
   ASSERT_TRUE(out.good()) << path;
 }
 
-void WriteBytes(const std::string& path, const std::string& bytes) { WriteBytes(path, Bytes(bytes.begin(), bytes.end())); }
+void WriteBytes(const std::string& path, const std::string& bytes) {
+  WriteBytes(path, Bytes(bytes.begin(), bytes.end()));
+}
 
 void PutI32(Bytes& b, std::size_t at, std::int32_t v) {
-  for (int i = 0; i < 4; ++i) b.at(at + i) = static_cast<std::uint8_t>(static_cast<std::uint32_t>(v) >> (8 * i));
+  for (int i = 0; i < 4; ++i)
+    b.at(at + i) = static_cast<std::uint8_t>(static_cast<std::uint32_t>(v) >> (8 * i));
 }
 
 std::int32_t GetI32(const Bytes& b, std::size_t at) {
@@ -49,7 +52,8 @@ gdi::Bitmap TestPattern(int w, int h) {
   gdi::Bitmap bmp(w, h);
   for (int y = 0; y < h; ++y) {
     for (int x = 0; x < w; ++x) {
-      gdi::Pixel p = x < w / 2 ? (y < h / 2 ? 0xffff0000u : 0xff00ff00u) : (y < h / 2 ? 0xff0000ffu : 0xffffffffu);
+      gdi::Pixel p =
+          x < w / 2 ? (y < h / 2 ? 0xffff0000u : 0xff00ff00u) : (y < h / 2 ? 0xff0000ffu : 0xffffffffu);
       if (x == y) p = 0xff000000u;
       bmp.Set(x, y, p);
     }
@@ -111,7 +115,9 @@ Bytes JpegClaiming(int w, int h) {
   return b;
 }
 
-void SetEnvironment(const std::string& name, const std::string& value) { shell::SetProcessEnvironment(name, value); }
+void SetEnvironment(const std::string& name, const std::string& value) {
+  shell::SetProcessEnvironment(name, value);
+}
 
 void UnsetEnvironment(const std::string& name) { shell::RemoveProcessEnvironment(name); }
 

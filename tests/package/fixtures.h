@@ -59,10 +59,20 @@ std::string PackToolPath();
 
 // The log of a complete saver-mode read, line by line; a configuration-mode
 // read writes the first eight.
-inline const std::vector<std::string> kSaverLog = {
-    "Checking mark",   "Success", "Loading Extradata", "Success", "Reading registry data", "Success",
-    "Changing controls to defualt values", "Success", "Reading images", "Success", "Reading background",
-    "Success", "Reading music", "Success"};
+inline const std::vector<std::string> kSaverLog = {"Checking mark",
+                                                   "Success",
+                                                   "Loading Extradata",
+                                                   "Success",
+                                                   "Reading registry data",
+                                                   "Success",
+                                                   "Changing controls to defualt values",
+                                                   "Success",
+                                                   "Reading images",
+                                                   "Success",
+                                                   "Reading background",
+                                                   "Success",
+                                                   "Reading music",
+                                                   "Success"};
 
 // Each test gets its own directory tree and points $XDG_RUNTIME_DIR,
 // $TMPDIR, $XDG_STATE_HOME and $XDG_DATA_HOME into it, so temporary files,

@@ -42,9 +42,10 @@ TEST(Layout, HeaderFieldsSitAtTheirOffsetsLittleEndian) {
   struct Field {
     std::size_t at;
     std::int32_t value;
-  } ints[] = {{0, 0x01020304}, {4, -2}, {8, 3},  {12, 4},  {16, 5},  {20, 6},
-              {24, 7},         {28, 8},  {32, 9}, {36, 10}, {40, 11}, {44, static_cast<std::int32_t>(0xa1b2c3d4)},
-              {48, 0x00ff0080}, {52, 8}, {64, 10}};
+  } ints[] = {{0, 0x01020304},  {4, -2},  {8, 3},   {12, 4},
+              {16, 5},          {20, 6},  {24, 7},  {28, 8},
+              {32, 9},          {36, 10}, {40, 11}, {44, static_cast<std::int32_t>(0xa1b2c3d4)},
+              {48, 0x00ff0080}, {52, 8},  {64, 10}};
   for (const Field& f : ints) EXPECT_EQ(GetI32(bytes, f.at), f.value) << "offset " << f.at;
   EXPECT_EQ(b[0], 0x04);  // low byte first
   const std::uint8_t flags[] = {1, 0, 0, 1, 0, 1};
@@ -77,7 +78,8 @@ TEST(Layout, EntryAndExtensionField) {
   e.Ext = MakeExt(".jpg");
   std::array<std::uint8_t, kEntrySize> b{};
   EncodeEntry(e, b);
-  const std::array<std::uint8_t, kEntrySize> want = {0x40, 0x4e, 0, 0, 0x50, 0xc3, 0, 0, '.', 'j', 'p', 'g', 0, 0, 0, 0};
+  const std::array<std::uint8_t, kEntrySize> want = {0x40, 0x4e, 0,   0,   0x50, 0xc3, 0, 0,
+                                                     '.',  'j',  'p', 'g', 0,    0,    0, 0};
   EXPECT_EQ(b, want);
   EXPECT_EQ(DecodeEntry(b), e);
 
@@ -93,9 +95,9 @@ TEST(Layout, OnlyADotAndLettersOrDigitsMayNameAFile) {
     const char* ext;
     bool safe;
   } cases[] = {
-      {".jpg", true}, {".JPEG", true}, {".b1", true}, {".x", true},   {"", false},     {".", false},
-      {"jpg", false}, {"./a", false},  {"/etc", false}, {"../..", false}, {".a/b", false}, {".\\a", false},
-      {".a b", false}, {".\xc3\xa9", false}, {".jpegx", false},
+      {".jpg", true},  {".JPEG", true}, {".b1", true},   {".x", true},         {"", false},
+      {".", false},    {"jpg", false},  {"./a", false},  {"/etc", false},      {"../..", false},
+      {".a/b", false}, {".\\a", false}, {".a b", false}, {".\xc3\xa9", false}, {".jpegx", false},
   };
   for (const Case& c : cases) EXPECT_EQ(IsSafeExtension(c.ext), c.safe) << '"' << c.ext << '"';
   EXPECT_FALSE(IsSafeExtension(std::string_view(".a\0b", 4)));
@@ -142,7 +144,7 @@ class WorkedExample : public SandboxTest {
     s.Settings.Resize = true;
     s.Settings.Shuffle = true;
     s.Settings.EffectSpeed = 6;
-    s.Texts.Title = std::string(26, 'T');       // 24 count bytes + 26 + 100 = 150
+    s.Texts.Title = std::string(26, 'T');  // 24 count bytes + 26 + 100 = 150
     s.Texts.AboutText = std::string(100, 'A');
     s.PreviewPath = Write("preview.bmp", preview);
     s.Pictures = {{Write("a.jpg", pic1), ".jpg"}, {Write("b.jpeg", pic2), ".jpeg"}};
@@ -158,7 +160,9 @@ class WorkedExample : public SandboxTest {
 TEST_F(WorkedExample, WriterReproducesItByteForByte) {
   // Everything placed by hand at the offsets the example gives.
   Bytes want(600000, 0xee);
-  auto place = [&](std::size_t at, const Bytes& b) { std::copy(b.begin(), b.end(), want.begin() + static_cast<std::ptrdiff_t>(at)); };
+  auto place = [&](std::size_t at, const Bytes& b) {
+    std::copy(b.begin(), b.end(), want.begin() + static_cast<std::ptrdiff_t>(at));
+  };
   auto entry = [](std::int32_t offset, std::int32_t size, const char* ext) {
     Bytes e(16, 0);
     PutI32(e, 0, offset);
@@ -181,9 +185,9 @@ TEST_F(WorkedExample, WriterReproducesItByteForByte) {
   texts.resize(150, 0);  // ten empty strings
   place(599736, texts);
   Bytes header(104, 0);
-  const std::int32_t ints[][2] = {{0, 140312}, {4, 600000}, {8, 2},      {12, 1},     {16, 12},
-                                  {20, 1},     {24, 80032}, {28, 0},     {32, 20000}, {36, 40016},
-                                  {40, 150},   {44, 0x00102030}, {48, 0x00405060}, {52, 4}, {64, 6}};
+  const std::int32_t ints[][2] = {{0, 140312}, {4, 600000},      {8, 2},           {12, 1},     {16, 12},
+                                  {20, 1},     {24, 80032},      {28, 0},          {32, 20000}, {36, 40016},
+                                  {40, 150},   {44, 0x00102030}, {48, 0x00405060}, {52, 4},     {64, 6}};
   for (const auto& f : ints) PutI32(header, static_cast<std::size_t>(f[0]), f[1]);
   header[57] = 1;  // Resize
   header[60] = 1;  // Shuffle
@@ -215,13 +219,13 @@ TEST_F(WorkedExample, ListShowsItsFields) {
   ASSERT_EQ(RunProgram({PackToolPath(), "list", saver}, out, Path("list.err")), 0);
   const Bytes text = ReadBytes(out);
   const std::string listing(text.begin(), text.end());
-  for (const char* want : {"600000 bytes, package at 459688", "PackageSize       140312", "PictureCount      2",
-                           "PictureBlockSize  80032", "PreviewSize       20000", "MusicBlockSize    40016",
-                           "TextBlockSize     150", "GradientColor1    #302010", "Resize            yes",
-                           "Shuffle           yes", "EffectSpeed       6",
-                           "0       20032       50000  \".jpg\"  479720",
-                           "1       70032       30000  \".jpeg\" 529720",
-                           "0          16       40000  \".mid\"  559736", "0 Title        \"TTTT"}) {
+  for (const char* want :
+       {"600000 bytes, package at 459688", "PackageSize       140312", "PictureCount      2",
+        "PictureBlockSize  80032", "PreviewSize       20000", "MusicBlockSize    40016",
+        "TextBlockSize     150", "GradientColor1    #302010", "Resize            yes",
+        "Shuffle           yes", "EffectSpeed       6", "0       20032       50000  \".jpg\"  479720",
+        "1       70032       30000  \".jpeg\" 529720", "0          16       40000  \".mid\"  559736",
+        "0 Title        \"TTTT"}) {
     EXPECT_NE(listing.find(want), std::string::npos) << "missing: " << want << "\n" << listing;
   }
 }
@@ -267,8 +271,13 @@ TEST(Locate, ChecksEverySizeAgainstTheFile) {
       {"negative PictureBlockSize", [](PackageHeader& h) { h.PictureBlockSize = -16; }, S},
       {"negative BackgroundSize", [](PackageHeader& h) { h.BackgroundSize = -5; }, S},
       {"negative MusicBlockSize", [](PackageHeader& h) { h.MusicBlockSize = INT_MIN; }, S},
-      {"blocks reach into the header", [](PackageHeader& h) { h.BackgroundSize = 1000 - 114 - 100 - 332 - 116 + 1; }, S},
-      {"huge sizes that would overflow int32", [](PackageHeader& h) { h.PreviewSize = h.PictureBlockSize = h.BackgroundSize = h.MusicBlockSize = INT_MAX; }, S},
+      {"blocks reach into the header",
+       [](PackageHeader& h) { h.BackgroundSize = 1000 - 114 - 100 - 332 - 116 + 1; }, S},
+      {"huge sizes that would overflow int32",
+       [](PackageHeader& h) {
+         h.PreviewSize = h.PictureBlockSize = h.BackgroundSize = h.MusicBlockSize = INT_MAX;
+       },
+       S},
       {"negative PictureCount", [](PackageHeader& h) { h.PictureCount = -1; }, S},
       {"huge PictureCount", [](PackageHeader& h) { h.PictureCount = INT_MAX; }, S},
       {"PictureCount beyond its block", [](PackageHeader& h) { h.PictureCount = 21; }, S},
@@ -304,10 +313,10 @@ TEST(Locate, MemberRangesStayInsideThePackage) {
     std::int32_t offset, size;
     std::int64_t want;  // -1: refused
   } cases[] = {
-      {MemberKind::Picture, 16, 100, 2016},     {MemberKind::Melody, 16, 100, 2516},
-      {MemberKind::Picture, 0, 1000, 2000},     {MemberKind::Picture, 1, 1000, -1},
-      {MemberKind::Picture, -1, 10, -1},        {MemberKind::Picture, 16, 0, -1},
-      {MemberKind::Picture, 16, -5, -1},        {MemberKind::Melody, 500, 1, -1},
+      {MemberKind::Picture, 16, 100, 2016},       {MemberKind::Melody, 16, 100, 2516},
+      {MemberKind::Picture, 0, 1000, 2000},       {MemberKind::Picture, 1, 1000, -1},
+      {MemberKind::Picture, -1, 10, -1},          {MemberKind::Picture, 16, 0, -1},
+      {MemberKind::Picture, 16, -5, -1},          {MemberKind::Melody, 500, 1, -1},
       {MemberKind::Melody, INT_MAX, INT_MAX, -1}, {MemberKind::Picture, 999, 1, 2999},
   };
   for (const Case& c : cases) {
@@ -351,7 +360,8 @@ TEST(Settings, ValuesWithoutMeaningBecomeUsable) {
 TEST(Settings, GradientStylesMapThroughTheTableOrPaintFlat) {
   const std::uint8_t want[] = {1, 0, 2, 3, 4, 5, 10, 12};
   for (int s = 1; s <= 8; ++s) EXPECT_EQ(GradientPainterStyle(s), want[s - 1]) << s;
-  for (int s : {0, 9, -1, 255, 256, INT_MAX, INT_MIN}) EXPECT_EQ(GradientPainterStyle(s), kFlatGradientStyle) << s;
+  for (int s : {0, 9, -1, 255, 256, INT_MAX, INT_MIN})
+    EXPECT_EQ(GradientPainterStyle(s), kFlatGradientStyle) << s;
 }
 
 }  // namespace

@@ -60,7 +60,8 @@ TEST_F(ReadDataTest, SaverModeReadsEverythingAndLogsEachStep) {
   EXPECT_TRUE(TempFiles().empty());
 
   // Every picture loads the way the slideshow will load it.
-  for (const MemberEntry& e : loaded.PictureTable) EXPECT_FALSE(LoadMemberPicture(loaded, e, "SSIMG").Empty());
+  for (const MemberEntry& e : loaded.PictureTable)
+    EXPECT_FALSE(LoadMemberPicture(loaded, e, "SSIMG").Empty());
   EXPECT_TRUE(TempFiles().empty());
 }
 
@@ -194,7 +195,8 @@ TEST_F(ReadDataTest, GradientStylesWithoutMeaningPaintTheWindowColour) {
     gdi::Bitmap want(40, 30, gdi::PixelFromColor(0x00336699));
     if (style >= 1 && style <= 8) {
       gdi::Canvas c(want);
-      GradientFill(c, GradientStyleMap[static_cast<std::size_t>(style)], 0x00336699, 0x00ccbbaa, {0, 0, 40, 30});
+      GradientFill(c, GradientStyleMap[static_cast<std::size_t>(style)], 0x00336699, 0x00ccbbaa,
+                   {0, 0, 40, 30});
     }
     EXPECT_TRUE(loaded.Background == want) << "style " << style;
   }
@@ -286,7 +288,9 @@ struct BadInput {
   int picture = 0;   // SkipsPicture: the member that cannot be shown
 };
 
-void PutExt(Bytes& b, std::size_t entry, const char (&ext)[6]) { std::copy(ext, ext + 5, b.begin() + static_cast<std::ptrdiff_t>(entry + 8)); }
+void PutExt(Bytes& b, std::size_t entry, const char (&ext)[6]) {
+  std::copy(ext, ext + 5, b.begin() + static_cast<std::ptrdiff_t>(entry + 8));
+}
 
 void WithPicture0(SaverParts& p, const std::string& dir, const Bytes& bytes, const char* ext) {
   const std::string path = dir + "/bad0" + ext;
@@ -313,54 +317,74 @@ const BadInput kBadInputs[] = {
     {"no magic", nullptr, [](Bytes& b, const Where&) { b.back() ^= 0x20; }, Outcome::FailsRead, 1},
     {"empty file", nullptr, [](Bytes& b, const Where&) { b.clear(); }, Outcome::FailsRead, 0},
     {"shorter than a trailer", nullptr, [](Bytes& b, const Where&) { b.resize(100); }, Outcome::FailsRead, 0},
-    {"truncated trailer", nullptr, [](Bytes& b, const Where&) { b.erase(b.end() - 40, b.end()); }, Outcome::FailsRead, 1},
+    {"truncated trailer", nullptr, [](Bytes& b, const Where&) { b.erase(b.end() - 40, b.end()); },
+     Outcome::FailsRead, 1},
     {"PackageSize larger than the file", nullptr,
-     [](Bytes& b, const Where& w) { PutI32(b, w.header, static_cast<std::int32_t>(b.size()) + 1); }, Outcome::FailsRead, 1},
-    {"PackageSize smaller than the trailer", nullptr, [](Bytes& b, const Where& w) { PutI32(b, w.header, 100); },
+     [](Bytes& b, const Where& w) { PutI32(b, w.header, static_cast<std::int32_t>(b.size()) + 1); },
      Outcome::FailsRead, 1},
-    {"negative PictureCount", nullptr, [](Bytes& b, const Where& w) { PutI32(b, w.header + 8, -1); }, Outcome::FailsRead, 1},
-    {"huge PictureCount", nullptr, [](Bytes& b, const Where& w) { PutI32(b, w.header + 8, INT_MAX); }, Outcome::FailsRead, 1},
-    {"negative MusicCount", nullptr, [](Bytes& b, const Where& w) { PutI32(b, w.header + 12, INT_MIN); }, Outcome::FailsRead, 1},
-    {"huge MusicCount", nullptr, [](Bytes& b, const Where& w) { PutI32(b, w.header + 12, 0x7ffffff0); }, Outcome::FailsRead, 1},
-    {"negative PreviewSize", nullptr, [](Bytes& b, const Where& w) { PutI32(b, w.header + 32, -4); }, Outcome::FailsRead, 1},
-    {"PictureBlockSize past the header", nullptr, [](Bytes& b, const Where& w) { PutI32(b, w.header + 24, w.packageSize); },
+    {"PackageSize smaller than the trailer", nullptr,
+     [](Bytes& b, const Where& w) { PutI32(b, w.header, 100); }, Outcome::FailsRead, 1},
+    {"negative PictureCount", nullptr, [](Bytes& b, const Where& w) { PutI32(b, w.header + 8, -1); },
      Outcome::FailsRead, 1},
+    {"huge PictureCount", nullptr, [](Bytes& b, const Where& w) { PutI32(b, w.header + 8, INT_MAX); },
+     Outcome::FailsRead, 1},
+    {"negative MusicCount", nullptr, [](Bytes& b, const Where& w) { PutI32(b, w.header + 12, INT_MIN); },
+     Outcome::FailsRead, 1},
+    {"huge MusicCount", nullptr, [](Bytes& b, const Where& w) { PutI32(b, w.header + 12, 0x7ffffff0); },
+     Outcome::FailsRead, 1},
+    {"negative PreviewSize", nullptr, [](Bytes& b, const Where& w) { PutI32(b, w.header + 32, -4); },
+     Outcome::FailsRead, 1},
+    {"PictureBlockSize past the header", nullptr,
+     [](Bytes& b, const Where& w) { PutI32(b, w.header + 24, w.packageSize); }, Outcome::FailsRead, 1},
     {"a text running into the header", nullptr,
-     [](Bytes& b, const Where& w) { b[w.textBlock] = 0xff, b[w.textBlock + 1] = 0xff; }, Outcome::FailsRead, 3},
+     [](Bytes& b, const Where& w) { b[w.textBlock] = 0xff, b[w.textBlock + 1] = 0xff; }, Outcome::FailsRead,
+     3},
     {"a text block squeezed against the header", nullptr,
      [](Bytes& b, const Where& w) {
        const std::int32_t grow = static_cast<std::int32_t>(w.header - w.textBlock) - 5;
        PutI32(b, w.header + 36, GetI32(b, w.header + 36) + grow);
      },
      Outcome::FailsRead, 3},
-    {"background Ext with a slash", [](SaverParts& p, const std::string& d) { WithBackground(p, d, BmpFile(TestPattern(4, 4)), ".bmp"); },
-     [](Bytes& b, const Where& w) { std::copy_n("/../x", 5, b.begin() + static_cast<std::ptrdiff_t>(w.header + 68)); },
+    {"background Ext with a slash",
+     [](SaverParts& p, const std::string& d) { WithBackground(p, d, BmpFile(TestPattern(4, 4)), ".bmp"); },
+     [](Bytes& b, const Where& w) {
+       std::copy_n("/../x", 5, b.begin() + static_cast<std::ptrdiff_t>(w.header + 68));
+     },
      Outcome::FailsRead, 11},
-    {"background that is a corrupt JPEG", [](SaverParts& p, const std::string& d) { WithBackground(p, d, TruncatedJpeg(), ".jpg"); },
+    {"background that is a corrupt JPEG",
+     [](SaverParts& p, const std::string& d) { WithBackground(p, d, TruncatedJpeg(), ".jpg"); }, nullptr,
+     Outcome::FailsRead, 11},
+    {"background JPEG claiming 60000 x 60000",
+     [](SaverParts& p, const std::string& d) { WithBackground(p, d, JpegClaiming(60000, 60000), ".jpg"); },
      nullptr, Outcome::FailsRead, 11},
-    {"background JPEG claiming 60000 x 60000", [](SaverParts& p, const std::string& d) { WithBackground(p, d, JpegClaiming(60000, 60000), ".jpg"); },
-     nullptr, Outcome::FailsRead, 11},
-    {"background in a format without a decoder", [](SaverParts& p, const std::string& d) { WithBackground(p, d, Bytes(64, 1), ".tif"); },
-     nullptr, Outcome::FailsRead, 11},
+    {"background in a format without a decoder",
+     [](SaverParts& p, const std::string& d) { WithBackground(p, d, Bytes(64, 1), ".tif"); }, nullptr,
+     Outcome::FailsRead, 11},
     {"entry pointing past the end of the file", nullptr,
-     [](Bytes& b, const Where& w) { PutI32(b, w.pictureEntry[1], w.packageSize); }, Outcome::SkipsPicture, 0, 1},
+     [](Bytes& b, const Where& w) { PutI32(b, w.pictureEntry[1], w.packageSize); }, Outcome::SkipsPicture, 0,
+     1},
     {"entry with a negative offset", nullptr,
      [](Bytes& b, const Where& w) { PutI32(b, w.pictureEntry[0], -100); }, Outcome::SkipsPicture, 0, 0},
     {"entry whose size runs out of the file", nullptr,
-     [](Bytes& b, const Where& w) { PutI32(b, w.pictureEntry[2] + 4, INT_MAX); }, Outcome::SkipsPicture, 0, 2},
-    {"Ext containing a slash", nullptr, [](Bytes& b, const Where& w) { PutExt(b, w.pictureEntry[0], "./x/y"); },
+     [](Bytes& b, const Where& w) { PutI32(b, w.pictureEntry[2] + 4, INT_MAX); }, Outcome::SkipsPicture, 0,
+     2},
+    {"Ext containing a slash", nullptr,
+     [](Bytes& b, const Where& w) { PutExt(b, w.pictureEntry[0], "./x/y"); }, Outcome::SkipsPicture, 0, 0},
+    {"Ext climbing with '..'", nullptr,
+     [](Bytes& b, const Where& w) { PutExt(b, w.pictureEntry[1], "/../."); }, Outcome::SkipsPicture, 0, 1},
+    {"Ext that is only '..'", nullptr,
+     [](Bytes& b, const Where& w) { PutExt(b, w.pictureEntry[2], "..\0\0\0"); }, Outcome::SkipsPicture, 0, 2},
+    {"corrupt JPEG (truncated)",
+     [](SaverParts& p, const std::string& d) { WithPicture0(p, d, TruncatedJpeg(), ".jpg"); }, nullptr,
      Outcome::SkipsPicture, 0, 0},
-    {"Ext climbing with '..'", nullptr, [](Bytes& b, const Where& w) { PutExt(b, w.pictureEntry[1], "/../."); },
-     Outcome::SkipsPicture, 0, 1},
-    {"Ext that is only '..'", nullptr, [](Bytes& b, const Where& w) { PutExt(b, w.pictureEntry[2], "..\0\0\0"); },
-     Outcome::SkipsPicture, 0, 2},
-    {"corrupt JPEG (truncated)", [](SaverParts& p, const std::string& d) { WithPicture0(p, d, TruncatedJpeg(), ".jpg"); },
+    {"corrupt JPEG (garbage)",
+     [](SaverParts& p, const std::string& d) { WithPicture0(p, d, GarbageJpeg(), ".jpeg"); }, nullptr,
+     Outcome::SkipsPicture, 0, 0},
+    {"JPEG claiming 60000 x 60000",
+     [](SaverParts& p, const std::string& d) { WithPicture0(p, d, JpegClaiming(60000, 60000), ".jpg"); },
      nullptr, Outcome::SkipsPicture, 0, 0},
-    {"corrupt JPEG (garbage)", [](SaverParts& p, const std::string& d) { WithPicture0(p, d, GarbageJpeg(), ".jpeg"); },
-     nullptr, Outcome::SkipsPicture, 0, 0},
-    {"JPEG claiming 60000 x 60000", [](SaverParts& p, const std::string& d) { WithPicture0(p, d, JpegClaiming(60000, 60000), ".jpg"); },
-     nullptr, Outcome::SkipsPicture, 0, 0},
-    {"JPEG posing as a BMP", [](SaverParts& p, const std::string& d) { WithPicture0(p, d, JpegFile(TestPattern(8, 8)), ".bmp"); },
+    {"JPEG posing as a BMP",
+     [](SaverParts& p, const std::string& d) { WithPicture0(p, d, JpegFile(TestPattern(8, 8)), ".bmp"); },
      nullptr, Outcome::SkipsPicture, 0, 0},
     {"preview that is not a BMP",
      [](SaverParts& p, const std::string& d) {
@@ -392,7 +416,8 @@ TEST_F(ReadDataTest, DamagedPackagesEndAsDesigned) {
       Where w;
       w.header = bytes.size() - kTrailerSize;
       w.textBlock = static_cast<std::size_t>(info.Layout.TextBlock);
-      for (std::size_t i = 0; i < 3; ++i) w.pictureEntry[i] = static_cast<std::size_t>(info.Layout.PictureBlock) + 16 * i;
+      for (std::size_t i = 0; i < 3; ++i)
+        w.pictureEntry[i] = static_cast<std::size_t>(info.Layout.PictureBlock) + 16 * i;
       w.packageSize = info.Header.PackageSize;
       c.damage(bytes, w);
       WriteBytes(exe, bytes);
@@ -437,8 +462,7 @@ TEST_F(ReadDataTest, DamagedPackagesEndAsDesigned) {
     std::vector<std::string> added;
     std::set_difference(after.begin(), after.end(), before.begin(), before.end(), std::back_inserter(added));
     for (const std::string& f : added) {
-      EXPECT_TRUE(f == Relative(LogPath()))
-          << "unexpected file " << f;
+      EXPECT_TRUE(f == Relative(LogPath())) << "unexpected file " << f;
     }
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
   }

@@ -77,9 +77,8 @@ class DialogTest : public testsupport::PlayerSandbox<kScreenW, kScreenH> {
     const char* path = std::getenv("PATH");
     auto env = testsupport::WithVariable(testsupport::CurrentEnvironment(), "PATH",
                                          Path("bin") + ":" + (path ? path : "/usr/bin:/bin"));
-    auto p = std::make_unique<ChildProcess>(
-        std::vector<std::string>{kPlayer, "--package", saver, "/c"},
-        ChildProcess::Options{env, Path("player.log")});
+    auto p = std::make_unique<ChildProcess>(std::vector<std::string>{kPlayer, "--package", saver, "/c"},
+                                            ChildProcess::Options{env, Path("player.log")});
     EXPECT_TRUE(testsupport::Xdotool({"search", "--sync", "--onlyvisible", "--name", kTitle}));
     std::this_thread::sleep_for(300ms);  // painted
     return p;
@@ -127,7 +126,6 @@ class DialogTest : public testsupport::PlayerSandbox<kScreenW, kScreenH> {
   testing::SaverParts parts_;
   std::unique_ptr<registry::RegFileRegistry> store_;
 };
-
 
 TEST_F(DialogTest, ScreenshotsOfEachTabAndTheAboutBox) {
   parts_.spec.Texts.WebAddress = "http://example.com/";

@@ -41,7 +41,8 @@ TEST(NextMelody, ShuffledPlaysEachOnceThenStopsUnlessLooping) {
 
   const std::vector<int> looped = Melodies(3, true, true, 30);
   for (std::size_t block = 0; block < looped.size(); block += 3) {
-    std::vector<int> d(looped.begin() + static_cast<long>(block), looped.begin() + static_cast<long>(block) + 3);
+    std::vector<int> d(looped.begin() + static_cast<long>(block),
+                       looped.begin() + static_cast<long>(block) + 3);
     std::sort(d.begin(), d.end());
     EXPECT_EQ(d, (std::vector<int>{0, 1, 2})) << "deck at " << block;
   }

@@ -39,7 +39,8 @@ TEST(NextPicture, TwoPicturesAlternateInRandomAndShuffledOrder) {
   for (int order : {kOrderRandom, kOrderShuffled}) {
     for (std::uint32_t seed : {1u, 77u, 4000000000u}) {
       const std::vector<int> p = Picks(2, order, 40, seed);
-      for (std::size_t i = 1; i < p.size(); ++i) ASSERT_NE(p[i], p[i - 1]) << "order " << order << " at " << i;
+      for (std::size_t i = 1; i < p.size(); ++i)
+        ASSERT_NE(p[i], p[i - 1]) << "order " << order << " at " << i;
     }
   }
 }
@@ -56,7 +57,8 @@ TEST(NextPicture, ShuffledDealsEveryPictureOncePerDeckAndNeverRepeatsAcrossDecks
     for (std::size_t block = 0; block < p.size(); block += static_cast<std::size_t>(n)) {
       std::vector<int> deck(p.begin() + static_cast<long>(block), p.begin() + static_cast<long>(block) + n);
       std::sort(deck.begin(), deck.end());
-      for (int i = 0; i < n; ++i) ASSERT_EQ(deck[static_cast<std::size_t>(i)], i) << "n " << n << " block " << block;
+      for (int i = 0; i < n; ++i)
+        ASSERT_EQ(deck[static_cast<std::size_t>(i)], i) << "n " << n << " block " << block;
     }
     for (std::size_t i = 1; i < p.size(); ++i) ASSERT_NE(p[i], p[i - 1]) << "n " << n << " at " << i;
   }

@@ -60,7 +60,10 @@ class WallpaperTest : public testing::SandboxTest {
         .Settings = &registry_,
         .OpenAddress = [](const std::string&) { return true; },
         .PackagePath = saver,
-        .ApplyWallpaper = [this](const std::string& p, bool s) { applied_.push_back({p, s}); },
+        .ApplyWallpaper =
+            [this](const std::string& p, bool s) {
+              applied_.push_back({p, s});
+            },
     });
     window_->ScreenSaverMainSaverActive();
     window_->FormCreate();

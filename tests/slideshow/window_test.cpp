@@ -91,7 +91,9 @@ class WindowTest : public testing::SandboxTest {
   }
 
   // The picture as the package holds it, decoded.
-  gdi::Bitmap Picture(int i) { return pictures::LoadAnyImage(parts_.spec.Pictures[static_cast<std::size_t>(i)].Path); }
+  gdi::Bitmap Picture(int i) {
+    return pictures::LoadAnyImage(parts_.spec.Pictures[static_cast<std::size_t>(i)].Path);
+  }
 
   // Whether the screen shows picture i at its natural size, centred.
   ::testing::AssertionResult ShowsCentred(int i) {
@@ -174,11 +176,11 @@ TEST_F(WindowTest, FitModesPlaceThePictureOverTheBackground) {
     Start(host::SaverMode::Saver, Saver());
     const gdi::Bitmap& got = app_.form.Image();
     const gdi::Pixel bg = gdi::PixelFromColor(kColor1);
-    for (const auto& [x, y, inside] : std::vector<std::tuple<int, int, bool>>{
-             {c.where.left, c.where.top, true},
-             {c.where.right - 1, c.where.bottom - 1, true},
-             {c.where.left - 1, c.where.top, false},
-             {c.where.right, c.where.bottom - 1, false}}) {
+    for (const auto& [x, y, inside] :
+         std::vector<std::tuple<int, int, bool>>{{c.where.left, c.where.top, true},
+                                                 {c.where.right - 1, c.where.bottom - 1, true},
+                                                 {c.where.left - 1, c.where.top, false},
+                                                 {c.where.right, c.where.bottom - 1, false}}) {
       if (x < 0 || y < 0 || x >= got.Width() || y >= got.Height()) continue;
       EXPECT_EQ(got.At(x, y) != bg, inside) << c.stretch << c.resize << " at " << x << "," << y;
     }
@@ -199,7 +201,8 @@ TEST_F(WindowTest, ResizeKeepsTheProportionsOfAWidePicture) {
 }
 
 TEST_F(WindowTest, EmptyEffectSetChangesPicturesWithAPlainCopy) {
-  registry_.Tree().Create({"Software", "Vistaloom", parts_.spec.Texts.Title}).values["Effect"] = std::string();
+  registry_.Tree().Create({"Software", "Vistaloom", parts_.spec.Texts.Title}).values["Effect"] =
+      std::string();
   Start(host::SaverMode::Saver, Saver());
   app_.Advance(3000);
   EXPECT_EQ(window_->ShownPicture, 1);
@@ -441,7 +444,8 @@ TEST_F(EarlyPictureTest, NothingStartsWhereNothingIsWon) {
       {"no file", [&] { return Path("missing.scr"); }},
       {"the desktop start stored",
        [&] {
-         registry_.Tree().Create({"Software", "Vistaloom", parts_.spec.Texts.Title}).values["DesktopStart"] = 1;
+         registry_.Tree().Create({"Software", "Vistaloom", parts_.spec.Texts.Title}).values["DesktopStart"] =
+             1;
          return Saver();
        }},
   };
@@ -492,9 +496,12 @@ TEST_F(WindowTest, KeysAndButtonsEndTheSaverButF2DoesNot) {
     bool ends;
   };
   const Case cases[] = {
-      {forms::WM_KEYDOWN, 65, true},           {forms::WM_KEYUP, forms::VK_F2, true},
-      {forms::WM_KEYDOWN, forms::VK_F2, false}, {forms::WM_LBUTTONDOWN, 0, true},
-      {forms::WM_SYSKEYDOWN, 18, true},        {514, 0, false},
+      {forms::WM_KEYDOWN, 65, true},
+      {forms::WM_KEYUP, forms::VK_F2, true},
+      {forms::WM_KEYDOWN, forms::VK_F2, false},
+      {forms::WM_LBUTTONDOWN, 0, true},
+      {forms::WM_SYSKEYDOWN, 18, true},
+      {514, 0, false},
   };
   for (const Case& c : cases) {
     app_.terminated = false;
@@ -582,7 +589,7 @@ TEST_F(WindowTest, MusicOrderBySettings) {
     std::size_t plays;  // after the first melody ends three times over
   };
   const Case cases[] = {
-      {true, false, true, 0}, {false, false, false, 2}, {false, false, true, 4},
+      {true, false, true, 0},  {false, false, false, 2}, {false, false, true, 4},
       {false, true, false, 2}, {false, true, true, 4},
   };
   const std::string tune = parts_.spec.Music[0].Path;
@@ -639,7 +646,8 @@ TEST_F(WindowTest, ConfigModeFillsThePanelAndSavesAllEightValuesOnEscape) {
   EXPECT_TRUE(window_->Closed());
   EXPECT_TRUE(opened_.empty());
   const registry::KeyPath key{"Software", "Vistaloom", parts_.spec.Texts.Title};
-  for (const char* name : {"Seconds", "Stretch", "Resize", "Loop", "Mute", "Effect", "EffectSpeed", "DesktopStart"}) {
+  for (const char* name :
+       {"Seconds", "Stretch", "Resize", "Loop", "Mute", "Effect", "EffectSpeed", "DesktopStart"}) {
     EXPECT_NE(registry_.FindValue(key, name), nullptr) << name;
   }
   EXPECT_EQ(*registry_.FindValue(key, "Seconds"), registry::Value(1));
@@ -669,7 +677,8 @@ TEST_F(WindowTest, StoredSettingsOverrideThePackage) {
 }
 
 TEST_F(WindowTest, AStoredValueOfTheWrongTypeFailsTheRead) {
-  registry_.Tree().Create({"Software", "Vistaloom", parts_.spec.Texts.Title}).values["Seconds"] = std::string("5");
+  registry_.Tree().Create({"Software", "Vistaloom", parts_.spec.Texts.Title}).values["Seconds"] =
+      std::string("5");
   Start(host::SaverMode::Saver, Saver());
   ASSERT_EQ(app_.boxes.size(), 1u);
   EXPECT_EQ(app_.boxes[0].icon, forms::MessageBoxIcon::Error);

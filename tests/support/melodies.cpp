@@ -44,8 +44,8 @@ Bytes SineWav(double seconds, double hertz, double peak) {
   PutLE(b, 36 + 2 * samples, 4);
   Put(b, "WAVEfmt ");
   PutLE(b, 16, 4);
-  PutLE(b, 1, 2);         // PCM
-  PutLE(b, 1, 2);         // mono
+  PutLE(b, 1, 2);  // PCM
+  PutLE(b, 1, 2);  // mono
   PutLE(b, rate, 4);
   PutLE(b, rate * 2, 4);  // bytes a second
   PutLE(b, 2, 2);         // bytes a frame
@@ -60,11 +60,11 @@ Bytes SineWav(double seconds, double hertz, double peak) {
 }
 
 Bytes NotesMidi(const std::vector<int>& keys) {
-  constexpr int quarter = 96;  // ticks a beat; the default tempo is 120 beats a minute
+  constexpr int quarter = 96;   // ticks a beat; the default tempo is 120 beats a minute
   Bytes track{0x00, 0xC0, 19};  // channel 1: church organ
   for (int key : keys) {
     const auto k = static_cast<std::uint8_t>(key);
-    track.insert(track.end(), {0x00, 0x90, k, 100});                               // note on
+    track.insert(track.end(), {0x00, 0x90, k, 100});                                   // note on
     track.insert(track.end(), {static_cast<std::uint8_t>(quarter / 4), 0x80, k, 64});  // off 1/8 s later
   }
   track.insert(track.end(), {0x00, 0xFF, 0x2F, 0x00});  // end of track
@@ -113,8 +113,8 @@ Bytes HumMp3(int frames) {
     BitWriter data(main);
     for (int granule = 0; granule < 2; ++granule) {
       for (int q = 0; q < zeroQuads; ++q) data.Put(0b1111, 4);  // 0000
-      data.Put(0b0111, 4);                                       // 1000: v = 1 ...
-      data.Put(0, 1);                                            // ... positive
+      data.Put(0b0111, 4);                                      // 1000: v = 1 ...
+      data.Put(0, 1);                                           // ... positive
     }
     frame.insert(frame.end(), main.begin(), main.end());
     frame.resize(frameBytes, 0);

@@ -26,8 +26,7 @@ std::string LockFile(int display) { return "/tmp/.X" + std::to_string(display) +
 bool DisplayLooksFree(int display) {
   namespace fs = std::filesystem;
   std::error_code ec;
-  return !fs::exists(LockFile(display), ec) &&
-         !fs::exists("/tmp/.X11-unix/X" + std::to_string(display), ec);
+  return !fs::exists(LockFile(display), ec) && !fs::exists("/tmp/.X11-unix/X" + std::to_string(display), ec);
 }
 
 // The process id in a server's lock file; 0 when there is none yet.

@@ -57,11 +57,50 @@ class PackToolTest : public SandboxTest {
   }
 
   std::vector<std::string> CreateArgs(const std::string& out) {
-    return {"create", "-o", out, "--player", player, "--title", "海边的风景", "--about", "第一行\n第二行",
-            "--web", "https://example.org/", "--f1", "http://example.org/help", "--exit", "mailto:a@example.org",
-            "--effects", "1-5,77,3", "--seconds", "9", "--order", "shuffle", "--resize", "--loop", "--shuffle-music",
-            "--speed", "8", "--color1", "#102030", "--color2", "#A0B0C0", "--gradient", "7", "--preview", preview,
-            "--background", background, "--music", music1, "--music", music2, jpg, bmp, gif, ico};
+    return {"create",
+            "-o",
+            out,
+            "--player",
+            player,
+            "--title",
+            "海边的风景",
+            "--about",
+            "第一行\n第二行",
+            "--web",
+            "https://example.org/",
+            "--f1",
+            "http://example.org/help",
+            "--exit",
+            "mailto:a@example.org",
+            "--effects",
+            "1-5,77,3",
+            "--seconds",
+            "9",
+            "--order",
+            "shuffle",
+            "--resize",
+            "--loop",
+            "--shuffle-music",
+            "--speed",
+            "8",
+            "--color1",
+            "#102030",
+            "--color2",
+            "#A0B0C0",
+            "--gradient",
+            "7",
+            "--preview",
+            preview,
+            "--background",
+            background,
+            "--music",
+            music1,
+            "--music",
+            music2,
+            jpg,
+            bmp,
+            gif,
+            ico};
   }
 
   gdi::Bitmap pattern, masked;
@@ -106,8 +145,8 @@ TEST_F(PackToolTest, ASaverRoundTripsThroughListAndExtract) {
   const ToolRun extracted = Pack({"extract", saver, Path("out")});
   ASSERT_EQ(extracted.status, 0) << extracted.err;
   const std::pair<std::string, std::string> same[] = {
-      {"out/picture-000.jpg", jpg}, {"out/picture-001.bmp", bmp},     {"out/picture-002.gif", gif},
-      {"out/picture-003.ico", ico}, {"out/preview.bmp", preview},     {"out/background.jpeg", background},
+      {"out/picture-000.jpg", jpg},  {"out/picture-001.bmp", bmp},  {"out/picture-002.gif", gif},
+      {"out/picture-003.ico", ico},  {"out/preview.bmp", preview},  {"out/background.jpeg", background},
       {"out/music-000.mid", music1}, {"out/music-001.wav", music2},
   };
   for (const auto& [got, original] : same) EXPECT_EQ(ReadBytes(Path(got)), ReadBytes(original)) << got;
@@ -259,10 +298,22 @@ TEST_F(PackToolTest, AuthoringCases) {
   const std::string fifo = Path("in/pipe.jpg");
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   fs::create_symlink("/dev/zero", Path("in/zero.mid"));
-  cases.push_back({"a FIFO is refused at once", Path("f.scr"), {fifo}, 1,
-                   {"pipe.jpg: not a regular file (a FIFO)"}, {usage}, "", ""});
-  cases.push_back({"a device", Path("z.scr"), {"--music", Path("in/zero.mid"), jpg}, 1,
-                   {"zero.mid: not a regular file (a device)"}, {}, "", ""});
+  cases.push_back({"a FIFO is refused at once",
+                   Path("f.scr"),
+                   {fifo},
+                   1,
+                   {"pipe.jpg: not a regular file (a FIFO)"},
+                   {usage},
+                   "",
+                   ""});
+  cases.push_back({"a device",
+                   Path("z.scr"),
+                   {"--music", Path("in/zero.mid"), jpg},
+                   1,
+                   {"zero.mid: not a regular file (a device)"},
+                   {},
+                   "",
+                   ""});
 #endif
   for (const Case& c : cases) {
     std::vector<std::string> args = {"create", "-o", c.out, "--player", player};
@@ -425,11 +476,11 @@ TEST_F(PackToolTest, VerifyNamesEveryProblemOnItsOwnLine) {
   const PackageInfo info = ReadPackageInfo(saver);
   const std::size_t header = b.size() - kTrailerSize;
   const std::size_t entry0 = static_cast<std::size_t>(info.Layout.PictureBlock);
-  std::copy_n("/../x", 5, b.begin() + static_cast<std::ptrdiff_t>(entry0 + 8));   // picture 0: bad Ext
-  PutI32(b, entry0 + 16, static_cast<std::int32_t>(b.size()));                  // picture 1: outside
-  PutI32(b, header + 52, 9);                                                      // GradientStyle
-  PutI32(b, header + 64, 0);                                                      // EffectSpeed
-  b[static_cast<std::size_t>(info.Layout.TextBlock) + 2] = 0xff;                  // Title not GBK
+  std::copy_n("/../x", 5, b.begin() + static_cast<std::ptrdiff_t>(entry0 + 8));  // picture 0: bad Ext
+  PutI32(b, entry0 + 16, static_cast<std::int32_t>(b.size()));                   // picture 1: outside
+  PutI32(b, header + 52, 9);                                                     // GradientStyle
+  PutI32(b, header + 64, 0);                                                     // EffectSpeed
+  b[static_cast<std::size_t>(info.Layout.TextBlock) + 2] = 0xff;                 // Title not GBK
   b[static_cast<std::size_t>(info.Layout.PackageStart)] = 'X';                   // preview no longer BMP
   WriteBytes(saver, b);
 
@@ -526,8 +577,8 @@ TEST_F(PackToolTest, ASaverMadeWithoutAPreviewGetsTheFirstPictureOverItsBackgrou
       EXPECT_EQ(gdi::ColorFromPixel(preview.At(p.x, p.y)), p.color) << p.x << "," << p.y;
     }
   }
-  const ToolRun both = Pack({"create", "-o", Path("s.scr"), "--player", player, "--preview", preview,
-                             "--no-preview", small});
+  const ToolRun both =
+      Pack({"create", "-o", Path("s.scr"), "--player", player, "--preview", preview, "--no-preview", small});
   EXPECT_EQ(both.status, 2) << both.err;
 }
 

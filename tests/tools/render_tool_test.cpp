@@ -20,7 +20,9 @@ namespace fs = std::filesystem;
 
 const std::string kRender = std::string(SLIDESAVER_BINARY_DIR) + "/tools/slidesaver-render";
 
-int RunRender(const std::string& args) { return WEXITSTATUS(std::system((kRender + " " + args + " 2>/dev/null").c_str())); }
+int RunRender(const std::string& args) {
+  return WEXITSTATUS(std::system((kRender + " " + args + " 2>/dev/null").c_str()));
+}
 
 std::vector<unsigned char> ReadAll(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
@@ -43,17 +45,18 @@ TEST_F(RenderGradient, WritesTheSameGradientAsThePainterInEveryFormat) {
     // -Wrestrict overlap for a literal put in front of a temporary string.
     fs::path bmp = dir_ / "g";
     bmp += std::to_string(style) + ".bmp";
-    ASSERT_EQ(RunRender("gradient --style " + std::to_string(style) + " --size 80x60 --from '#ff0000' --to '#0000ff' -o " +
-                  bmp.string()),
+    ASSERT_EQ(RunRender("gradient --style " + std::to_string(style) +
+                        " --size 80x60 --from '#ff0000' --to '#0000ff' -o " + bmp.string()),
               0);
     gdi::Bitmap expect(80, 60);
     gdi::Canvas c(expect);
-    slidesaver::GradientFill(c, slidesaver::GradientStyleMap[static_cast<std::size_t>(style)], gdi::RGB(255, 0, 0),
-                             gdi::RGB(0, 0, 255), {0, 0, 80, 60});
+    slidesaver::GradientFill(c, slidesaver::GradientStyleMap[static_cast<std::size_t>(style)],
+                             gdi::RGB(255, 0, 0), gdi::RGB(0, 0, 255), {0, 0, 80, 60});
     EXPECT_EQ(ReadAll(bmp), pictures::EncodeBmp(expect)) << style;
   }
   const fs::path ppm = dir_ / "g.ppm", png = dir_ / "g.png";
-  ASSERT_EQ(RunRender("gradient --style 2 --size 800x600 --from '#FF0000' --to '#0000FF' -o " + ppm.string()), 0);
+  ASSERT_EQ(RunRender("gradient --style 2 --size 800x600 --from '#FF0000' --to '#0000FF' -o " + ppm.string()),
+            0);
   const auto data = ReadAll(ppm);
   const std::string head = "P6\n800 600\n255\n";
   ASSERT_EQ(data.size(), head.size() + 800 * 600 * 3);
@@ -63,7 +66,8 @@ TEST_F(RenderGradient, WritesTheSameGradientAsThePainterInEveryFormat) {
   EXPECT_EQ(data[at], 252);
   EXPECT_EQ(data[at + 1], 0);
   EXPECT_EQ(data[at + 2], 3);
-  ASSERT_EQ(RunRender("gradient --style 7 --size 64x48 --from '#102030' --to '#f0e0d0' -o " + png.string()), 0);
+  ASSERT_EQ(RunRender("gradient --style 7 --size 64x48 --from '#102030' --to '#f0e0d0' -o " + png.string()),
+            0);
   const auto pngData = ReadAll(png);
   ASSERT_GT(pngData.size(), 8u);
   EXPECT_EQ(std::string(pngData.begin() + 1, pngData.begin() + 4), "PNG");
@@ -86,7 +90,9 @@ TEST_F(RenderGradient, RefusesBadArgumentsWithoutLeavingAFile) {
     EXPECT_NE(RunRender(args), 0) << args;
   }
   EXPECT_TRUE(fs::is_empty(dir_));
-  EXPECT_NE(RunRender("gradient --style 1 --size 8x8 --from '#000000' --to '#ffffff' -o /nonexistent-dir/x.bmp"), 0);
+  EXPECT_NE(
+      RunRender("gradient --style 1 --size 8x8 --from '#000000' --to '#ffffff' -o /nonexistent-dir/x.bmp"),
+      0);
 }
 
 // The demo's content: every picture loads through the player's own decoders
@@ -98,8 +104,10 @@ TEST_F(RenderGradient, DemoAssetsAreWhatThePlayerReads) {
   struct Picture {
     const char* name;
     int w, h;
-  } pictures[] = {{"lake-at-sunset.jpg", 1920, 1080}, {"summer-meadow.bmp", 1024, 768},
-                  {"moonlit-peaks.gif", 640, 480},   {"misty-forest.jpg", 600, 900},
+  } pictures[] = {{"lake-at-sunset.jpg", 1920, 1080},
+                  {"summer-meadow.bmp", 1024, 768},
+                  {"moonlit-peaks.gif", 640, 480},
+                  {"misty-forest.jpg", 600, 900},
                   {"preview.bmp", 152, 112}};
   for (const Picture& p : pictures) {
     const gdi::Bitmap bmp = pictures::LoadPicture((dir_ / "demo" / p.name).string());
@@ -124,7 +132,7 @@ TEST_F(RenderGradient, DemoAssetsAreWhatThePlayerReads) {
   const std::vector<unsigned char> midi = ReadAll(dir_ / "demo" / "demo-tune.mid");
   ASSERT_GT(midi.size(), 22u);
   EXPECT_EQ(std::string(midi.begin(), midi.begin() + 4), "MThd");
-  EXPECT_EQ(big(midi, 8, 2), 0u);  // format 0
+  EXPECT_EQ(big(midi, 8, 2), 0u);   // format 0
   EXPECT_EQ(big(midi, 10, 2), 1u);  // one track
   EXPECT_EQ(std::string(midi.begin() + 14, midi.begin() + 18), "MTrk");
   EXPECT_EQ(big(midi, 18, 4), midi.size() - 22);

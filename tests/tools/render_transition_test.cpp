@@ -61,8 +61,8 @@ class RenderTransitionTool : public ::testing::Test {
 
 TEST_F(RenderTransitionTool, CountsFramesAndWritesWhatAViewerSees) {
   // Effect 23 at the panel preview's size: 32 frames, 31 message points.
-  const Result r = Run("transition --effect 23 --size 119x95 --steps 32 --delay 50 --frames " + (dir_ / "f").string() +
-                       " --format bmp");
+  const Result r = Run("transition --effect 23 --size 119x95 --steps 32 --delay 50 --frames " +
+                       (dir_ / "f").string() + " --format bmp");
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "frames=31 sleeps=31\n");
   const std::vector<std::string> files = Files(dir_ / "f");
@@ -71,7 +71,8 @@ TEST_F(RenderTransitionTool, CountsFramesAndWritesWhatAViewerSees) {
   EXPECT_EQ(files[1], "frame-0001.bmp");
   EXPECT_EQ(files.back(), "frame-0031.bmp");
 
-  EXPECT_EQ(Run("transition --effect 23 --size 119x95 --steps 32 --abort-after 3").out, "frames=3 sleeps=3\n");
+  EXPECT_EQ(Run("transition --effect 23 --size 119x95 --steps 32 --abort-after 3").out,
+            "frames=3 sleeps=3\n");
   EXPECT_EQ(Run("transition --effect 0 --size 119x95 --steps 0").out, "frames=0 sleeps=0\n");
 }
 
@@ -80,8 +81,8 @@ TEST_F(RenderTransitionTool, DrawsFromOnePictureFileToTheOther) {
   // effect holds only their own pixels in place, and the final is the new one.
   const gdi::Bitmap from = TaggedPicture(40, 30, false), to = TaggedPicture(40, 30, true);
   const std::string fromFile = Save(from, "from.bmp"), toFile = Save(to, "to.png");
-  const Result r = Run("transition --effect 47 --size 40x30 --steps 8 --from " + fromFile + " --to " + toFile +
-                       " --frames " + (dir_ / "f").string() + " --format ppm");
+  const Result r = Run("transition --effect 47 --size 40x30 --steps 8 --from " + fromFile + " --to " +
+                       toFile + " --frames " + (dir_ / "f").string() + " --format ppm");
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "frames=15 sleeps=15\n");
   const std::string expectFinal = ReadText(Save(to, "expect.ppm"));
@@ -91,7 +92,10 @@ TEST_F(RenderTransitionTool, DrawsFromOnePictureFileToTheOther) {
 
 TEST_F(RenderTransitionTool, SameSeedSameFrames) {
   const auto frames = [&](const std::string& seed, const std::string& sub) {
-    EXPECT_EQ(Run("transition --effect -1 --size 64x48 --steps 8 --seed " + seed + " --frames " + (dir_ / sub).string()).status, 0);
+    EXPECT_EQ(Run("transition --effect -1 --size 64x48 --steps 8 --seed " + seed + " --frames " +
+                  (dir_ / sub).string())
+                  .status,
+              0);
     std::string all;
     for (const std::string& f : Files(dir_ / sub)) all += ReadText(dir_ / sub / f);
     return all;
@@ -110,9 +114,9 @@ TEST_F(RenderTransitionTool, SheetsAreWritten) {
 
 TEST_F(RenderTransitionTool, RefusesBadArguments) {
   const std::string bad[] = {
-      "transition --size 64x48 --steps 8",                      // no effect
-      "transition --effect 5 --steps 8",                        // no size
-      "transition --effect 5 --size 64x48",                     // no steps
+      "transition --size 64x48 --steps 8",   // no effect
+      "transition --effect 5 --steps 8",     // no size
+      "transition --effect 5 --size 64x48",  // no steps
       "transition --effect 5 --size 64x48 --steps -1",
       "transition --effect x --size 64x48 --steps 8",
       "transition --effect 5 --size 64x48 --steps 8 --abort-after 0",

@@ -41,9 +41,13 @@ TEST_P(BoxOutFrames, EachFrameCopiesItsBoxAndSleeps) {
 INSTANTIATE_TEST_SUITE_P(
     Boxes, BoxOutFrames,
     ::testing::Values(
-        BoxOutCase{800, 600, 8, {{300, 225, 500, 375}, {200, 150, 600, 450}, {100, 75, 700, 525}, {0, 0, 800, 600}}},
+        BoxOutCase{
+            800, 600, 8, {{300, 225, 500, 375}, {200, 150, 600, 450}, {100, 75, 700, 525}, {0, 0, 800, 600}}},
         // D = 114; the height follows the ratio 601 / 803 with Round.
-        BoxOutCase{803, 601, 7, {{287, 215, 515, 385}, {173, 129, 629, 471}, {59, 44, 743, 556}, {-55, -41, 857, 641}}}));
+        BoxOutCase{803,
+                   601,
+                   7,
+                   {{287, 215, 515, 385}, {173, 129, 629, 471}, {59, 44, 743, 556}, {-55, -41, 857, 641}}}));
 
 struct CountCase {
   int w, h, n;
@@ -80,8 +84,8 @@ INSTANTIATE_TEST_SUITE_P(Counts, BoxFrameCounts,
 TEST(BoxIn, FirstRingShowsOnlyTheTopAndBottomRows) {
   Scene scene(800, 600);
   FrameCheckHost host(scene);
-  host.expected.emplace_back(testing::Unite({gdi::Region::FromRect({0, 0, 800, 26}),
-                                              gdi::Region::FromRect({0, 574, 800, 600})}));
+  host.expected.emplace_back(
+      testing::Unite({gdi::Region::FromRect({0, 0, 800, 26}), gdi::Region::FromRect({0, 574, 800, 600})}));
   RunFamily(
       scene, 8, 0,
       [&](Frames& frames, auto& image, const auto& source) { BoxInEffect(frames, image, source, 800, 600); },

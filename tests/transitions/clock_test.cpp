@@ -91,8 +91,8 @@ TEST(ClockedDuration, IsTheStepsTimesFourThousandNinetySixOverTheWidth) {
     double ms;
   };
   // Speeds 4 and 5 come out at about a second at any width.
-  for (const Case c : {Case{480, 1920, 1024}, Case{960, 3840, 1024}, Case{1920, 1920, 4096}, Case{40, 800, 204.8},
-                       Case{256, 1024, 1024}, Case{0, 800, 0}, Case{8, 0, 0}}) {
+  for (const Case c : {Case{480, 1920, 1024}, Case{960, 3840, 1024}, Case{1920, 1920, 4096},
+                       Case{40, 800, 204.8}, Case{256, 1024, 1024}, Case{0, 800, 0}, Case{8, 0, 0}}) {
     const double ms = std::chrono::duration<double, std::milli>(ClockedDuration(c.steps, c.width)).count();
     EXPECT_NEAR(ms, c.ms, 1e-6) << c.steps << " steps at " << c.width;
   }
@@ -110,14 +110,16 @@ TEST(FrameClock, ShowsTheFrameDueAtEachRefreshAndTheLastAtTheEnd) {
     const Schedule s = CountingFamily(host, 1000, 4096, c.frames);
     ASSERT_EQ(s.shown.size(), c.updates) << c.frames;
     for (std::size_t i = 0; i + 1 < s.shown.size(); ++i) {
-      EXPECT_EQ(s.shown[i], c.firstShown + static_cast<std::int64_t>(i) * c.everyShown) << c.frames << " #" << i;
+      EXPECT_EQ(s.shown[i], c.firstShown + static_cast<std::int64_t>(i) * c.everyShown)
+          << c.frames << " #" << i;
     }
     // The complete picture goes out at the refresh that ends the second.
     EXPECT_EQ(s.shown.back(), c.frames);
     EXPECT_GE(s.at.back(), milliseconds(1000));
     EXPECT_LT(s.at.back(), milliseconds(1000) + host.period);
     for (std::size_t i = 1; i < s.at.size(); ++i) {
-      EXPECT_LT(SlotOf(s.at[i - 1], host.period), SlotOf(s.at[i], host.period)) << "two updates in one refresh";
+      EXPECT_LT(SlotOf(s.at[i - 1], host.period), SlotOf(s.at[i], host.period))
+          << "two updates in one refresh";
     }
   }
 }
@@ -141,7 +143,8 @@ TEST(FrameClock, FramesThatCostMoreThanARefreshAreAllShown) {
   const Schedule s = CountingFamily(host, 1000, 4096, 240);
   // Every frame goes out, late: the screen moves on as fast as drawing goes.
   EXPECT_EQ(s.shown.size(), 240u);
-  for (std::size_t i = 1; i < s.at.size(); ++i) EXPECT_LT(SlotOf(s.at[i - 1], host.period), SlotOf(s.at[i], host.period));
+  for (std::size_t i = 1; i < s.at.size(); ++i)
+    EXPECT_LT(SlotOf(s.at[i - 1], host.period), SlotOf(s.at[i], host.period));
 }
 
 TEST(FrameClock, BehindAfterASlowUpdateItCatchesUpByHidingFrames) {
@@ -156,7 +159,8 @@ TEST(FrameClock, BehindAfterASlowUpdateItCatchesUpByHidingFrames) {
   for (std::size_t i = 0; i + 1 < s.shown.size(); ++i) {
     const double due = std::chrono::duration<double>(s.at[i]).count() * 240;
     EXPECT_LE(static_cast<double>(s.shown[i]), due + 1e-9) << "#" << i << ": not ahead of its time";
-    EXPECT_GE(static_cast<double>(s.shown[i]), due - 240 * 0.017) << "#" << i << ": no more than a refresh behind";
+    EXPECT_GE(static_cast<double>(s.shown[i]), due - 240 * 0.017)
+        << "#" << i << ": no more than a refresh behind";
   }
 }
 
@@ -253,8 +257,8 @@ TEST(ClockedTransitions, EveryUpdateIsAFrameTheDelayGivesAndTheLastIsTheWholePic
       for (std::size_t i = 0; i + 1 < host.frames.size(); ++i) {
         std::size_t k = next;
         while (k < delayed.frames.size() && !(delayed.frames[k] == host.frames[i])) ++k;
-        ASSERT_LT(k, delayed.frames.size()) << where << ": update " << i << " is none of the delayed run's frames after "
-                                           << next;
+        ASSERT_LT(k, delayed.frames.size())
+            << where << ": update " << i << " is none of the delayed run's frames after " << next;
         next = k + 1;
       }
       for (std::size_t i = 1; i < host.shownAt.size(); ++i) {

@@ -104,7 +104,8 @@ class FrameCheckHost : public RecordingHost {
       const AreaMismatch m = CompareArea(scene_.image, old_, scene_.picture, *expected[k]);
       if (m.count) {
         failures.push_back("frame " + std::to_string(k) + ": " + std::to_string(m.count) +
-                           " pixels differ, first at (" + std::to_string(m.x) + ", " + std::to_string(m.y) + ")");
+                           " pixels differ, first at (" + std::to_string(m.x) + ", " + std::to_string(m.y) +
+                           ")");
       }
     }
     if (onMessage) onMessage(messagePoints);
@@ -121,7 +122,8 @@ class FrameCheckHost : public RecordingHost {
         if ((inside && now != scene_.picture.At(x, y)) || (!inside && now != prev_.At(x, y))) ++wrong;
       }
     }
-    if (wrong) failures.push_back("frame " + std::to_string(k) + ": " + std::to_string(wrong) + " pixels wrong");
+    if (wrong)
+      failures.push_back("frame " + std::to_string(k) + ": " + std::to_string(wrong) + " pixels wrong");
   }
 
   Scene& scene_;

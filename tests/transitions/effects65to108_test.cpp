@@ -69,11 +69,12 @@ TEST_P(Effects65To108, PaceAndFinalPicture) {
 }
 
 INSTANTIATE_TEST_SUITE_P(All, Effects65To108,
-                         ::testing::Combine(::testing::Range(65, 109), ::testing::Values(Size{800, 600}, Size{119, 95})),
+                         ::testing::Combine(::testing::Range(65, 109),
+                                            ::testing::Values(Size{800, 600}, Size{119, 95})),
                          [](const auto& info) {
                            const Size s = std::get<1>(info.param);
-                           return "Effect" + std::to_string(std::get<0>(info.param)) + "_" + std::to_string(s.w) + "x" +
-                                  std::to_string(s.h);
+                           return "Effect" + std::to_string(std::get<0>(info.param)) + "_" +
+                                  std::to_string(s.w) + "x" + std::to_string(s.h);
                          });
 
 // The largest step count: the first frames' arithmetic stays defined (the

@@ -20,14 +20,25 @@ int ExpectedFrames(int e, int w, int h, int n) {
     int from, to, frames;
   };
   const Group groups[] = {
-      {1, 9, n},          {10, 10, n + 1},    {11, 13, n},        {14, 14, n + 9 * q}, {15, 15, n},
-      {16, 16, n + 9 * q}, {17, 18, n},       {19, 20, n + 9 * q}, {21, 22, n},
-      {23, 23, n},        {24, 24, n + 1},    {25, 25, n},        {26, 26, n + 1},     {27, 27, n},
-      {28, 32, n + 1},    {33, 33, n + 2},    {34, 35, n + 1},    {36, 36, n + 9 * (n / 2)},
-      {37, 37, n + 1},    {38, 38, n + 9 * (n / 2)}, {39, 40, n + 1}, {41, 42, rows41},
-      {43, 43, mw},       {44, 44, mh},       {45, 45, 2 * mw},   {46, 46, 2 * mh},    {47, 47, 2 * n},
-      {48, 49, 2 * n + 1}, {50, 50, 2 * n},   {51, 51, n + 1},    {52, 52, 2 * n},     {53, 54, 2 * n + 1},
-      {55, 55, 2 * n},    {56, 56, n + 1},    {57, 60, 2 * mh},   {61, 62, 10 * sweep + 1}, {63, 64, 4 * pass},
+      {1, 9, n},          {10, 10, n + 1},
+      {11, 13, n},        {14, 14, n + 9 * q},
+      {15, 15, n},        {16, 16, n + 9 * q},
+      {17, 18, n},        {19, 20, n + 9 * q},
+      {21, 22, n},        {23, 23, n},
+      {24, 24, n + 1},    {25, 25, n},
+      {26, 26, n + 1},    {27, 27, n},
+      {28, 32, n + 1},    {33, 33, n + 2},
+      {34, 35, n + 1},    {36, 36, n + 9 * (n / 2)},
+      {37, 37, n + 1},    {38, 38, n + 9 * (n / 2)},
+      {39, 40, n + 1},    {41, 42, rows41},
+      {43, 43, mw},       {44, 44, mh},
+      {45, 45, 2 * mw},   {46, 46, 2 * mh},
+      {47, 47, 2 * n},    {48, 49, 2 * n + 1},
+      {50, 50, 2 * n},    {51, 51, n + 1},
+      {52, 52, 2 * n},    {53, 54, 2 * n + 1},
+      {55, 55, 2 * n},    {56, 56, n + 1},
+      {57, 60, 2 * mh},   {61, 62, 10 * sweep + 1},
+      {63, 64, 4 * pass},
   };
   for (const Group& g : groups) {
     if (e >= g.from && e <= g.to) return g.frames;
@@ -56,7 +67,8 @@ TEST(Effects1To64, FrameAndSleepCountsAndTheFinalPicture) {
                                 std::to_string(s.h) + " N " + std::to_string(s.n);
       EXPECT_EQ(host.messagePoints, frames - 1) << where;
       EXPECT_EQ(host.sleeps.size(), static_cast<std::size_t>(frames - 1)) << where;
-      EXPECT_TRUE(std::all_of(host.sleeps.begin(), host.sleeps.end(), [&](int d) { return d == s.delay; })) << where;
+      EXPECT_TRUE(std::all_of(host.sleeps.begin(), host.sleeps.end(), [&](int d) { return d == s.delay; }))
+          << where;
       EXPECT_TRUE(host.busyAlways) << where;
       EXPECT_EQ(image, picture) << where;
     }
@@ -107,7 +119,7 @@ TEST(Effects1To64, SlidesEndInPlace) {
 TEST(Effects1To64, PixelsLeftToTheFinalCopy) {
   struct Case {
     int effect, w, h, n;
-    int leftOver;                       // pixels not new in place
+    int leftOver;                         // pixels not new in place
     std::function<bool(int, int)> where;  // which they must be
   };
   const auto none = [](int, int) { return false; };
@@ -129,7 +141,8 @@ TEST(Effects1To64, PixelsLeftToTheFinalCopy) {
   for (const Case& c : cases) {
     const StripRun run = RunStripEffect(c.effect, c.w, c.h, c.n, Unrecorded());
     EXPECT_EQ(NotNewInPlace(run.last), c.leftOver) << "effect " << c.effect << " at " << c.w << "x" << c.h;
-    EXPECT_EQ(CountWhere(run.last, [&](int x, int y, gdi::Pixel p) { return p != Tagged(x, y, true) && !c.where(x, y); }),
+    EXPECT_EQ(CountWhere(run.last, [&](int x, int y,
+                                       gdi::Pixel p) { return p != Tagged(x, y, true) && !c.where(x, y); }),
               0)
         << "effect " << c.effect;
   }

@@ -17,7 +17,9 @@ using testing::FrameCheckHost;
 using testing::RunFamily;
 using testing::Scene;
 
-Region RR(int x1, int y1, int x2, int y2, int ew, int eh) { return Region::FromRoundRect({x1, y1, x2, y2}, ew, eh); }
+Region RR(int x1, int y1, int x2, int y2, int ew, int eh) {
+  return Region::FromRoundRect({x1, y1, x2, y2}, ew, eh);
+}
 Region Outside(const Region& r) {
   return Region::Combine(r, Region::FromRect({0, 0, 800, 600}), gdi::CombineMode::Xor);
 }
@@ -30,10 +32,14 @@ struct EllipseCase {
 
 std::vector<EllipseCase> EllipseCases() {
   std::vector<EllipseCase> cases;
-  cases.push_back({"GrowFromCentre", 1, 4,
+  cases.push_back({"GrowFromCentre",
+                   1,
+                   4,
                    {Region(), RR(200, 150, 600, 450, 800, 600), RR(0, 0, 800, 600, 800, 600),
                     RR(-200, -150, 1000, 750, 800, 600)}});
-  cases.push_back({"CloseOnCentre", 2, 4,
+  cases.push_back({"CloseOnCentre",
+                   2,
+                   4,
                    {Outside(RR(-200, -150, 1000, 750, 800, 600)), Outside(RR(0, 0, 800, 600, 800, 600)),
                     Outside(RR(200, 150, 600, 450, 800, 600)), Region::FromRect({0, 0, 800, 600})}});
   EllipseCase left{"FromLeft", 3, 8, {Region()}};
@@ -52,11 +58,13 @@ std::vector<EllipseCase> EllipseCases() {
   // frame 4, one frame before the bottom edge's.
   EllipseCase top{"FromTop", 5, 4, {Region()}};
   for (int i = 1; i <= 3; ++i) top.frames.push_back(RR(0, -151 * i, 801, 151 * i, 800, 601));
-  for (auto [ew, eh] : {std::pair{640, 480}, {240, 180}, {0, 0}, {0, 0}}) top.frames.push_back(RR(0, -601, 801, 601, ew, eh));
+  for (auto [ew, eh] : {std::pair{640, 480}, {240, 180}, {0, 0}, {0, 0}})
+    top.frames.push_back(RR(0, -601, 801, 601, ew, eh));
   cases.push_back(top);
   EllipseCase bottom{"FromBottom", 6, 4, {Region()}};
   for (int i = 1; i <= 4; ++i) bottom.frames.push_back(RR(0, 600 - 150 * i, 801, 600 + 150 * i, 800, 600));
-  for (auto [ew, eh] : {std::pair{240, 180}, {0, 0}, {0, 0}}) bottom.frames.push_back(RR(0, 0, 801, 1200, ew, eh));
+  for (auto [ew, eh] : {std::pair{240, 180}, {0, 0}, {0, 0}})
+    bottom.frames.push_back(RR(0, 0, 801, 1200, ew, eh));
   cases.push_back(bottom);
   return cases;
 }
@@ -150,8 +158,8 @@ TEST(Ellipse, ShapesFarBeyondTheImageKeepTheirPixels) {
   Scene close(40, 30);
   FrameCheckHost closeHost(close);
   // J = 400 first: the shape holds the whole image and nothing changes.
-  closeHost.expected.emplace_back(
-      Region::Combine(RR(-380, -385, 420, 415, 40, 30), Region::FromRect({0, 0, 40, 30}), gdi::CombineMode::Xor));
+  closeHost.expected.emplace_back(Region::Combine(RR(-380, -385, 420, 415, 40, 30),
+                                                  Region::FromRect({0, 0, 40, 30}), gdi::CombineMode::Xor));
   RunFamily(
       close, 600, 0,
       [&](Frames& frames, auto& image, const auto& source) {

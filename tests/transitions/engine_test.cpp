@@ -64,36 +64,16 @@ Trace Direct(int e, bool* failed, std::uint32_t clock = 4242) {
     Frames frames(host.run, Pacing::Delay(0), kW);
     const int k = info.kind;
     switch (info.family) {
-      case EffectFamily::PlainCopy:
-        PlainCopy(canvas, source, kW, kH);
-        break;
-      case EffectFamily::Slide:
-        SlideEffect(frames, canvas, source, kW, kH, k);
-        break;
-      case EffectFamily::Unfold:
-        UnfoldEffect(frames, canvas, source, kW, kH, k);
-        break;
-      case EffectFamily::FallingLine:
-        FallingLineEffect(frames, canvas, source, kW, kH, k);
-        break;
-      case EffectFamily::BoxOut:
-        BoxOutEffect(frames, canvas, source, kW, kH);
-        break;
-      case EffectFamily::BoxIn:
-        BoxInEffect(frames, canvas, source, kW, kH);
-        break;
-      case EffectFamily::Ellipse:
-        EllipseEffect(frames, canvas, source, kW, kH, k);
-        break;
-      case EffectFamily::Region:
-        RegionEffect(frames, canvas, source, kW, kH, k);
-        break;
-      case EffectFamily::RandomShape:
-        RandomShapeEffect(frames, canvas, source, kW, kH, k);
-        break;
-      case EffectFamily::Sweep:
-        SweepEffect(frames, canvas, source, kW, kH, k);
-        break;
+      case EffectFamily::PlainCopy: PlainCopy(canvas, source, kW, kH); break;
+      case EffectFamily::Slide: SlideEffect(frames, canvas, source, kW, kH, k); break;
+      case EffectFamily::Unfold: UnfoldEffect(frames, canvas, source, kW, kH, k); break;
+      case EffectFamily::FallingLine: FallingLineEffect(frames, canvas, source, kW, kH, k); break;
+      case EffectFamily::BoxOut: BoxOutEffect(frames, canvas, source, kW, kH); break;
+      case EffectFamily::BoxIn: BoxInEffect(frames, canvas, source, kW, kH); break;
+      case EffectFamily::Ellipse: EllipseEffect(frames, canvas, source, kW, kH, k); break;
+      case EffectFamily::Region: RegionEffect(frames, canvas, source, kW, kH, k); break;
+      case EffectFamily::RandomShape: RandomShapeEffect(frames, canvas, source, kW, kH, k); break;
+      case EffectFamily::Sweep: SweepEffect(frames, canvas, source, kW, kH, k); break;
     }
   } catch (...) {
     *failed = true;
@@ -165,8 +145,8 @@ TEST(PlayTransition, EffectsOutsideTheRangeRunARandomAnimatedEffect) {
     int effect;
     std::uint32_t clock;
   };
-  for (const Case c : {Case{-1, lowest}, Case{109, lowest}, Case{INT_MIN, ClockPicking(5000, NotRandomShape)}, Case{INT_MAX, highest},
-                       Case{-7, ClockPicking(86399000, NotRandomShape)}}) {
+  for (const Case c : {Case{-1, lowest}, Case{109, lowest}, Case{INT_MIN, ClockPicking(5000, NotRandomShape)},
+                       Case{INT_MAX, highest}, Case{-7, ClockPicking(86399000, NotRandomShape)}}) {
     const int picked = PickedEffect(c.clock);
     ASSERT_GE(picked, 1);
     EXPECT_EQ(Play(c.effect, kN, c.clock), Play(picked, kN, c.clock)) << c.effect << " picked " << picked;

@@ -27,10 +27,14 @@ struct FallingCase {
 
 // 800 x 600 with N = 4: bands of 200 columns or 150 rows.
 const FallingCase kFallingCases[] = {
-    {1, [](const gdi::Bitmap& p, int k, int x, int y) { return x < 200 * k ? p.At(x, y) : p.At(200 * k, y); }},
-    {2, [](const gdi::Bitmap& p, int k, int x, int y) { return x >= 800 - 200 * k ? p.At(x, y) : p.At(800 - 200 * k, y); }},
-    {3, [](const gdi::Bitmap& p, int k, int x, int y) { return y < 150 * k ? p.At(x, y) : p.At(x, 150 * k); }},
-    {4, [](const gdi::Bitmap& p, int k, int x, int y) { return y >= 600 - 150 * k ? p.At(x, y) : p.At(x, 600 - 150 * k); }},
+    {1,
+     [](const gdi::Bitmap& p, int k, int x, int y) { return x < 200 * k ? p.At(x, y) : p.At(200 * k, y); }},
+    {2, [](const gdi::Bitmap& p, int k, int x,
+           int y) { return x >= 800 - 200 * k ? p.At(x, y) : p.At(800 - 200 * k, y); }},
+    {3,
+     [](const gdi::Bitmap& p, int k, int x, int y) { return y < 150 * k ? p.At(x, y) : p.At(x, 150 * k); }},
+    {4, [](const gdi::Bitmap& p, int k, int x,
+           int y) { return y >= 600 - 150 * k ? p.At(x, y) : p.At(x, 600 - 150 * k); }},
 };
 
 class FallingLineFrames : public ::testing::TestWithParam<FallingCase> {};

@@ -58,17 +58,22 @@ TEST(RandomShape, EllipseCellBoxes) {
 struct ShapeCase {
   const char* name;
   int kind, w, h, n;
-  int pieces;   // strips, or lattice pairs (C + 1)^2
+  int pieces;    // strips, or lattice pairs (C + 1)^2
   int perFrame;  // D
   std::function<Region(int piece)> shape;
 };
 
 std::vector<ShapeCase> ShapeCases() {
   return {
-      {"HorizontalStrips", 1, 800, 600, 8, 8, 1, [](int s) { return Region::FromRect({0, 75 * s, 800, 75 * s + 75}); }},
+      {"HorizontalStrips", 1, 800, 600, 8, 8, 1,
+       [](int s) {
+         return Region::FromRect({0, 75 * s, 800, 75 * s + 75});
+       }},
       // C = Min(N, W) = 7: strips of W * s div 7 columns.
       {"VerticalStrips", 2, 100, 40, 7, 7, 1,
-       [](int s) { return Region::FromRect({100 * s / 7, 0, 100 * (s + 1) / 7, 40}); }},
+       [](int s) {
+         return Region::FromRect({100 * s / 7, 0, 100 * (s + 1) / 7, 40});
+       }},
       // C = 8, 81 pairs in row order, two per frame; X or Y = 8 lies outside.
       {"Rectangles", 3, 800, 600, 8, 81, 2,
        [](int p) {
@@ -132,23 +137,22 @@ TEST_P(RandomShapeLimit, FramesAndMessageBox) {
   EXPECT_EQ(host.boxes, c.box ? Boxes{kLimitBox} : Boxes{});
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Limits, RandomShapeLimit,
-    ::testing::Values(
-        // 121 big ellipses need N >= 5: with N = 4 the limit of 64 frames cuts in.
-        LimitCase{5, 100, 80, 4, 64, true}, LimitCase{5, 100, 80, 5, 121, false},
-        // N = 1: one strip, the whole picture, and still the box.
-        LimitCase{1, 100, 80, 1, 1, true},
-        // N = 0: no frame at all, the box at once.
-        LimitCase{1, 100, 80, 0, 0, true}, LimitCase{4, 100, 80, 0, 0, true},
-        // C = Min(N, W) = 640 columns, one per frame.
-        LimitCase{2, 640, 3, 800, 640, false},
-        // Kinds 3 and 4 need N >= 3: N = 2 gives 9 pairs over a limit of 8,
-        // N = 3 gives 16 within 27.
-        LimitCase{3, 100, 80, 2, 8, true}, LimitCase{3, 100, 80, 3, 16, false},
-        // Steps whose cube passes 2^31 still end by their pieces, not the limit.
-        LimitCase{1, 20, 10, 1300, 10, false}, LimitCase{1, 20, 10, INT_MAX, 10, false},
-        LimitCase{1, 20, 10, -3, 0, true}));
+INSTANTIATE_TEST_SUITE_P(Limits, RandomShapeLimit,
+                         ::testing::Values(
+                             // 121 big ellipses need N >= 5: with N = 4 the limit of 64 frames cuts in.
+                             LimitCase{5, 100, 80, 4, 64, true}, LimitCase{5, 100, 80, 5, 121, false},
+                             // N = 1: one strip, the whole picture, and still the box.
+                             LimitCase{1, 100, 80, 1, 1, true},
+                             // N = 0: no frame at all, the box at once.
+                             LimitCase{1, 100, 80, 0, 0, true}, LimitCase{4, 100, 80, 0, 0, true},
+                             // C = Min(N, W) = 640 columns, one per frame.
+                             LimitCase{2, 640, 3, 800, 640, false},
+                             // Kinds 3 and 4 need N >= 3: N = 2 gives 9 pairs over a limit of 8,
+                             // N = 3 gives 16 within 27.
+                             LimitCase{3, 100, 80, 2, 8, true}, LimitCase{3, 100, 80, 3, 16, false},
+                             // Steps whose cube passes 2^31 still end by their pieces, not the limit.
+                             LimitCase{1, 20, 10, 1300, 10, false}, LimitCase{1, 20, 10, INT_MAX, 10, false},
+                             LimitCase{1, 20, 10, -3, 0, true}));
 
 TEST(RandomShape, OneStepStripIsTheWholePicture) {
   Scene scene(100, 80);

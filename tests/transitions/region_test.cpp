@@ -65,7 +65,8 @@ TEST(CopyThroughRegion, ChangesOnlyTheRegionAndLeavesNoClip) {
   const Region shape = Triangle(-5, 2, 30, 2, 10, 40);
   CopyThroughRegion(image, source, Region(shape));
   EXPECT_FALSE(image.HasClip());
-  EXPECT_EQ(testing::CompareArea(scene.image, gdi::Bitmap(40, 30, testing::kOld), scene.picture, shape).count, 0);
+  EXPECT_EQ(testing::CompareArea(scene.image, gdi::Bitmap(40, 30, testing::kOld), scene.picture, shape).count,
+            0);
 }
 
 TEST(CopyThroughRegion, AnEarlierClipNarrowsTheCopyAndIsRemovedCompletely) {
@@ -179,26 +180,29 @@ std::vector<ScriptCase> ScriptCases() {
   for (int k = 0; k <= 8; ++k) wipe.frames.push_back(Tri({0, 0}, {0, 150 * k}, {200 * k, 0}));
   cases.push_back(wipe);
   // One wedge per frame, from the corner that starts the current quarter.
-  cases.push_back({"ClockQuarters",
-                   7,
-                   8,
-                   {Region(), Tri({0, 0}, C, {400, 0}), Tri({0, 0}, C, {800, 0}), Tri({800, 0}, C, {800, 300}),
-                    Tri({800, 0}, C, {800, 600}), Tri({800, 600}, C, {400, 600}), Tri({800, 600}, C, {0, 600}),
-                    Tri({0, 600}, C, {0, 300}), Tri({0, 600}, C, {0, 0})},
-                   9});
+  cases.push_back(
+      {"ClockQuarters",
+       7,
+       8,
+       {Region(), Tri({0, 0}, C, {400, 0}), Tri({0, 0}, C, {800, 0}), Tri({800, 0}, C, {800, 300}),
+        Tri({800, 0}, C, {800, 600}), Tri({800, 600}, C, {400, 600}), Tri({800, 600}, C, {0, 600}),
+        Tri({0, 600}, C, {0, 300}), Tri({0, 600}, C, {0, 0})},
+       9});
   // N = 10: quarter marks 2.5, 5, 7.5; frame 3 starts the right-edge wedge.
-  cases.push_back({"ClockQuartersNotDivisible",
-                   7,
-                   10,
-                   {Region(), Tri({0, 0}, C, {320, 0}), Tri({0, 0}, C, {640, 0}), Tri({800, 0}, C, {800, 120})},
-                   11});
-  cases.push_back({"CounterClockQuarters",
-                   8,
-                   8,
-                   {Region(), Tri({0, 0}, C, {0, 300}), Tri({0, 0}, C, {0, 600}), Tri({0, 600}, C, {400, 600}),
-                    Tri({0, 600}, C, {800, 600}), Tri({800, 600}, C, {800, 300}), Tri({800, 600}, C, {800, 0}),
-                    Tri({800, 0}, C, {400, 0}), Tri({800, 0}, C, {0, 0})},
-                   9});
+  cases.push_back(
+      {"ClockQuartersNotDivisible",
+       7,
+       10,
+       {Region(), Tri({0, 0}, C, {320, 0}), Tri({0, 0}, C, {640, 0}), Tri({800, 0}, C, {800, 120})},
+       11});
+  cases.push_back(
+      {"CounterClockQuarters",
+       8,
+       8,
+       {Region(), Tri({0, 0}, C, {0, 300}), Tri({0, 0}, C, {0, 600}), Tri({0, 600}, C, {400, 600}),
+        Tri({0, 600}, C, {800, 600}), Tri({800, 600}, C, {800, 300}), Tri({800, 600}, C, {800, 0}),
+        Tri({800, 0}, C, {400, 0}), Tri({800, 0}, C, {0, 0})},
+       9});
   ScriptCase sweep{"CornerSweepPhases", 12, 8, {}, 9};
   for (int p : {0, 175, 350, 525, 700}) sweep.frames.push_back(Tri({0, 0}, {0, 600}, {p, 0}));
   sweep.frames.push_back(Tri({0, 0}, {0, 600}, {800, 0}));  // P = 875 passes the corner

@@ -76,7 +76,8 @@ TEST(UnfoldSetups, LoadPassesTakeTheirLengthFromTheHeight) {
   for (const Case c : {Case{800, 600, 400, 100}, Case{800, 300, 400, 75}, Case{119, 95, 32, 8}}) {
     for (const int effect : {63, 64}) {
       const UnfoldEffectSetup s = UnfoldSetups(effect - 22, c.w, c.h, c.n);
-      for (int j = 0; j < 4; ++j) EXPECT_EQ(s.folds[static_cast<std::size_t>(j)].steps, (j + 1) * c.p) << effect;
+      for (int j = 0; j < 4; ++j)
+        EXPECT_EQ(s.folds[static_cast<std::size_t>(j)].steps, (j + 1) * c.p) << effect;
     }
   }
 }
@@ -85,8 +86,8 @@ TEST(UnfoldSetups, FoldCountsPerKind) {
   struct Range {
     int from, to, folds;
   };
-  const Range ranges[] = {{23, 26, 1},  {27, 32, 2},  {33, 34, 4},  {35, 38, 10}, {39, 40, 2}, {41, 42, 20},
-                          {43, 46, 2},  {47, 56, 32}, {57, 60, 4},  {61, 62, 10}, {63, 64, 4}};
+  const Range ranges[] = {{23, 26, 1}, {27, 32, 2},  {33, 34, 4}, {35, 38, 10}, {39, 40, 2}, {41, 42, 20},
+                          {43, 46, 2}, {47, 56, 32}, {57, 60, 4}, {61, 62, 10}, {63, 64, 4}};
   for (const Range& r : ranges) {
     for (int e = r.from; e <= r.to; ++e) {
       EXPECT_EQ(UnfoldFoldCount(e - 22), r.folds) << e;

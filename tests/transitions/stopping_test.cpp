@@ -67,7 +67,7 @@ struct AbortCase {
   int w, h;
   int steps;
   int abortAfter;
-  bool sleepsEachFrame;  // a sleep after every frame up to the stop
+  bool sleepsEachFrame;                                        // a sleep after every frame up to the stop
   void (*check)(const Scene&, const testing::RecordingHost&);  // what else the stop leaves; may be null
 };
 

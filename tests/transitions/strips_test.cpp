@@ -58,7 +58,8 @@ TEST_F(StripTest, SlideDrawsOnlyInsideItsStripInBothDirections) {
         const bool inStrip = x >= strip.left && x < strip.right && y >= strip.top && y < strip.bottom;
         // Strip pixel (x, y) shows the source at (x - offset), when that lies in the strip.
         const int sx = x - static_cast<int>(ox), sy = y - static_cast<int>(oy);
-        const bool covered = inStrip && sx >= strip.left && sx < strip.right && sy >= strip.top && sy < strip.bottom;
+        const bool covered =
+            inStrip && sx >= strip.left && sx < strip.right && sy >= strip.top && sy < strip.bottom;
         const gdi::Pixel want = covered ? Tagged(sx, sy, true) : Tagged(x, y, false);
         ASSERT_EQ(p, want) << c.x0 << " at " << x << "," << y;
       }
@@ -78,7 +79,8 @@ TEST_F(StripTest, FoldCopiesItsRoundedRectangleInPlaceThenMoves) {
   // Second step: 381.5 .. 388.5 rounds to 382 .. 388 (halves to even); a
   // fold moving further than its width leaves gaps.
   EXPECT_FALSE(f.Step());
-  for (int x = 0; x < 800; ++x) ASSERT_EQ(IsNew(wide.At(x, 3)), (x >= 382 && x < 388) || (x >= 394 && x < 401)) << x;
+  for (int x = 0; x < 800; ++x)
+    ASSERT_EQ(IsNew(wide.At(x, 3)), (x >= 382 && x < 388) || (x >= 394 && x < 401)) << x;
   EXPECT_EQ(NotNewInPlace(wide), CountWhere(wide, [](int, int, gdi::Pixel p) { return !IsNew(p); }));
 }
 
@@ -88,12 +90,12 @@ TEST_F(StripTest, FoldIsDrawnOnlyWhenAnEdgeLiesWithinTheImage) {
     int newPixels;
   };
   const Case cases[] = {
-      {-10, 0, kW + 20, kH, 0},           // spans the whole width, both edges outside
-      {0, -10, kW, kH + 20, 0},           // the same vertically
-      {-10, 0, 20, kH, 10 * kH},          // right edge inside
-      {kW, 0, 5, kH, 0},                  // left edge on the border: visible, nothing to copy
-      {kW + 1, 0, -5, kH, 4 * kH},        // right edge just outside, left edge inside
-      {kW + 1, 0, -1, kH, 0},             // both edges at W and W + 1: nothing on screen
+      {-10, 0, kW + 20, kH, 0},     // spans the whole width, both edges outside
+      {0, -10, kW, kH + 20, 0},     // the same vertically
+      {-10, 0, 20, kH, 10 * kH},    // right edge inside
+      {kW, 0, 5, kH, 0},            // left edge on the border: visible, nothing to copy
+      {kW + 1, 0, -5, kH, 4 * kH},  // right edge just outside, left edge inside
+      {kW + 1, 0, -1, kH, 0},       // both edges at W and W + 1: nothing on screen
   };
   for (const Case& c : cases) {
     image = TaggedPicture(kW, kH, false);
@@ -133,9 +135,11 @@ TEST_F(StripTest, StepStripsStepsEveryStripUpToTheFirstEmptySlotFoldsLast) {
 
 TEST_F(StripTest, StepFoldsLooksAtTheFirstFortySlotsOnly) {
   FoldList folds;
-  for (int i = 0; i < kFoldSlots; ++i) folds[static_cast<std::size_t>(i)].emplace().Init(0, 0, 1, 1, 3, 0, 0, target, source);
+  for (int i = 0; i < kFoldSlots; ++i)
+    folds[static_cast<std::size_t>(i)].emplace().Init(0, 0, 1, 1, 3, 0, 0, target, source);
   EXPECT_TRUE(StepFolds(folds));
-  for (int i = 0; i < kFoldSlots; ++i) EXPECT_EQ(folds[static_cast<std::size_t>(i)]->StepsLeft, i < 40 ? 2 : 3) << i;
+  for (int i = 0; i < kFoldSlots; ++i)
+    EXPECT_EQ(folds[static_cast<std::size_t>(i)]->StepsLeft, i < 40 ? 2 : 3) << i;
 }
 
 TEST(StripFrames, SlideFromTheLeftShowsTheRightPartFirst) {
@@ -163,7 +167,8 @@ TEST(StripFrames, AbortIsSeenRightAfterTheNextFrame) {
     EXPECT_EQ(run.messagePoints, c.abortAfter) << c.effect;
     EXPECT_EQ(run.sleeps.size(), static_cast<std::size_t>(c.abortAfter)) << c.effect;
     EXPECT_EQ(run.frames.size(), static_cast<std::size_t>(c.abortAfter + 1)) << c.effect;
-    EXPECT_NE(run.frames[run.frames.size() - 2], run.frames.back()) << c.effect << ": the last frame drew nothing";
+    EXPECT_NE(run.frames[run.frames.size() - 2], run.frames.back())
+        << c.effect << ": the last frame drew nothing";
   }
 }
 
@@ -180,9 +185,8 @@ TEST(StripFrames, OpeningDoorsStoppedAfterItsSecondFrame) {
   });
   EXPECT_EQ(wrong, 0);
   // The first frame shows the old halves in place and the folds' first bands.
-  const int wrong1 = CountWhere(run.frames[0], [](int x, int y, gdi::Pixel p) {
-    return p != Tagged(x, y, x >= 301 && x < 499);
-  });
+  const int wrong1 = CountWhere(
+      run.frames[0], [](int x, int y, gdi::Pixel p) { return p != Tagged(x, y, x >= 301 && x < 499); });
   EXPECT_EQ(wrong1, 0);
 }
 
@@ -190,7 +194,8 @@ TEST(StripFrames, OpeningDoorsLeavesTheLastColumnToTheFinalCopy) {
   const StripRun run = RunStripEffect(10, 800, 30, 4);
   ASSERT_EQ(run.frames.size(), 5u);
   const gdi::Bitmap& last = run.frames.back();
-  EXPECT_EQ(CountWhere(last, [](int x, int y, gdi::Pixel p) { return x < 799 && p != Tagged(x, y, true); }), 0);
+  EXPECT_EQ(CountWhere(last, [](int x, int y, gdi::Pixel p) { return x < 799 && p != Tagged(x, y, true); }),
+            0);
   EXPECT_EQ(CountWhere(last, [](int x, int, gdi::Pixel p) { return x == 799 && IsNew(p); }), 0);
   // The fifth frame only touches column 0.
   const gdi::Bitmap& fourth = run.frames[3];
@@ -219,8 +224,8 @@ TEST(SkipPainted, EveryUnfoldFrameIsTheSameAsWithFullCopies) {
       FoldList fFull, fSkip;
       for (int i = 0; i < setup.count; ++i) {
         const FoldSetup& f = setup.folds[static_cast<std::size_t>(i)];
-        fFull[static_cast<std::size_t>(i)].emplace().Init(f.x0, f.y0, f.sizeX, f.sizeY, f.steps, f.dx, f.dy, cFull,
-                                                          source);
+        fFull[static_cast<std::size_t>(i)].emplace().Init(f.x0, f.y0, f.sizeX, f.sizeY, f.steps, f.dx, f.dy,
+                                                          cFull, source);
         TFold& s = fSkip[static_cast<std::size_t>(i)].emplace();
         s.Init(f.x0, f.y0, f.sizeX, f.sizeY, f.steps, f.dx, f.dy, cSkip, source);
         s.SkipPainted = true;
@@ -228,7 +233,8 @@ TEST(SkipPainted, EveryUnfoldFrameIsTheSameAsWithFullCopies) {
       for (int frame = 1;; ++frame) {
         const bool moreFull = StepFolds(fFull), moreSkip = StepFolds(fSkip);
         ASSERT_EQ(moreFull, moreSkip);
-        ASSERT_EQ(full, skip) << "effect " << kind + 22 << " frame " << frame << " at " << sz.w << "x" << sz.h;
+        ASSERT_EQ(full, skip) << "effect " << kind + 22 << " frame " << frame << " at " << sz.w << "x"
+                              << sz.h;
         if (!moreFull) break;
       }
     }
@@ -245,7 +251,7 @@ TEST(CopyInPlaceExcept, CopiesExactlyTheRectangleMinusWhatWasPainted) {
   struct Case {
     gdi::Rect r, painted;
   } cases[] = {
-      {{2, 2, 10, 8}, {}},               // nothing painted yet
+      {{2, 2, 10, 8}, {}},                // nothing painted yet
       {{2, 2, 10, 8}, {20, 20, 30, 30}},  // disjoint
       {{2, 2, 10, 8}, {0, 0, 12, 12}},    // covered: nothing to copy
       {{2, 2, 10, 8}, {4, 3, 7, 6}},      // a box grown around the last one
@@ -262,7 +268,9 @@ TEST(CopyInPlaceExcept, CopiesExactlyTheRectangleMinusWhatWasPainted) {
     CopyInPlaceExcept(canvas, source, c.r, c.painted);
     for (int y = 0; y < 12; ++y) {
       for (int x = 0; x < 16; ++x) {
-        auto in = [&](const gdi::Rect& q) { return x >= q.left && x < q.right && y >= q.top && y < q.bottom; };
+        auto in = [&](const gdi::Rect& q) {
+          return x >= q.left && x < q.right && y >= q.top && y < q.bottom;
+        };
         const bool copied = in(c.r) && !in(c.painted);
         ASSERT_EQ(image.At(x, y), copied ? Tagged(x, y, true) : kMark) << x << "," << y;
       }

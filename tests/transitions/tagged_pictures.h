@@ -13,7 +13,8 @@ constexpr gdi::Pixel kNewTag = 0x800000u;
 
 // x and y below 2048.
 inline gdi::Pixel Tagged(int x, int y, bool isNew) {
-  return 0xff000000u | (isNew ? kNewTag : 0u) | (static_cast<gdi::Pixel>(y) << 11) | static_cast<gdi::Pixel>(x);
+  return 0xff000000u | (isNew ? kNewTag : 0u) | (static_cast<gdi::Pixel>(y) << 11) |
+         static_cast<gdi::Pixel>(x);
 }
 inline bool IsNew(gdi::Pixel p) { return (p & kNewTag) != 0; }
 inline int TagX(gdi::Pixel p) { return static_cast<int>(p & 0x7ffu); }

@@ -185,7 +185,9 @@ class NullApplication final : public Application {
   void GrabDesktop(gdi::Canvas& canvas) override;
   void Post(std::function<void()> fn) override { posted.push_back(std::move(fn)); }
   gdi::Rect NativeWindowRect(std::uint64_t window) const override {
-    return window == kRootWindow ? gdi::Rect{0, 0, 1024, 768} : window == foreignWindow ? foreignRect : gdi::Rect{};
+    return window == kRootWindow     ? gdi::Rect{0, 0, 1024, 768}
+           : window == foreignWindow ? foreignRect
+                                     : gdi::Rect{};
   }
   std::uint64_t RootWindow() const override { return kRootWindow; }
 

@@ -250,7 +250,8 @@ void QtApplication::Terminate() {
   terminated_ = true;
   // Queued, so that the loop ends once control returns to it and not in
   // the middle of whatever asked for the end.
-  QMetaObject::invokeMethod(hub_.get(), [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      hub_.get(), [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
 }
 
 void QtApplication::SetMessageFilter(MessageFilter filter) {
@@ -312,8 +313,7 @@ void QtApplication::OnEvent(QObject* watched, QEvent* event) {
       message.lParam = MakeLParam(at.x(), at.y());
       break;
     }
-    default:
-      return;
+    default: return;
   }
   Dispatch(message);
 }
@@ -387,7 +387,8 @@ gdi::Rect QtApplication::NativeWindowRect(std::uint64_t window) const {
 }
 
 void QtApplication::Post(std::function<void()> fn) {
-  QMetaObject::invokeMethod(hub_.get(), [fn = std::move(fn)] { fn(); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      hub_.get(), [fn = std::move(fn)] { fn(); }, Qt::QueuedConnection);
 }
 
 }  // namespace

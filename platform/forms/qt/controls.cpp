@@ -405,7 +405,9 @@ QFont DialogFont(const std::string& family, int pixelHeight) {
   font.setPixelSize(std::max(1, pixelHeight));
   // A font may be listed under its English name only.
   QStringList wanted{Text(family)};
-  if (family == "宋体") wanted << "SimSun" << "NSimSun";
+  if (family == "宋体")
+    wanted << "SimSun"
+           << "NSimSun";
   for (const QString& name : wanted) {
     if (installed.contains(name)) {
       font.setFamily(name);

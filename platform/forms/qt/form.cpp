@@ -364,7 +364,8 @@ void QtForm::Close() {
 }
 
 void QtForm::CloseLater() {
-  QMetaObject::invokeMethod(widget_.get(), [this] { Close(); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      widget_.get(), [this] { Close(); }, Qt::QueuedConnection);
 }
 
 void QtForm::NativeWindowDestroyed(std::uint32_t window) {

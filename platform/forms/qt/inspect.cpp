@@ -28,8 +28,11 @@ QMessageBox* ShownMessageBox() {
 WindowView ViewOf(forms::Form& form) {
   QWidget* widget = FormWidget(form);
   if (!widget) return {};
-  return {widget->isVisible(), widget->isEnabled(), widget->windowHandle() && widget->windowHandle()->isExposed(),
-          RectFrom(widget->geometry()), static_cast<std::uint64_t>(widget->winId()),
+  return {widget->isVisible(),
+          widget->isEnabled(),
+          widget->windowHandle() && widget->windowHandle()->isExposed(),
+          RectFrom(widget->geometry()),
+          static_cast<std::uint64_t>(widget->winId()),
           widget->cursor().shape() == Qt::BlankCursor};
 }
 
@@ -47,8 +50,8 @@ void SyncWithServer() {
 std::optional<MessageBoxView> VisibleMessageBox() {
   QMessageBox* box = ShownMessageBox();
   if (!box) return std::nullopt;
-  return MessageBoxView{box->windowHandle() && box->windowHandle()->isExposed(), RectFrom(box->frameGeometry()),
-                        box->text().toStdString()};
+  return MessageBoxView{box->windowHandle() && box->windowHandle()->isExposed(),
+                        RectFrom(box->frameGeometry()), box->text().toStdString()};
 }
 
 void DismissMessageBox() {

@@ -47,7 +47,7 @@ void SyncWithServer();
 
 struct MessageBoxView {
   bool exposed = false;
-  gdi::Rect frame;  // window frame included
+  gdi::Rect frame;   // window frame included
   std::string text;  // UTF-8
 };
 // The message box on screen, if one is.

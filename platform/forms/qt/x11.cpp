@@ -58,8 +58,7 @@ gdi::Rect WindowGeometry(std::uint64_t window) {
   // parent to live in; only windows count.
   if (!reply) return {};
   const auto attributes = xcb_get_window_attributes(c, static_cast<xcb_window_t>(window));
-  Reply<xcb_get_window_attributes_reply_t> isWindow(
-      xcb_get_window_attributes_reply(c, attributes, &error));
+  Reply<xcb_get_window_attributes_reply_t> isWindow(xcb_get_window_attributes_reply(c, attributes, &error));
   std::free(error);
   if (!isWindow) return {};
   return {reply->x, reply->y, reply->x + reply->width, reply->y + reply->height};

@@ -31,9 +31,9 @@ class NullPlayer final : public MediaPlayer {
   bool Playing() const { return playing_; }
   const std::string& FileName() const { return fileName_; }
 
-  std::vector<std::string> log;  // "open <path>", "play", "close"
+  std::vector<std::string> log;     // "open <path>", "play", "close"
   std::vector<std::string> played;  // the file of every Play
-  std::set<std::string> refused;  // extensions such as ".xyz"
+  std::set<std::string> refused;    // extensions such as ".xyz"
 
  private:
   std::string fileName_;

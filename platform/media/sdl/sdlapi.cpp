@@ -34,17 +34,18 @@ void Load() {
     return;
   }
   const bool complete =
-      Resolve(sdl, "SDL_InitSubSystem", api.InitSubSystem) && Resolve(sdl, "SDL_QuitSubSystem", api.QuitSubSystem) &&
-      Resolve(sdl, "SDL_GetError", api.GetError) && Resolve(sdl, "SDL_RWFromFile", api.RWFromFile) &&
-      Resolve(sdl, "SDL_RWread", api.RWread) && Resolve(sdl, "SDL_RWseek", api.RWseek) &&
-      Resolve(sdl, "SDL_RWsize", api.RWsize) && Resolve(sdl, "SDL_RWclose", api.RWclose) &&
-      Resolve(mixer, "Mix_OpenAudio", api.OpenAudio) && Resolve(mixer, "Mix_CloseAudio", api.CloseAudio) &&
-      Resolve(mixer, "Mix_Quit", api.Quit) && Resolve(mixer, "Mix_QuerySpec", api.QuerySpec) &&
+      Resolve(sdl, "SDL_InitSubSystem", api.InitSubSystem) &&
+      Resolve(sdl, "SDL_QuitSubSystem", api.QuitSubSystem) && Resolve(sdl, "SDL_GetError", api.GetError) &&
+      Resolve(sdl, "SDL_RWFromFile", api.RWFromFile) && Resolve(sdl, "SDL_RWread", api.RWread) &&
+      Resolve(sdl, "SDL_RWseek", api.RWseek) && Resolve(sdl, "SDL_RWsize", api.RWsize) &&
+      Resolve(sdl, "SDL_RWclose", api.RWclose) && Resolve(mixer, "Mix_OpenAudio", api.OpenAudio) &&
+      Resolve(mixer, "Mix_CloseAudio", api.CloseAudio) && Resolve(mixer, "Mix_Quit", api.Quit) &&
+      Resolve(mixer, "Mix_QuerySpec", api.QuerySpec) &&
       Resolve(mixer, "Mix_HookMusicFinished", api.HookMusicFinished) &&
       Resolve(mixer, "Mix_SetSoundFonts", api.SetSoundFonts) &&
-      Resolve(mixer, "Mix_LoadMUSType_RW", api.LoadMUSType_RW) && Resolve(mixer, "Mix_FreeMusic", api.FreeMusic) &&
-      Resolve(mixer, "Mix_PlayMusic", api.PlayMusic) && Resolve(mixer, "Mix_HaltMusic", api.HaltMusic) &&
-      Resolve(mixer, "Mix_PlayingMusic", api.PlayingMusic);
+      Resolve(mixer, "Mix_LoadMUSType_RW", api.LoadMUSType_RW) &&
+      Resolve(mixer, "Mix_FreeMusic", api.FreeMusic) && Resolve(mixer, "Mix_PlayMusic", api.PlayMusic) &&
+      Resolve(mixer, "Mix_HaltMusic", api.HaltMusic) && Resolve(mixer, "Mix_PlayingMusic", api.PlayingMusic);
   if (complete) loaded.store(&api, std::memory_order_release);
 }
 

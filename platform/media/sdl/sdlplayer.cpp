@@ -41,8 +41,8 @@ class SdlPlayer;
 // What MusicFinished may see. Its function has no context argument, and the
 // music stream is process-wide anyway, so this is process-wide too.
 std::mutex hookMutex;
-SdlPlayer* hookOwner = nullptr;      // the player holding the audio device
-std::uint64_t hookGeneration = 0;    // the playing melody whose end is wanted; 0 none
+SdlPlayer* hookOwner = nullptr;    // the player holding the audio device
+std::uint64_t hookGeneration = 0;  // the playing melody whose end is wanted; 0 none
 
 void SDLCALL MusicFinished();
 
@@ -86,9 +86,9 @@ bool LooksLikeWave(const unsigned char* h, std::size_t got, Sint64) {
 // cannot parse just ends at once; so the header chunk must be complete and
 // sensible and the first track must fit in the file.
 bool LooksLikeMidi(const unsigned char* h, std::size_t got, Sint64 fileSize) {
-  return StartsWith(h, got, 0, "MThd") && got >= 22 && BigEndian(h + 4, 4) == 6 &&
-         BigEndian(h + 8, 2) <= 2 && BigEndian(h + 10, 2) >= 1 && BigEndian(h + 12, 2) != 0 &&
-         StartsWith(h, got, 14, "MTrk") && 22 + Sint64{BigEndian(h + 18, 4)} <= fileSize;
+  return StartsWith(h, got, 0, "MThd") && got >= 22 && BigEndian(h + 4, 4) == 6 && BigEndian(h + 8, 2) <= 2 &&
+         BigEndian(h + 10, 2) >= 1 && BigEndian(h + 12, 2) != 0 && StartsWith(h, got, 14, "MTrk") &&
+         22 + Sint64{BigEndian(h + 18, 4)} <= fileSize;
 }
 bool LooksLikeOgg(const unsigned char* h, std::size_t got, Sint64) { return StartsWith(h, got, 0, "OggS"); }
 bool LooksLikeMp3(const unsigned char* h, std::size_t got, Sint64) {
@@ -97,7 +97,7 @@ bool LooksLikeMp3(const unsigned char* h, std::size_t got, Sint64) {
 }
 
 constexpr std::array formats{
-    Format{"wav", MUS_WAV, LooksLikeWave}, Format{"mid", MUS_MID, LooksLikeMidi},
+    Format{"wav", MUS_WAV, LooksLikeWave},  Format{"mid", MUS_MID, LooksLikeMidi},
     Format{"midi", MUS_MID, LooksLikeMidi}, Format{"mp3", MUS_MP3, LooksLikeMp3},
     Format{"ogg", MUS_OGG, LooksLikeOgg},
 };
@@ -251,7 +251,7 @@ class SdlPlayer final : public MediaPlayer {
   bool audioOpen_ = false;
   bool audioFailed_ = false;  // remembered: probing a missing device can be slow
   bool notify_ = false;
-  bool reportPending_ = false;  // the last Play asked for a report not yet given
+  bool reportPending_ = false;    // the last Play asked for a report not yet given
   std::uint64_t generation_ = 0;  // bumped by every Play and Close
   NotifyValue notifyValue_ = NotifyValue::Successful;
 };

@@ -73,9 +73,8 @@ int RunSettings(HWND frame, const PROCESS_INFORMATION& process, DWORD until) {
   fflush(stdout);
   // The dialog's close button; closing saves and ends the player.
   PostMessageW(dialog, WM_SYSCOMMAND, SC_CLOSE, 0);
-  const bool ended = PumpUntil(GetTickCount() + 10000, [&] {
-    return WaitForSingleObject(process.hProcess, 0) == WAIT_OBJECT_0;
-  });
+  const bool ended = PumpUntil(GetTickCount() + 10000,
+                               [&] { return WaitForSingleObject(process.hProcess, 0) == WAIT_OBJECT_0; });
   wprintf(L"after the dialog: player %ls, window %ls\n", ended ? L"ended" : L"running",
           IsWindowEnabled(frame) ? L"enabled" : L"disabled");
   fflush(stdout);
@@ -104,9 +103,9 @@ int wmain(int argc, wchar_t** argv) {
   const HWND pane = CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE | SS_BLACKRECT, 100, 80, 152,
                                     112, frame, nullptr, instance, nullptr);
   const std::wstring player = L"\"" + std::wstring(argv[1]) + L"\"";
-  std::wstring command =
-      settings ? player + L" /c:" + std::to_wstring(reinterpret_cast<std::uintptr_t>(frame))
-               : player + L" /p " + std::to_wstring(reinterpret_cast<std::uintptr_t>(pane));
+  std::wstring command = settings
+                             ? player + L" /c:" + std::to_wstring(reinterpret_cast<std::uintptr_t>(frame))
+                             : player + L" /p " + std::to_wstring(reinterpret_cast<std::uintptr_t>(pane));
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION process{};

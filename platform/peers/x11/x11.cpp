@@ -48,8 +48,9 @@ gdi::Bitmap GrabWindow(std::uint64_t window) {
       for (int y = 0; y < attributes.height; ++y) {
         for (int x = 0; x < attributes.width; ++x) {
           const unsigned long p = XGetPixel(image, x, y);
-          bitmap.Set(x, y, 0xff000000u | (Channel(p, image->red_mask) << 16) |
-                               (Channel(p, image->green_mask) << 8) | Channel(p, image->blue_mask));
+          bitmap.Set(x, y,
+                     0xff000000u | (Channel(p, image->red_mask) << 16) |
+                         (Channel(p, image->green_mask) << 8) | Channel(p, image->blue_mask));
         }
       }
       XDestroyImage(image);

@@ -65,8 +65,8 @@ Pen PenOf(std::uint32_t style, double width, QColor colour, bool cosmetic) {
 }
 
 // A DIB given by offsets and sizes inside the record.
-std::optional<QImage> RecordDib(Player& player, const Fields& r, std::size_t infoAt, std::size_t bitsAt, bool alpha,
-                                std::uint32_t rows = 0) {
+std::optional<QImage> RecordDib(Player& player, const Fields& r, std::size_t infoAt, std::size_t bitsAt,
+                                bool alpha, std::uint32_t rows = 0) {
   const Fields info = r.Sub(r.U32(infoAt), r.U32(infoAt + 4));
   const Fields bits = r.Sub(r.U32(bitsAt), r.U32(bitsAt + 4));
   return player.Dib(info, bits, alpha, rows);
@@ -124,60 +124,24 @@ void Text(Player& player, const Fields& r, bool wide) {
 
 void PlayRecord(Player& player, std::uint32_t type, const Fields& r) {
   switch (type) {
-    case EMR_POLYBEZIER:
-      player.PolyBezier(PolyPoints(r, false));
-      break;
-    case EMR_POLYBEZIER16:
-      player.PolyBezier(PolyPoints(r, true));
-      break;
-    case EMR_POLYGON:
-      player.Polygon(PolyPoints(r, false));
-      break;
-    case EMR_POLYGON16:
-      player.Polygon(PolyPoints(r, true));
-      break;
-    case EMR_POLYLINE:
-      player.Polyline(PolyPoints(r, false));
-      break;
-    case EMR_POLYLINE16:
-      player.Polyline(PolyPoints(r, true));
-      break;
-    case EMR_POLYBEZIERTO:
-      player.PolyBezierTo(PolyPoints(r, false));
-      break;
-    case EMR_POLYBEZIERTO16:
-      player.PolyBezierTo(PolyPoints(r, true));
-      break;
-    case EMR_POLYLINETO:
-      player.PolylineTo(PolyPoints(r, false));
-      break;
-    case EMR_POLYLINETO16:
-      player.PolylineTo(PolyPoints(r, true));
-      break;
-    case EMR_POLYPOLYLINE:
-      player.PolyPolyline(PolyPolyPoints(r, false));
-      break;
-    case EMR_POLYPOLYLINE16:
-      player.PolyPolyline(PolyPolyPoints(r, true));
-      break;
-    case EMR_POLYPOLYGON:
-      player.PolyPolygon(PolyPolyPoints(r, false));
-      break;
-    case EMR_POLYPOLYGON16:
-      player.PolyPolygon(PolyPolyPoints(r, true));
-      break;
-    case EMR_SETWINDOWEXTEX:
-      player.SetWindowExt(PointAt(r, 8));
-      break;
-    case EMR_SETWINDOWORGEX:
-      player.SetWindowOrg(PointAt(r, 8));
-      break;
-    case EMR_SETVIEWPORTEXTEX:
-      player.SetViewportExt(PointAt(r, 8));
-      break;
-    case EMR_SETVIEWPORTORGEX:
-      player.SetViewportOrg(PointAt(r, 8));
-      break;
+    case EMR_POLYBEZIER: player.PolyBezier(PolyPoints(r, false)); break;
+    case EMR_POLYBEZIER16: player.PolyBezier(PolyPoints(r, true)); break;
+    case EMR_POLYGON: player.Polygon(PolyPoints(r, false)); break;
+    case EMR_POLYGON16: player.Polygon(PolyPoints(r, true)); break;
+    case EMR_POLYLINE: player.Polyline(PolyPoints(r, false)); break;
+    case EMR_POLYLINE16: player.Polyline(PolyPoints(r, true)); break;
+    case EMR_POLYBEZIERTO: player.PolyBezierTo(PolyPoints(r, false)); break;
+    case EMR_POLYBEZIERTO16: player.PolyBezierTo(PolyPoints(r, true)); break;
+    case EMR_POLYLINETO: player.PolylineTo(PolyPoints(r, false)); break;
+    case EMR_POLYLINETO16: player.PolylineTo(PolyPoints(r, true)); break;
+    case EMR_POLYPOLYLINE: player.PolyPolyline(PolyPolyPoints(r, false)); break;
+    case EMR_POLYPOLYLINE16: player.PolyPolyline(PolyPolyPoints(r, true)); break;
+    case EMR_POLYPOLYGON: player.PolyPolygon(PolyPolyPoints(r, false)); break;
+    case EMR_POLYPOLYGON16: player.PolyPolygon(PolyPolyPoints(r, true)); break;
+    case EMR_SETWINDOWEXTEX: player.SetWindowExt(PointAt(r, 8)); break;
+    case EMR_SETWINDOWORGEX: player.SetWindowOrg(PointAt(r, 8)); break;
+    case EMR_SETVIEWPORTEXTEX: player.SetViewportExt(PointAt(r, 8)); break;
+    case EMR_SETVIEWPORTORGEX: player.SetViewportOrg(PointAt(r, 8)); break;
     case EMR_SCALEVIEWPORTEXTEX:
     case EMR_SCALEWINDOWEXTEX: {
       const double xNum = r.I32(8), xDenom = r.I32(12), yNum = r.I32(16), yDenom = r.I32(20);
@@ -188,57 +152,25 @@ void PlayRecord(Player& player, std::uint32_t type, const Fields& r) {
       window ? player.SetWindowExt(scaled) : player.SetViewportExt(scaled);
       break;
     }
-    case EMR_SETPIXELV:
-      player.SetPixel(PointAt(r, 8), r.Colour(16));
-      break;
-    case EMR_SETMAPMODE:
-      player.SetMapMode(static_cast<int>(r.U32(8)));
-      break;
-    case EMR_SETBKMODE:
-      player.SetBkMode(static_cast<int>(r.U32(8)));
-      break;
-    case EMR_SETPOLYFILLMODE:
-      player.SetPolyFillMode(static_cast<int>(r.U32(8)));
-      break;
-    case EMR_SETTEXTALIGN:
-      player.SetTextAlign(static_cast<int>(r.U32(8)));
-      break;
-    case EMR_SETTEXTCOLOR:
-      player.SetTextColour(r.Colour(8));
-      break;
-    case EMR_SETBKCOLOR:
-      player.SetBkColour(r.Colour(8));
-      break;
-    case EMR_MOVETOEX:
-      player.MoveTo(PointAt(r, 8));
-      break;
-    case EMR_LINETO:
-      player.LineTo(PointAt(r, 8));
-      break;
-    case EMR_EXCLUDECLIPRECT:
-      player.ExcludeClipRect(RectAt(r, 8));
-      break;
-    case EMR_INTERSECTCLIPRECT:
-      player.IntersectClipRect(RectAt(r, 8));
-      break;
-    case EMR_SAVEDC:
-      player.SaveDC();
-      break;
-    case EMR_RESTOREDC:
-      player.RestoreDC(r.I32(8));
-      break;
-    case EMR_SETWORLDTRANSFORM:
-      player.SetWorldTransform(XformAt(r, 8));
-      break;
+    case EMR_SETPIXELV: player.SetPixel(PointAt(r, 8), r.Colour(16)); break;
+    case EMR_SETMAPMODE: player.SetMapMode(static_cast<int>(r.U32(8))); break;
+    case EMR_SETBKMODE: player.SetBkMode(static_cast<int>(r.U32(8))); break;
+    case EMR_SETPOLYFILLMODE: player.SetPolyFillMode(static_cast<int>(r.U32(8))); break;
+    case EMR_SETTEXTALIGN: player.SetTextAlign(static_cast<int>(r.U32(8))); break;
+    case EMR_SETTEXTCOLOR: player.SetTextColour(r.Colour(8)); break;
+    case EMR_SETBKCOLOR: player.SetBkColour(r.Colour(8)); break;
+    case EMR_MOVETOEX: player.MoveTo(PointAt(r, 8)); break;
+    case EMR_LINETO: player.LineTo(PointAt(r, 8)); break;
+    case EMR_EXCLUDECLIPRECT: player.ExcludeClipRect(RectAt(r, 8)); break;
+    case EMR_INTERSECTCLIPRECT: player.IntersectClipRect(RectAt(r, 8)); break;
+    case EMR_SAVEDC: player.SaveDC(); break;
+    case EMR_RESTOREDC: player.RestoreDC(r.I32(8)); break;
+    case EMR_SETWORLDTRANSFORM: player.SetWorldTransform(XformAt(r, 8)); break;
     case EMR_MODIFYWORLDTRANSFORM:
       player.ModifyWorldTransform(XformAt(r, 8), static_cast<int>(r.U32(32)));
       break;
-    case EMR_SELECTOBJECT:
-      player.SelectObject(r.U32(8));
-      break;
-    case EMR_DELETEOBJECT:
-      player.DeleteObject(r.U32(8));
-      break;
+    case EMR_SELECTOBJECT: player.SelectObject(r.U32(8)); break;
+    case EMR_DELETEOBJECT: player.DeleteObject(r.U32(8)); break;
     case EMR_CREATEPEN: {
       const std::int32_t width = r.I32(16);
       player.CreateObject(r.U32(8), PenOf(r.U32(12), std::abs(width), r.Colour(24), width == 0));
@@ -278,51 +210,21 @@ void PlayRecord(Player& player, std::uint32_t type, const Fields& r) {
       player.CreateObject(r.U32(8), font);
       break;
     }
-    case EMR_CREATEPALETTE:
-      player.CreateObject(r.U32(8), OtherObject());
-      break;
-    case EMR_ELLIPSE:
-      player.Ellipse(RectAt(r, 8));
-      break;
-    case EMR_RECTANGLE:
-      player.Rectangle(RectAt(r, 8));
-      break;
-    case EMR_ROUNDRECT:
-      player.RoundRect(RectAt(r, 8), QSizeF(r.I32(24), r.I32(28)));
-      break;
-    case EMR_ARC:
-      player.Arc(Player::ArcKind::Arc, RectAt(r, 8), PointAt(r, 24), PointAt(r, 32));
-      break;
-    case EMR_CHORD:
-      player.Arc(Player::ArcKind::Chord, RectAt(r, 8), PointAt(r, 24), PointAt(r, 32));
-      break;
-    case EMR_PIE:
-      player.Arc(Player::ArcKind::Pie, RectAt(r, 8), PointAt(r, 24), PointAt(r, 32));
-      break;
-    case EMR_BEGINPATH:
-      player.BeginPath();
-      break;
-    case EMR_ENDPATH:
-      player.EndPath();
-      break;
-    case EMR_ABORTPATH:
-      player.AbortPath();
-      break;
-    case EMR_CLOSEFIGURE:
-      player.CloseFigure();
-      break;
-    case EMR_FILLPATH:
-      player.FillPath();
-      break;
-    case EMR_STROKEPATH:
-      player.StrokePath();
-      break;
-    case EMR_STROKEANDFILLPATH:
-      player.StrokeAndFillPath();
-      break;
-    case EMR_SELECTCLIPPATH:
-      player.SelectClipPath(static_cast<int>(r.U32(8)));
-      break;
+    case EMR_CREATEPALETTE: player.CreateObject(r.U32(8), OtherObject()); break;
+    case EMR_ELLIPSE: player.Ellipse(RectAt(r, 8)); break;
+    case EMR_RECTANGLE: player.Rectangle(RectAt(r, 8)); break;
+    case EMR_ROUNDRECT: player.RoundRect(RectAt(r, 8), QSizeF(r.I32(24), r.I32(28))); break;
+    case EMR_ARC: player.Arc(Player::ArcKind::Arc, RectAt(r, 8), PointAt(r, 24), PointAt(r, 32)); break;
+    case EMR_CHORD: player.Arc(Player::ArcKind::Chord, RectAt(r, 8), PointAt(r, 24), PointAt(r, 32)); break;
+    case EMR_PIE: player.Arc(Player::ArcKind::Pie, RectAt(r, 8), PointAt(r, 24), PointAt(r, 32)); break;
+    case EMR_BEGINPATH: player.BeginPath(); break;
+    case EMR_ENDPATH: player.EndPath(); break;
+    case EMR_ABORTPATH: player.AbortPath(); break;
+    case EMR_CLOSEFIGURE: player.CloseFigure(); break;
+    case EMR_FILLPATH: player.FillPath(); break;
+    case EMR_STROKEPATH: player.StrokePath(); break;
+    case EMR_STROKEANDFILLPATH: player.StrokeAndFillPath(); break;
+    case EMR_SELECTCLIPPATH: player.SelectClipPath(static_cast<int>(r.U32(8))); break;
     case EMR_EXTSELECTCLIPRGN: {
       const std::uint32_t bytes = r.U32(8);
       const int mode = static_cast<int>(r.U32(12));
@@ -337,9 +239,7 @@ void PlayRecord(Player& player, std::uint32_t type, const Fields& r) {
     }
     case EMR_BITBLT:
     case EMR_STRETCHBLT:
-    case EMR_ALPHABLEND:
-      Blt(player, r, type);
-      break;
+    case EMR_ALPHABLEND: Blt(player, r, type); break;
     case EMR_STRETCHDIBITS: {
       if (r.U32(64) != 0) break;  // palette indices
       const auto image = RecordDib(player, r, 48, 56, false);
@@ -360,18 +260,12 @@ void PlayRecord(Player& player, std::uint32_t type, const Fields& r) {
       // The bits hold the scans from firstScan up; the rest of the image is
       // not in the record and stays undrawn.
       (void)firstScan;
-      player.DrawImage(*image, dest, SourceRect(r, 48, *image, r.I32(32), r.I32(36), w, h),
-                       BlitOp::Copy);
+      player.DrawImage(*image, dest, SourceRect(r, 48, *image, r.I32(32), r.I32(36), w, h), BlitOp::Copy);
       break;
     }
-    case EMR_EXTTEXTOUTA:
-      Text(player, r, false);
-      break;
-    case EMR_EXTTEXTOUTW:
-      Text(player, r, true);
-      break;
-    default:
-      break;  // comments, palettes, colour management: nothing to draw
+    case EMR_EXTTEXTOUTA: Text(player, r, false); break;
+    case EMR_EXTTEXTOUTW: Text(player, r, true); break;
+    default: break;  // comments, palettes, colour management: nothing to draw
   }
 }
 

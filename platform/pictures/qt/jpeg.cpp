@@ -70,8 +70,7 @@ void OnMessage(j_common_ptr cinfo, int level) {
 }
 
 void OnProgress(j_common_ptr cinfo) {
-  if (cinfo->is_decompressor &&
-      reinterpret_cast<j_decompress_ptr>(cinfo)->input_scan_number > kMaxScans) {
+  if (cinfo->is_decompressor && reinterpret_cast<j_decompress_ptr>(cinfo)->input_scan_number > kMaxScans) {
     auto* trap = reinterpret_cast<ErrorTrap*>(cinfo->err);
     std::snprintf(trap->message, sizeof trap->message, "more than %d scans", kMaxScans);
     std::longjmp(trap->jump, 1);
@@ -180,7 +179,7 @@ bool DecodeStage(Decoder* d, gdi::Bitmap* bmp) {
   JSAMPARRAY scratch = nullptr;
   if (!direct) {
     scratch = (*d->cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&d->cinfo), JPOOL_IMAGE,
-                                           d->cinfo.output_width * 4, 1);
+                                            d->cinfo.output_width * 4, 1);
   }
   // Adobe writes CMYK inverted; everyone else does not.
   const bool inverted = d->cinfo.saw_Adobe_marker;
@@ -265,7 +264,8 @@ gdi::Bitmap DecodeJpegFile(const std::string& path, SizeHint hint, PictureSize* 
     }
   } cleanup{d.get()};
 
-  if (!ReadHeaderStage(d.get(), hint)) throw PictureError(std::string("not a readable JPEG picture (") + d->trap.message + ")");
+  if (!ReadHeaderStage(d.get(), hint))
+    throw PictureError(std::string("not a readable JPEG picture (") + d->trap.message + ")");
   if (natural) {
     *natural = {static_cast<int>(d->cinfo.image_width), static_cast<int>(d->cinfo.image_height)};
     if (SwapsSides(d->orientation)) std::swap(natural->width, natural->height);
@@ -291,7 +291,8 @@ std::vector<unsigned char> EncodeJpeg(const gdi::Bitmap& bmp, int quality) {
       std::free(e->out);
     }
   } cleanup{e.get()};
-  if (!EncodeStage(e.get(), &bmp, quality)) throw PictureError(std::string("JPEG encoding failed: ") + e->trap.message);
+  if (!EncodeStage(e.get(), &bmp, quality))
+    throw PictureError(std::string("JPEG encoding failed: ") + e->trap.message);
   return std::vector<unsigned char>(e->out, e->out + e->outSize);
 }
 

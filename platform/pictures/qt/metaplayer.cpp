@@ -56,26 +56,16 @@ void CheckNaturalSize(double width, double height) {
 
 BlitOp BlitOpOf(std::uint32_t rop) {
   switch (rop) {
-    case 0x00CC0020:
-      return BlitOp::Copy;
-    case 0x008800C6:
-      return BlitOp::And;
-    case 0x00EE0086:
-      return BlitOp::Or;
-    case 0x00660046:
-      return BlitOp::Xor;
-    case 0x00330008:
-      return BlitOp::NotCopy;
-    case 0x00F00021:
-      return BlitOp::PatternFill;
-    case 0x00000042:
-      return BlitOp::Black;
-    case 0x00FF0062:
-      return BlitOp::White;
-    case 0x00AA0029:
-      return BlitOp::None;  // the destination as it is
-    default:
-      return BlitOp::Copy;
+    case 0x00CC0020: return BlitOp::Copy;
+    case 0x008800C6: return BlitOp::And;
+    case 0x00EE0086: return BlitOp::Or;
+    case 0x00660046: return BlitOp::Xor;
+    case 0x00330008: return BlitOp::NotCopy;
+    case 0x00F00021: return BlitOp::PatternFill;
+    case 0x00000042: return BlitOp::Black;
+    case 0x00FF0062: return BlitOp::White;
+    case 0x00AA0029: return BlitOp::None;  // the destination as it is
+    default: return BlitOp::Copy;
   }
 }
 
@@ -207,18 +197,10 @@ std::optional<QImage> DibImage(Fields info, Fields bits, bool alpha, std::uint32
     for (std::int64_t x = 0; x < width; ++x) {
       const auto i = static_cast<std::size_t>(x);
       switch (h.bpp) {
-        case 1:
-          out[x] = table[(row[i / 8] >> (7 - i % 8)) & 1];
-          break;
-        case 4:
-          out[x] = table[(row[i / 2] >> (i % 2 ? 0 : 4)) & 15];
-          break;
-        case 8:
-          out[x] = table[row[i]];
-          break;
-        case 24:
-          out[x] = qRgb(row[3 * i + 2], row[3 * i + 1], row[3 * i]);
-          break;
+        case 1: out[x] = table[(row[i / 8] >> (7 - i % 8)) & 1]; break;
+        case 4: out[x] = table[(row[i / 2] >> (i % 2 ? 0 : 4)) & 15]; break;
+        case 8: out[x] = table[row[i]]; break;
+        case 24: out[x] = qRgb(row[3 * i + 2], row[3 * i + 1], row[3 * i]); break;
         case 16:
         case 32: {
           std::uint32_t v = 0;
@@ -306,20 +288,11 @@ void Player::SetViewportExt(QPointF e) {
 
 void Player::ModifyWorldTransform(const QTransform& t, int mode) {
   switch (mode) {
-    case 1:
-      dc_.world = QTransform();
-      break;
-    case 2:
-      dc_.world = t * dc_.world;
-      break;
-    case 3:
-      dc_.world = dc_.world * t;
-      break;
-    case 4:
-      dc_.world = t;
-      break;
-    default:
-      break;
+    case 1: dc_.world = QTransform(); break;
+    case 2: dc_.world = t * dc_.world; break;
+    case 3: dc_.world = dc_.world * t; break;
+    case 4: dc_.world = t; break;
+    default: break;
   }
 }
 
@@ -328,21 +301,11 @@ QTransform Player::PageTransform() const {
   const QTransform toViewport = QTransform::fromTranslate(dc_.viewportOrg.x(), dc_.viewportOrg.y());
   double sx = 1, sy = 1;
   switch (dc_.mapMode) {
-    case MM_LOMETRIC:
-      sx = pxPerMmX_ / 10, sy = -pxPerMmY_ / 10;
-      break;
-    case MM_HIMETRIC:
-      sx = pxPerMmX_ / 100, sy = -pxPerMmY_ / 100;
-      break;
-    case MM_LOENGLISH:
-      sx = pxPerMmX_ * 0.254, sy = -pxPerMmY_ * 0.254;
-      break;
-    case MM_HIENGLISH:
-      sx = pxPerMmX_ * 0.0254, sy = -pxPerMmY_ * 0.0254;
-      break;
-    case MM_TWIPS:
-      sx = pxPerMmX_ * 25.4 / 1440, sy = -pxPerMmY_ * 25.4 / 1440;
-      break;
+    case MM_LOMETRIC: sx = pxPerMmX_ / 10, sy = -pxPerMmY_ / 10; break;
+    case MM_HIMETRIC: sx = pxPerMmX_ / 100, sy = -pxPerMmY_ / 100; break;
+    case MM_LOENGLISH: sx = pxPerMmX_ * 0.254, sy = -pxPerMmY_ * 0.254; break;
+    case MM_HIENGLISH: sx = pxPerMmX_ * 0.0254, sy = -pxPerMmY_ * 0.0254; break;
+    case MM_TWIPS: sx = pxPerMmX_ * 25.4 / 1440, sy = -pxPerMmY_ * 25.4 / 1440; break;
     case MM_ISOTROPIC:
     case MM_ANISOTROPIC: {
       sx = dc_.viewportExt.x() / dc_.windowExt.x();
@@ -353,8 +316,7 @@ QTransform Player::PageTransform() const {
       }
       break;
     }
-    default:
-      break;
+    default: break;
   }
   return toOrigin * QTransform::fromScale(sx, sy) * toViewport;
 }
@@ -397,44 +359,23 @@ void Player::CreateObjectInFreeSlot(Object object) {
 void Player::SelectObject(std::uint32_t index) {
   if (index & 0x80000000u) {
     switch (index & 0x7fffffffu) {
-      case 0:
-        dc_.brush = {0, Qt::white, {}};
-        break;
-      case 1:
-        dc_.brush = {0, QColor(0xc0, 0xc0, 0xc0), {}};
-        break;
-      case 2:
-        dc_.brush = {0, QColor(0x80, 0x80, 0x80), {}};
-        break;
-      case 3:
-        dc_.brush = {0, QColor(0x40, 0x40, 0x40), {}};
-        break;
-      case 4:
-        dc_.brush = {0, Qt::black, {}};
-        break;
-      case 5:
-        dc_.brush = {1, Qt::black, {}};
-        break;
-      case 6:
-        dc_.pen = {0, 0, Qt::white, true};
-        break;
-      case 7:
-        dc_.pen = {0, 0, Qt::black, true};
-        break;
-      case 8:
-        dc_.pen = {5, 0, Qt::black, true};
-        break;
+      case 0: dc_.brush = {0, Qt::white, {}}; break;
+      case 1: dc_.brush = {0, QColor(0xc0, 0xc0, 0xc0), {}}; break;
+      case 2: dc_.brush = {0, QColor(0x80, 0x80, 0x80), {}}; break;
+      case 3: dc_.brush = {0, QColor(0x40, 0x40, 0x40), {}}; break;
+      case 4: dc_.brush = {0, Qt::black, {}}; break;
+      case 5: dc_.brush = {1, Qt::black, {}}; break;
+      case 6: dc_.pen = {0, 0, Qt::white, true}; break;
+      case 7: dc_.pen = {0, 0, Qt::black, true}; break;
+      case 8: dc_.pen = {5, 0, Qt::black, true}; break;
       case 10:
       case 11:
       case 12:
       case 13:
       case 14:
       case 16:
-      case 17:
-        dc_.font = Font();
-        break;
-      default:
-        break;
+      case 17: dc_.font = Font(); break;
+      default: break;
     }
     return;
   }
@@ -713,17 +654,10 @@ void Player::DrawImage(const QImage& source, QRectF dest, QRectF from, BlitOp op
   Spend(t.mapRect(dest.normalized()), 0);
   painter_.setTransform(t);
   switch (op) {
-    case BlitOp::And:
-      painter_.setCompositionMode(QPainter::RasterOp_SourceAndDestination);
-      break;
-    case BlitOp::Or:
-      painter_.setCompositionMode(QPainter::RasterOp_SourceOrDestination);
-      break;
-    case BlitOp::Xor:
-      painter_.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
-      break;
-    default:
-      break;
+    case BlitOp::And: painter_.setCompositionMode(QPainter::RasterOp_SourceAndDestination); break;
+    case BlitOp::Or: painter_.setCompositionMode(QPainter::RasterOp_SourceOrDestination); break;
+    case BlitOp::Xor: painter_.setCompositionMode(QPainter::RasterOp_SourceXorDestination); break;
+    default: break;
   }
   painter_.setOpacity(std::clamp(constantAlpha, 0, 255) / 255.0);
   painter_.drawImage(dest.normalized(), image, from);

@@ -130,16 +130,10 @@ gdi::Bitmap LoadOtherFormat(const std::string& path, PictureFormat format) {
   switch (format) {
     // A Windows bitmap draws opaque unless asked otherwise, so its alpha
     // (if any) is not a mask; icons and GIFs draw transparently.
-    case PictureFormat::Bmp:
-      PrecheckBmp(path);
-      return LoadWithQt(path, "bmp", false);
+    case PictureFormat::Bmp: PrecheckBmp(path); return LoadWithQt(path, "bmp", false);
     case PictureFormat::Ico: return LoadWithQt(path, "ico", true, BestIconImage(path));
-    case PictureFormat::Gif:
-      PrecheckGif(path);
-      return LoadWithQt(path, "gif", true);
-    case PictureFormat::Png:
-      PrecheckPng(path);
-      return LoadWithQt(path, "png", true);
+    case PictureFormat::Gif: PrecheckGif(path); return LoadWithQt(path, "gif", true);
+    case PictureFormat::Png: PrecheckPng(path); return LoadWithQt(path, "png", true);
     case PictureFormat::Jpeg: break;
     case PictureFormat::Wmf:
     case PictureFormat::Emf: return LoadMetafile(path, format);

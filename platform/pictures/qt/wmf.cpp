@@ -80,30 +80,14 @@ void ExtTextOut(Player& player, const Fields& r) {
 
 void PlayRecord(Player& player, std::uint16_t function, const Fields& r) {
   switch (function) {
-    case META_SETBKCOLOR:
-      player.SetBkColour(r.Colour(kParams));
-      break;
-    case META_SETBKMODE:
-      player.SetBkMode(r.U16(kParams));
-      break;
-    case META_SETPOLYFILLMODE:
-      player.SetPolyFillMode(r.U16(kParams));
-      break;
-    case META_SETTEXTCOLOR:
-      player.SetTextColour(r.Colour(kParams));
-      break;
-    case META_SETTEXTALIGN:
-      player.SetTextAlign(r.U16(kParams));
-      break;
-    case META_SETWINDOWORG:
-      player.SetWindowOrg(YX(r, 0));
-      break;
-    case META_SETWINDOWEXT:
-      player.SetWindowExt(YX(r, 0));
-      break;
-    case META_OFFSETWINDOWORG:
-      player.SetWindowOrg(player.WindowOrg() + YX(r, 0));
-      break;
+    case META_SETBKCOLOR: player.SetBkColour(r.Colour(kParams)); break;
+    case META_SETBKMODE: player.SetBkMode(r.U16(kParams)); break;
+    case META_SETPOLYFILLMODE: player.SetPolyFillMode(r.U16(kParams)); break;
+    case META_SETTEXTCOLOR: player.SetTextColour(r.Colour(kParams)); break;
+    case META_SETTEXTALIGN: player.SetTextAlign(r.U16(kParams)); break;
+    case META_SETWINDOWORG: player.SetWindowOrg(YX(r, 0)); break;
+    case META_SETWINDOWEXT: player.SetWindowExt(YX(r, 0)); break;
+    case META_OFFSETWINDOWORG: player.SetWindowOrg(player.WindowOrg() + YX(r, 0)); break;
     case META_SCALEWINDOWEXT: {
       const double yDenom = Param(r, 0), yNum = Param(r, 1), xDenom = Param(r, 2), xNum = Param(r, 3);
       if (xDenom != 0 && yDenom != 0) {
@@ -112,18 +96,10 @@ void PlayRecord(Player& player, std::uint16_t function, const Fields& r) {
       }
       break;
     }
-    case META_LINETO:
-      player.LineTo(YX(r, 0));
-      break;
-    case META_MOVETO:
-      player.MoveTo(YX(r, 0));
-      break;
-    case META_EXCLUDECLIPRECT:
-      player.ExcludeClipRect(BottomRightTopLeft(r, 0));
-      break;
-    case META_INTERSECTCLIPRECT:
-      player.IntersectClipRect(BottomRightTopLeft(r, 0));
-      break;
+    case META_LINETO: player.LineTo(YX(r, 0)); break;
+    case META_MOVETO: player.MoveTo(YX(r, 0)); break;
+    case META_EXCLUDECLIPRECT: player.ExcludeClipRect(BottomRightTopLeft(r, 0)); break;
+    case META_INTERSECTCLIPRECT: player.IntersectClipRect(BottomRightTopLeft(r, 0)); break;
     case META_ARC:
     case META_PIE:
     case META_CHORD: {
@@ -133,27 +109,15 @@ void PlayRecord(Player& player, std::uint16_t function, const Fields& r) {
       player.Arc(kind, BottomRightTopLeft(r, 4), YX(r, 2), YX(r, 0));
       break;
     }
-    case META_ELLIPSE:
-      player.Ellipse(BottomRightTopLeft(r, 0));
-      break;
-    case META_RECTANGLE:
-      player.Rectangle(BottomRightTopLeft(r, 0));
-      break;
-    case META_ROUNDRECT:
-      player.RoundRect(BottomRightTopLeft(r, 2), QSizeF(Param(r, 1), Param(r, 0)));
-      break;
+    case META_ELLIPSE: player.Ellipse(BottomRightTopLeft(r, 0)); break;
+    case META_RECTANGLE: player.Rectangle(BottomRightTopLeft(r, 0)); break;
+    case META_ROUNDRECT: player.RoundRect(BottomRightTopLeft(r, 2), QSizeF(Param(r, 1), Param(r, 0))); break;
     case META_PATBLT:
       player.PatternBlt(QRectF(Param(r, 5), Param(r, 4), Param(r, 3), Param(r, 2)), BlitOpOf(r.U32(kParams)));
       break;
-    case META_SAVEDC:
-      player.SaveDC();
-      break;
-    case META_RESTOREDC:
-      player.RestoreDC(r.I16(kParams));
-      break;
-    case META_SETPIXEL:
-      player.SetPixel(YX(r, 2), r.Colour(kParams));
-      break;
+    case META_SAVEDC: player.SaveDC(); break;
+    case META_RESTOREDC: player.RestoreDC(r.I16(kParams)); break;
+    case META_SETPIXEL: player.SetPixel(YX(r, 2), r.Colour(kParams)); break;
     case META_TEXTOUT: {
       const std::size_t length = r.U16(kParams);
       const QString text = player.AnsiText(r.Bytes(kParams + 2, length));
@@ -161,15 +125,9 @@ void PlayRecord(Player& player, std::uint16_t function, const Fields& r) {
       player.Text(QPointF(r.I16(after + 2), r.I16(after)), text, {}, std::nullopt, std::nullopt);
       break;
     }
-    case META_EXTTEXTOUT:
-      ExtTextOut(player, r);
-      break;
-    case META_POLYGON:
-      player.Polygon(PointsAt(r, kParams + 2, r.U16(kParams)));
-      break;
-    case META_POLYLINE:
-      player.Polyline(PointsAt(r, kParams + 2, r.U16(kParams)));
-      break;
+    case META_EXTTEXTOUT: ExtTextOut(player, r); break;
+    case META_POLYGON: player.Polygon(PointsAt(r, kParams + 2, r.U16(kParams))); break;
+    case META_POLYLINE: player.Polyline(PointsAt(r, kParams + 2, r.U16(kParams))); break;
     case META_POLYPOLYGON: {
       const std::size_t count = r.U16(kParams);
       const Fields counts(r.Bytes(kParams + 2, count, 2));
@@ -183,12 +141,8 @@ void PlayRecord(Player& player, std::uint16_t function, const Fields& r) {
       player.PolyPolygon(polygons);
       break;
     }
-    case META_SELECTOBJECT:
-      player.SelectObject(r.U16(kParams));
-      break;
-    case META_DELETEOBJECT:
-      player.DeleteObject(r.U16(kParams));
-      break;
+    case META_SELECTOBJECT: player.SelectObject(r.U16(kParams)); break;
+    case META_DELETEOBJECT: player.DeleteObject(r.U16(kParams)); break;
     case META_CREATEPENINDIRECT: {
       const double width = std::abs(Param(r, 1));
       player.CreateObjectInFreeSlot(Pen{r.U16(kParams), width, r.Colour(kParams + 6), width == 0});
@@ -205,9 +159,7 @@ void PlayRecord(Player& player, std::uint16_t function, const Fields& r) {
       player.CreateObjectInFreeSlot(brush);
       break;
     }
-    case META_CREATEPATTERNBRUSH:
-      player.CreateObjectInFreeSlot(Brush{0, Qt::gray, {}});
-      break;
+    case META_CREATEPATTERNBRUSH: player.CreateObjectInFreeSlot(Brush{0, Qt::gray, {}}); break;
     case META_CREATEFONTINDIRECT: {
       Font font;
       font.height = Param(r, 0);
@@ -226,9 +178,7 @@ void PlayRecord(Player& player, std::uint16_t function, const Fields& r) {
       break;
     }
     case META_CREATEPALETTE:
-    case META_CREATEREGION:
-      player.CreateObjectInFreeSlot(OtherObject());
-      break;
+    case META_CREATEREGION: player.CreateObjectInFreeSlot(OtherObject()); break;
     case META_DIBBITBLT:
     case META_DIBSTRETCHBLT: {
       const bool stretch = function == META_DIBSTRETCHBLT;
@@ -275,8 +225,7 @@ void PlayRecord(Player& player, std::uint16_t function, const Fields& r) {
       player.DrawImage(*image, dest, DibSource(r, dibAt, *image, from), BlitOp::Copy);
       break;
     }
-    default:
-      break;  // escapes, palettes, mapping modes: the window fills the picture whatever they say
+    default: break;  // escapes, palettes, mapping modes: the window fills the picture whatever they say
   }
 }
 

@@ -27,7 +27,8 @@ std::string EnvPath(const char* name) {
 std::string HomeDirectory() {
   std::string home = EnvPath("HOME");
   if (home.empty()) {
-    if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir && pw->pw_dir[0] == '/') home = pw->pw_dir;
+    if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir && pw->pw_dir[0] == '/')
+      home = pw->pw_dir;
   }
   return home.empty() ? std::string("/tmp") : home;
 }
@@ -111,10 +112,10 @@ std::string UserTempDirectory() {
 // on the per-user folder for as long as it runs; one that finds it held works
 // in a folder of its own inside, named by its process id and removed at exit.
 struct FolderClaim {
-  pid_t pid = 0;           // the process that made the claim; a fork claims anew
-  std::string userDir;     // the per-user folder it was made for
-  std::string dir;         // what TempDirectory returns for it
-  int lockFd = -1;         // held while this process owns userDir
+  pid_t pid = 0;        // the process that made the claim; a fork claims anew
+  std::string userDir;  // the per-user folder it was made for
+  std::string dir;      // what TempDirectory returns for it
+  int lockFd = -1;      // held while this process owns userDir
   bool removeAtExit = false;
 };
 

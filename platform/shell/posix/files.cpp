@@ -95,7 +95,8 @@ void File::WriteRange(const File& source, std::int64_t offset, std::int64_t size
   if (offset < 0 || size < 0) Fail(EINVAL, "cannot read", source.path_);
   while (size > 0) {
     auto from = static_cast<off_t>(offset);
-    const ssize_t copied = ::copy_file_range(source.fd_, &from, fd_, nullptr, static_cast<std::size_t>(size), 0);
+    const ssize_t copied =
+        ::copy_file_range(source.fd_, &from, fd_, nullptr, static_cast<std::size_t>(size), 0);
     if (copied < 0) {
       if (errno == EINTR) continue;
       // Kernels and file systems that cannot copy this pair themselves.
@@ -115,9 +116,7 @@ void File::Close() {
   if (::close(fd) != 0 && errno != EINTR) Fail(errno, "cannot close", path_);
 }
 
-bool RemoveFile(const std::string& path) {
-  return ::unlink(path.c_str()) == 0 || errno == ENOENT;
-}
+bool RemoveFile(const std::string& path) { return ::unlink(path.c_str()) == 0 || errno == ENOENT; }
 
 bool RenameOver(const std::string& from, const std::string& to) {
   return ::rename(from.c_str(), to.c_str()) == 0;

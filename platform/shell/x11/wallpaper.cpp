@@ -57,8 +57,7 @@ bool ApplyThroughGsettings(DesktopKind desktop, const std::string& path, bool st
       return Succeeds({"gsettings", "set", schema, "picture-filename", Quoted(path)}) &&
              Succeeds({"gsettings", "set", schema, "picture-options", options});
     }
-    default:
-      return false;
+    default: return false;
   }
 }
 

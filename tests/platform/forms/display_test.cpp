@@ -3,7 +3,6 @@
 // window, the stretched preview picture, and the desktop grab.
 #include <gtest/gtest.h>
 
-
 #include <algorithm>
 #include <cstdlib>
 #include <string>
@@ -224,8 +223,8 @@ TEST_F(QtFormsTest, EmbeddedFormShowsInsideTheForeignWindowWithoutTakingItsInput
     const gdi::Point origin = intoRoot ? gdi::Point{0, 0} : gdi::Point{40, 30};
     EXPECT_EQ(parentRect,
               intoRoot ? (gdi::Rect{0, 0, kScreenWidth, kScreenHeight}) : (gdi::Rect{40, 30, 240, 180}));
-    const gdi::Rect rect = intoRoot ? gdi::Rect{0, 0, parentRect.Width(), parentRect.Height()}
-                                    : gdi::Rect{0, 0, 152, 112};
+    const gdi::Rect rect =
+        intoRoot ? gdi::Rect{0, 0, parentRect.Width(), parentRect.Height()} : gdi::Rect{0, 0, 152, 112};
     Form().EmbedInto(parent, rect, /*inputEnabled=*/false);
     EXPECT_EQ(Form().ClientRect(), (gdi::Rect{0, 0, rect.Width(), rect.Height()}));
     DrawQuadrants(Form().ImageCanvas());

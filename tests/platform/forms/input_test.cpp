@@ -46,9 +46,14 @@ TEST_F(FilterTest, KeyPressAndReleaseAreOneMessageEachWithTheVirtualKeyCode) {
     const char* xdotoolName;
     int virtualKey;
   };
-  const KeyCase cases[] = {{"F1", forms::VK_F1}, {"F2", forms::VK_F2},         {"Escape", forms::VK_ESCAPE},
-                           {"Return", forms::VK_RETURN}, {"a", 'A'},         {"7", '7'},
-                           {"Left", 0x25},             {"space", 0x20}};
+  const KeyCase cases[] = {{"F1", forms::VK_F1},
+                           {"F2", forms::VK_F2},
+                           {"Escape", forms::VK_ESCAPE},
+                           {"Return", forms::VK_RETURN},
+                           {"a", 'A'},
+                           {"7", '7'},
+                           {"Left", 0x25},
+                           {"space", 0x20}};
   std::vector<int> keyDowns;  // what the window's own handler gets
   Form().OnKeyDown = [&](int vk) { keyDowns.push_back(vk); };
   for (const KeyCase& c : cases) {

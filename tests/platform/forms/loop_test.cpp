@@ -3,7 +3,6 @@
 // signals, and the modal message box over the full-screen saver.
 #include <gtest/gtest.h>
 
-
 #include <signal.h>
 #include <unistd.h>
 

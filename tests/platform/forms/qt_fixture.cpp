@@ -65,9 +65,7 @@ void QtFormsTest::PumpFor(std::chrono::milliseconds duration) {
   PumpUntil([] { return false; }, duration);
 }
 
-void QtFormsTest::SyncWithServer() {
-  forms::qt::SyncWithServer();
-}
+void QtFormsTest::SyncWithServer() { forms::qt::SyncWithServer(); }
 
 ::testing::AssertionResult QtFormsTest::PresentedWhole(const gdi::Canvas& canvas) {
   App().ProcessMessages();
@@ -137,8 +135,8 @@ std::string Hex(gdi::Pixel p) {
       const gdi::Pixel have = screen.At(x + bx, y + by);
       if (want == have) continue;
       if (wrong++ == 0) {
-        first = "(" + std::to_string(bx) + "," + std::to_string(by) + ") is " + Hex(have) + ", not " +
-                Hex(want);
+        first =
+            "(" + std::to_string(bx) + "," + std::to_string(by) + ") is " + Hex(have) + ", not " + Hex(want);
       }
     }
   }

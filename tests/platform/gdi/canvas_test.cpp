@@ -105,17 +105,49 @@ TEST(CopyRect, OneColumnStretchedAcross) {
     const char* what;
     Rect dest;
     Rect source;
-    Rect clip;  // empty: none
+    Rect clip;                      // empty: none
     std::vector<std::string> rows;  // source row landing in each pixel, "-" untouched
   } cases[] = {
-      {"same height", {3, 0, 10, 4}, {5, 0, 6, 4}, {}, {"---0000000", "---1111111", "---2222222", "---3333333"}},
-      {"stretched down too", {0, 0, 4, 4}, {5, 1, 6, 3}, {}, {"1111------", "1111------", "2222------", "2222------"}},
-      {"destination reversed", {10, 0, 3, 4}, {5, 0, 6, 4}, {}, {"---0000000", "---1111111", "---2222222", "---3333333"}},
-      {"source reversed", {3, 0, 10, 4}, {6, 0, 5, 4}, {}, {"---0000000", "---1111111", "---2222222", "---3333333"}},
-      {"mirrored vertically", {3, 4, 10, 0}, {5, 0, 6, 4}, {}, {"---3333333", "---2222222", "---1111111", "---0000000"}},
-      {"through a clip", {3, 0, 10, 4}, {5, 0, 6, 4}, {5, 1, 8, 3}, {"----------", "-----111--", "-----222--", "----------"}},
-      {"column beyond the source", {3, 0, 10, 4}, {8, 0, 9, 4}, {}, {"----------", "----------", "----------", "----------"}},
-      {"column before the source", {3, 0, 10, 4}, {-1, 0, 0, 4}, {}, {"----------", "----------", "----------", "----------"}},
+      {"same height",
+       {3, 0, 10, 4},
+       {5, 0, 6, 4},
+       {},
+       {"---0000000", "---1111111", "---2222222", "---3333333"}},
+      {"stretched down too",
+       {0, 0, 4, 4},
+       {5, 1, 6, 3},
+       {},
+       {"1111------", "1111------", "2222------", "2222------"}},
+      {"destination reversed",
+       {10, 0, 3, 4},
+       {5, 0, 6, 4},
+       {},
+       {"---0000000", "---1111111", "---2222222", "---3333333"}},
+      {"source reversed",
+       {3, 0, 10, 4},
+       {6, 0, 5, 4},
+       {},
+       {"---0000000", "---1111111", "---2222222", "---3333333"}},
+      {"mirrored vertically",
+       {3, 4, 10, 0},
+       {5, 0, 6, 4},
+       {},
+       {"---3333333", "---2222222", "---1111111", "---0000000"}},
+      {"through a clip",
+       {3, 0, 10, 4},
+       {5, 0, 6, 4},
+       {5, 1, 8, 3},
+       {"----------", "-----111--", "-----222--", "----------"}},
+      {"column beyond the source",
+       {3, 0, 10, 4},
+       {8, 0, 9, 4},
+       {},
+       {"----------", "----------", "----------", "----------"}},
+      {"column before the source",
+       {3, 0, 10, 4},
+       {-1, 0, 0, 4},
+       {},
+       {"----------", "----------", "----------", "----------"}},
   };
   for (const Case& c : cases) {
     Bitmap dst(10, 4, kBlank);
@@ -131,7 +163,8 @@ TEST(CopyRect, OneColumnStretchedAcross) {
           row += '-';
           continue;
         }
-        EXPECT_EQ(static_cast<int>(p & 0xff), c.source.Normalized().left) << c.what << " at " << x << "," << y;
+        EXPECT_EQ(static_cast<int>(p & 0xff), c.source.Normalized().left)
+            << c.what << " at " << x << "," << y;
         row += static_cast<char>('0' + ((p >> 8) & 0xff));
       }
       rows.push_back(row);
@@ -176,8 +209,8 @@ TEST(CopyRect, OntoItselfBehavesAsIfTheSourceWereReadFirst) {
 TEST(CopyRect, ClipRegionLimitsEveryPixel) {
   const Bitmap src = Numbered(40, 30);
   const gdi::Point tri[] = {{5, 2}, {38, 15}, {0, 29}};
-  const Region clip = Region::Combine(Region::FromPolygon(tri), Region::FromEllipse({20, 0, 40, 20}),
-                                      gdi::CombineMode::Or);
+  const Region clip =
+      Region::Combine(Region::FromPolygon(tri), Region::FromEllipse({20, 0, 40, 20}), gdi::CombineMode::Or);
   Bitmap dst(40, 30, kBlank);
   Canvas canvas(dst);
   canvas.IntersectClip(clip);
@@ -213,11 +246,8 @@ TEST(Canvas, FillRectExcludesRightAndBottomAndTakesEdgesInAnyOrder) {
     Rect r;
     Rect painted;
   } cases[] = {
-      {{2, 1, 5, 3}, {2, 1, 5, 3}},
-      {{5, 3, 2, 1}, {2, 1, 5, 3}},
-      {{0, 300, 8, 299}, {}},  // off the bitmap
-      {{-4, -4, 3, 2}, {0, 0, 3, 2}},
-      {{6, 0, 6, 5}, {}},
+      {{2, 1, 5, 3}, {2, 1, 5, 3}},   {{5, 3, 2, 1}, {2, 1, 5, 3}}, {{0, 300, 8, 299}, {}},  // off the bitmap
+      {{-4, -4, 3, 2}, {0, 0, 3, 2}}, {{6, 0, 6, 5}, {}},
   };
   for (const Case& c : cases) {
     Bitmap b(8, 6, kBlank);
@@ -226,7 +256,8 @@ TEST(Canvas, FillRectExcludesRightAndBottomAndTakesEdgesInAnyOrder) {
     canvas.FillRect(c.r);
     for (int y = 0; y < 6; ++y)
       for (int x = 0; x < 8; ++x) {
-        const bool in = x >= c.painted.left && x < c.painted.right && y >= c.painted.top && y < c.painted.bottom;
+        const bool in =
+            x >= c.painted.left && x < c.painted.right && y >= c.painted.top && y < c.painted.bottom;
         ASSERT_EQ(b.At(x, y), in ? 0xff010203u : kBlank);
       }
   }

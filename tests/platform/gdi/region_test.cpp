@@ -27,10 +27,8 @@ TEST(Region, RectanglesTakeEdgesInAnyOrder) {
     Rect box;
     std::int64_t area;
   } cases[] = {
-      {{2, 3, 7, 5}, {2, 3, 7, 5}, 10},
-      {{7, 5, 2, 3}, {2, 3, 7, 5}, 10},
-      {{7, 3, 2, 5}, {2, 3, 7, 5}, 10},
-      {{4, 4, 4, 9}, {}, 0},
+      {{2, 3, 7, 5}, {2, 3, 7, 5}, 10},     {{7, 5, 2, 3}, {2, 3, 7, 5}, 10},
+      {{7, 3, 2, 5}, {2, 3, 7, 5}, 10},     {{4, 4, 4, 9}, {}, 0},
       {{-3, -3, 0, 1}, {-3, -3, 0, 1}, 12},
   };
   for (const Case& c : cases) {
@@ -175,8 +173,10 @@ TEST(Region, RoundRectBetweenRectangleAndEllipse) {
 TEST(Region, CombineAgreesWithPixelLogic) {
   const Point tri[] = {{-5, 40}, {30, -10}, {60, 50}};
   const Region shapes[] = {
-      Region::FromRect({0, 0, 30, 20}),   Region::FromRect({10, 5, 50, 40}),
-      Region::FromEllipse({5, 5, 45, 35}), Region::FromPolygon(tri),
+      Region::FromRect({0, 0, 30, 20}),
+      Region::FromRect({10, 5, 50, 40}),
+      Region::FromEllipse({5, 5, 45, 35}),
+      Region::FromPolygon(tri),
       Region(),
   };
   const CombineMode modes[] = {CombineMode::And, CombineMode::Or, CombineMode::Xor, CombineMode::Diff,

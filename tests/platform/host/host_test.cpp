@@ -68,7 +68,7 @@ TEST(ParseCommandLineTest, ReadsEveryModeFromItsSwitch) {
       {{}, "0x2a00003", "saver in-window 44040195"},
       {{}, "12345", "saver in-window 12345"},
       {{"/c"}, "12345", "saver in-window 12345"},
-      {{"/s"}, "", "saver"},             // an empty variable is ignored
+      {{"/s"}, "", "saver"},  // an empty variable is ignored
       {{"/c"}, "garbage", "config from-display-settings"},
       {{"-root"}, "0", "saver in-root"},
       // xscreensaver 6 spells them with two dashes.

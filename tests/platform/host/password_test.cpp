@@ -40,16 +40,11 @@ TEST(PasswordSettingTest, ReadsAsWindowsWritesIt) {
     bool on;
   };
   const Case cases[] = {
-      {"missing", std::nullopt, false},
-      {"\"1\"", std::string("1"), true},
-      {"\"0\"", std::string("0"), false},
-      {"\" 2 \"", std::string(" 2 "), true},
-      {"\"-1\"", std::string("-1"), true},
-      {"\"\"", std::string(""), false},
-      {"\"yes\"", std::string("yes"), false},
-      {"\"1x\"", std::string("1x"), false},
-      {"dword 1", std::int32_t{1}, true},
-      {"dword 0", std::int32_t{0}, false},
+      {"missing", std::nullopt, false},       {"\"1\"", std::string("1"), true},
+      {"\"0\"", std::string("0"), false},     {"\" 2 \"", std::string(" 2 "), true},
+      {"\"-1\"", std::string("-1"), true},    {"\"\"", std::string(""), false},
+      {"\"yes\"", std::string("yes"), false}, {"\"1x\"", std::string("1x"), false},
+      {"dword 1", std::int32_t{1}, true},     {"dword 0", std::int32_t{0}, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -62,14 +62,13 @@ TEST_P(DiskPlayTest, TheMelodyIsHeard) {
   EXPECT_GT(rms, c.minPeak / 20) << "peak " << peak;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Formats, DiskPlayTest,
-    // The WAV's peak comes through untouched; the synthesised ones need only
-    // be clearly audible.
-    ::testing::Values(AudibleCase{"tone.wav", ShortTone, 0.45, 0.55},
-                      AudibleCase{"notes.mid", ThreeNotes, 0.03, 1.0},
-                      AudibleCase{"hum.mp3", ShortHum, 0.03, 1.0}),
-    [](const auto& info) { return SafeName(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Formats, DiskPlayTest,
+                         // The WAV's peak comes through untouched; the synthesised ones need only
+                         // be clearly audible.
+                         ::testing::Values(AudibleCase{"tone.wav", ShortTone, 0.45, 0.55},
+                                           AudibleCase{"notes.mid", ThreeNotes, 0.03, 1.0},
+                                           AudibleCase{"hum.mp3", ShortHum, 0.03, 1.0}),
+                         [](const auto& info) { return SafeName(info.param.name); });
 
 }  // namespace
 }  // namespace slidesaver::testing

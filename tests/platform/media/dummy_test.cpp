@@ -190,20 +190,21 @@ const std::string threeNotesCut = [] {
   return std::string(b.begin(), b.end() - 4);
 }();
 
-INSTANTIATE_TEST_SUITE_P(
-    Files, DummyRefusedTest,
-    ::testing::Values(RefusedCase{"absent.wav", std::nullopt}, RefusedCase{"empty.wav", ""},
-                      RefusedCase{"garbage.wav", garbage}, RefusedCase{"garbage.mid", garbage},
-                      RefusedCase{"garbage.mp3", garbage}, RefusedCase{"garbage.ogg", garbage},
-                      // The extension names the format: a good WAV under
-                      // another name is refused.
-                      RefusedCase{"wave_inside.mid", toneBytes}, RefusedCase{"tone.xyz", toneBytes},
-                      RefusedCase{"tone", toneBytes},
-                      // The right start and nothing behind it.
-                      RefusedCase{"header_only.wav", toneBytes.substr(0, 12)},
-                      RefusedCase{"header_only.mid", "MThd"},
-                      RefusedCase{"track_cut_short.mid", threeNotesCut}),
-    [](const auto& info) { return SafeName(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Files, DummyRefusedTest,
+                         ::testing::Values(RefusedCase{"absent.wav", std::nullopt},
+                                           RefusedCase{"empty.wav", ""}, RefusedCase{"garbage.wav", garbage},
+                                           RefusedCase{"garbage.mid", garbage},
+                                           RefusedCase{"garbage.mp3", garbage},
+                                           RefusedCase{"garbage.ogg", garbage},
+                                           // The extension names the format: a good WAV under
+                                           // another name is refused.
+                                           RefusedCase{"wave_inside.mid", toneBytes},
+                                           RefusedCase{"tone.xyz", toneBytes}, RefusedCase{"tone", toneBytes},
+                                           // The right start and nothing behind it.
+                                           RefusedCase{"header_only.wav", toneBytes.substr(0, 12)},
+                                           RefusedCase{"header_only.mid", "MThd"},
+                                           RefusedCase{"track_cut_short.mid", threeNotesCut}),
+                         [](const auto& info) { return SafeName(info.param.name); });
 
 }  // namespace
 }  // namespace slidesaver::testing

@@ -76,8 +76,7 @@ void PlayerTest::TearDown() {
 std::unique_ptr<media::MediaPlayer> PlayerTest::NewPlayer() {
   auto player = media::CreateSdlPlayer(queue_.Poster());
   player->OnNotify = [this, p = player.get()] {
-    reports_.push_back(
-        {p->GetNotifyValue(), std::this_thread::get_id(), queue_.Running(), MusicPlaying()});
+    reports_.push_back({p->GetNotifyValue(), std::this_thread::get_id(), queue_.Running(), MusicPlaying()});
   };
   return player;
 }

@@ -48,7 +48,9 @@ class UiQueue {
     return Loop(done, limit, false);
   }
   // Runs whatever comes within `limit`.
-  void RunFor(std::chrono::milliseconds limit) { RunUntil([] { return false; }, limit); }
+  void RunFor(std::chrono::milliseconds limit) {
+    RunUntil([] { return false; }, limit);
+  }
 
   std::size_t Queued();
   // The thread of every post so far.
@@ -78,10 +80,10 @@ bool MusicPlaying();
 // Test names from file names: "Notes.Midi" -> "Notes_Midi".
 std::string SafeName(std::string name);
 
-Bytes ShortTone();  // 0.3 s WAV
-Bytes LongTone();   // 2 s WAV
+Bytes ShortTone();   // 0.3 s WAV
+Bytes LongTone();    // 2 s WAV
 Bytes ThreeNotes();  // 0.4 s MIDI; fluidsynth lets it ring out some 2.5 s more
-Bytes ShortHum();   // 0.31 s MP3
+Bytes ShortHum();    // 0.31 s MP3
 
 class PlayerTest : public ::testing::Test {
  protected:

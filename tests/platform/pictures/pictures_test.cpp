@@ -34,8 +34,9 @@ TEST_F(PicturesTest, EachExtensionFindsItsDecoder) {
     Bytes bytes;
     bool exact;
   } cases[] = {
-      {"a.bmp", BmpFile(pattern), true},  {"b.BMP", BmpFile(pattern), true}, {"c.gif", GifFile(pattern), true},
-      {"d.ico", IcoFile(pattern), true},  {"e.jpg", JpegFile(pattern), false}, {"f.JPEG", JpegFile(pattern), false},
+      {"a.bmp", BmpFile(pattern), true},   {"b.BMP", BmpFile(pattern), true},
+      {"c.gif", GifFile(pattern), true},   {"d.ico", IcoFile(pattern), true},
+      {"e.jpg", JpegFile(pattern), false}, {"f.JPEG", JpegFile(pattern), false},
   };
   for (const Case& c : cases) {
     const gdi::Bitmap got = LoadPicture(Write(c.name, c.bytes));
@@ -45,7 +46,8 @@ TEST_F(PicturesTest, EachExtensionFindsItsDecoder) {
     if (c.exact) {
       EXPECT_TRUE(got == pattern) << c.name;
     } else {
-      for (auto [x, y] : {std::pair{2, 12}, {20, 2}, {20, 13}, {5, 1}}) ExpectNear(got.At(x, y), pattern.At(x, y), c.name);
+      for (auto [x, y] : {std::pair{2, 12}, {20, 2}, {20, 13}, {5, 1}})
+        ExpectNear(got.At(x, y), pattern.At(x, y), c.name);
     }
   }
 }
@@ -56,7 +58,8 @@ TEST_F(PicturesTest, IconsAndGifsKeepTheirTransparencyBitmapsDoNot) {
   pattern.SetOpaque(3, 4, false);
   pattern.SetOpaque(9, 0, false);
   for (const char* name : {"t.gif", "t.ico"}) {
-    const gdi::Bitmap got = LoadPicture(Write(name, std::string(name) == "t.gif" ? GifFile(pattern) : IcoFile(pattern)));
+    const gdi::Bitmap got =
+        LoadPicture(Write(name, std::string(name) == "t.gif" ? GifFile(pattern) : IcoFile(pattern)));
     ASSERT_TRUE(got.HasMask()) << name;
     for (int y = 0; y < 10; ++y) {
       for (int x = 0; x < 10; ++x) {
@@ -77,10 +80,18 @@ TEST_F(PicturesTest, JpegIsDecodedSmallerWhenTheCallerShowsItSmaller) {
     int w, h;
   } cases[] = {
       // Eighths of the size: 2/8, 3/8 (rounded up as libjpeg does), 1/8.
-      {{0, 0}, 400, 300},     {{100, 75}, 100, 75},  {{101, 75}, 150, 113}, {{50, 38}, 50, 38},
-      {{10, 10}, 50, 38},     {{400, 300}, 400, 300}, {{800, 600}, 400, 300}, {{0, 150}, 200, 150},
+      {{0, 0}, 400, 300},
+      {{100, 75}, 100, 75},
+      {{101, 75}, 150, 113},
+      {{50, 38}, 50, 38},
+      {{10, 10}, 50, 38},
+      {{400, 300}, 400, 300},
+      {{800, 600}, 400, 300},
+      {{0, 150}, 200, 150},
       // Covering both sides, or (fitted inside, proportions kept) one.
-      {{300, 100}, 300, 225}, {{300, 100, true}, 150, 113}, {{200, 200, true}, 200, 150},
+      {{300, 100}, 300, 225},
+      {{300, 100, true}, 150, 113},
+      {{200, 200, true}, 200, 150},
   };
   for (const Case& c : cases) {
     const gdi::Bitmap got = LoadPicture(path, c.hint);
@@ -112,12 +123,9 @@ TEST_F(PicturesTest, PicturesBeyondThePixelBudgetAreRefusedBeforeDecoding) {
     const char* name;
     Bytes bytes;
   } cases[] = {
-      {"huge.jpg", JpegClaiming(60000, 60000)},
-      {"wide.jpg", JpegClaiming(65000, 100)},
-      {"over.jpg", JpegClaiming(8193, 8192)},
-      {"huge.bmp", BmpClaiming(60000, 60000)},
-      {"tall.bmp", BmpClaiming(2, -40000)},
-      {"huge.gif", GifClaiming(65535, 65535)},
+      {"huge.jpg", JpegClaiming(60000, 60000)}, {"wide.jpg", JpegClaiming(65000, 100)},
+      {"over.jpg", JpegClaiming(8193, 8192)},   {"huge.bmp", BmpClaiming(60000, 60000)},
+      {"tall.bmp", BmpClaiming(2, -40000)},     {"huge.gif", GifClaiming(65535, 65535)},
   };
   for (const Case& c : cases) {
     const auto start = std::chrono::steady_clock::now();
@@ -143,12 +151,18 @@ TEST_F(PicturesTest, DamagedOrForeignFilesFailCleanly) {
     const char* name;
     Bytes bytes;
   } cases[] = {
-      {"short.jpg", shortJpeg},          {"empty.jpg", {}},
-      {"text.jpg", {'h', 'e', 'l', 'l', 'o'}}, {"short.bmp", shortBmp},
-      {"png.bmp", {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'}}, {"jpeg.gif", JpegFile(TestPattern(8, 8))},
-      {"short.gif", badGif},             {"bmp.ico", BmpFile(TestPattern(8, 8))},
-      {"picture.wmf", Bytes(100, 1)},    {"picture.EMF", Bytes(100, 1)},
-      {"picture.png", Bytes(100, 1)},    {"noextension", BmpFile(TestPattern(8, 8))},
+      {"short.jpg", shortJpeg},
+      {"empty.jpg", {}},
+      {"text.jpg", {'h', 'e', 'l', 'l', 'o'}},
+      {"short.bmp", shortBmp},
+      {"png.bmp", {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'}},
+      {"jpeg.gif", JpegFile(TestPattern(8, 8))},
+      {"short.gif", badGif},
+      {"bmp.ico", BmpFile(TestPattern(8, 8))},
+      {"picture.wmf", Bytes(100, 1)},
+      {"picture.EMF", Bytes(100, 1)},
+      {"picture.png", Bytes(100, 1)},
+      {"noextension", BmpFile(TestPattern(8, 8))},
   };
   for (const Case& c : cases) EXPECT_THROW(LoadPicture(Write(c.name, c.bytes)), PictureError) << c.name;
   EXPECT_THROW(LoadPicture(Path("missing.bmp")), PictureError);
@@ -164,8 +178,8 @@ TEST_F(PicturesTest, RunLengthBitmapsStartFromAClearedImage) {
   Bytes info(36, 0);
   PutI32(info, 0, 4);
   PutI32(info, 4, 2);
-  info[8] = 1;   // planes
-  info[10] = 8;  // bits
+  info[8] = 1;          // planes
+  info[10] = 8;         // bits
   PutI32(info, 12, 1);  // RLE8
   PutI32(info, 28, 2);  // colours used
   b.insert(b.end(), info.begin(), info.end());

@@ -77,8 +77,8 @@ TEST(WicPictures, JpegIsReducedWhileItStillCoversTheHint) {
   struct Case {
     pictures::SizeHint hint;
     int width, height;
-  } cases[] = {{{}, 64, 48}, {{32, 24}, 32, 24}, {{20, 10}, 24, 18}, {{16, 12}, 16, 12}, {{1, 1}, 8, 6},
-               {{40, 10}, 40, 30}, {{40, 10, true}, 16, 12}};
+  } cases[] = {{{}, 64, 48},   {{32, 24}, 32, 24}, {{20, 10}, 24, 18},      {{16, 12}, 16, 12},
+               {{1, 1}, 8, 6}, {{40, 10}, 40, 30}, {{40, 10, true}, 16, 12}};
   for (const Case& c : cases) {
     pictures::PictureSize natural;
     const gdi::Bitmap got = pictures::LoadPicture(path, c.hint, &natural);

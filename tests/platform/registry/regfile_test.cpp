@@ -315,9 +315,7 @@ TEST_F(RegFileTest, AFailedWriteKeepsTheOldFile) {
          std::filesystem::remove(dir + "/user.reg.lock");
          std::filesystem::create_directory(dir + "/user.reg.lock");
        },
-       [](const std::string& dir) {
-         std::filesystem::remove(dir + "/user.reg.lock");
-       }},
+       [](const std::string& dir) { std::filesystem::remove(dir + "/user.reg.lock"); }},
   };
   for (const auto& c : cases) {
     Write(kCats, "Effect", std::string(300, 'o'));

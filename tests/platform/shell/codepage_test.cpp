@@ -28,7 +28,10 @@ TEST(CodePage, PackageTextsAreGbk) {
 }
 
 TEST(CodePage, BadBytesShowAsReplacementAndUnsayableTextIsRefused) {
-  EXPECT_EQ(shell::AnsiToUtf8("a\xff" "b"), "a\xef\xbf\xbd" "b");
+  EXPECT_EQ(shell::AnsiToUtf8("a\xff"
+                              "b"),
+            "a\xef\xbf\xbd"
+            "b");
   EXPECT_EQ(shell::AnsiToUtf8("ab\xce"), "ab\xef\xbf\xbd");  // cut in the middle of a character
   EXPECT_FALSE(shell::IsValidAnsi("ab\xce"));
   EXPECT_FALSE(shell::Utf8ToAnsi("smile \xf0\x9f\x98\x80"));

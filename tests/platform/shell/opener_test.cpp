@@ -77,7 +77,7 @@ TEST(SafeWebAddressTest, PassesWebAndMailAddressesOnly) {
       {"http://x.org/\xe3\x80\x80", nullptr},  // ideographic space
       {"http://x.org/\xe2\x80\xae", nullptr},  // right-to-left override
       {"http://x.org/\xff", nullptr},
-      {"http://x.org/\xc0\xaf", nullptr},  // overlong "/"
+      {"http://x.org/\xc0\xaf", nullptr},      // overlong "/"
       {"http://x.org/\xed\xa0\x80", nullptr},  // a surrogate
   };
   for (const auto& c : cases) {
@@ -204,9 +204,9 @@ TEST_F(OpenWebAddressTest, ARefusedAddressNeverRunsTheOpener) {
   const std::string longAddress = "file:" + std::string(1000, 'a');
   ::testing::internal::CaptureStderr();
   EXPECT_FALSE(shell::OpenWebAddress(longAddress));
-  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
-            "slidesaver: refused to open " + longAddress.substr(0, 300) +
-                "...: not an http, https or mailto address\n");
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "slidesaver: refused to open " +
+                                                          longAddress.substr(0, 300) +
+                                                          "...: not an http, https or mailto address\n");
   // Had any of them started the opener, its run would be here beside this one.
   ASSERT_TRUE(shell::OpenWebAddress("mailto:a@b.c"));
   EXPECT_EQ(Runs(1), std::vector<std::string>{"1\n[mailto:a@b.c]\n"});

@@ -26,7 +26,9 @@ class ShellTest : public SandboxTest {
     EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
     return st.st_mode & 07777;
   }
-  std::string Fixed(const std::string& base) const { return Path(base) + "/slidesaver-" + std::to_string(::geteuid()); }
+  std::string Fixed(const std::string& base) const {
+    return Path(base) + "/slidesaver-" + std::to_string(::geteuid());
+  }
 };
 
 TEST_F(ShellTest, TemporaryDirectoryIsPrivateAndStable) {
@@ -75,13 +77,16 @@ TEST_F(ShellTest, ASquattedTemporaryNameIsNotUsed) {
     void (*squat)(const std::string& fixed, const std::string& elsewhere);
   } cases[] = {
       {"a link to another directory",
-       [](const std::string& fixed, const std::string& elsewhere) { ASSERT_EQ(::symlink(elsewhere.c_str(), fixed.c_str()), 0); }},
+       [](const std::string& fixed, const std::string& elsewhere) {
+         ASSERT_EQ(::symlink(elsewhere.c_str(), fixed.c_str()), 0);
+       }},
       {"a directory open to others",
        [](const std::string& fixed, const std::string&) {
          fs::create_directory(fixed);
          fs::permissions(fixed, fs::perms::all);
        }},
-      {"a plain file", [](const std::string& fixed, const std::string&) { WriteBytes(fixed, std::string("x")); }},
+      {"a plain file",
+       [](const std::string& fixed, const std::string&) { WriteBytes(fixed, std::string("x")); }},
   };
   for (const Case& c : cases) {
     const std::string base = Path(std::string("base-") + std::to_string(&c - cases));

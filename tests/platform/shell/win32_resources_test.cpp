@@ -115,8 +115,8 @@ std::vector<std::uint32_t> IconPixels(HMODULE module, int size) {
   format.bmiHeader.biPlanes = 1;
   format.bmiHeader.biBitCount = 32;
   const HDC screen = GetDC(nullptr);
-  const int rows = GetDIBits(screen, parts.hbmColor, 0, static_cast<UINT>(size), pixels.data(), &format,
-                             DIB_RGB_COLORS);
+  const int rows =
+      GetDIBits(screen, parts.hbmColor, 0, static_cast<UINT>(size), pixels.data(), &format, DIB_RGB_COLORS);
   ReleaseDC(nullptr, screen);
   if (parts.hbmColor) DeleteObject(parts.hbmColor);
   if (parts.hbmMask) DeleteObject(parts.hbmMask);
