@@ -37,17 +37,6 @@ void WriteBytes(const std::string& path, const std::string& bytes) {
   WriteBytes(path, Bytes(bytes.begin(), bytes.end()));
 }
 
-void PutI32(Bytes& b, std::size_t at, std::int32_t v) {
-  for (int i = 0; i < 4; ++i)
-    b.at(at + i) = static_cast<std::uint8_t>(static_cast<std::uint32_t>(v) >> (8 * i));
-}
-
-std::int32_t GetI32(const Bytes& b, std::size_t at) {
-  std::uint32_t v = 0;
-  for (int i = 0; i < 4; ++i) v |= static_cast<std::uint32_t>(b.at(at + i)) << (8 * i);
-  return static_cast<std::int32_t>(v);
-}
-
 gdi::Bitmap TestPattern(int w, int h) {
   gdi::Bitmap bmp(w, h);
   for (int y = 0; y < h; ++y) {

@@ -16,10 +16,9 @@
 #include "package/readdata.h"
 #include "package/writer.h"
 #include "platform/gdi/gdi.h"
+#include "tests/package/bytes.h"
 
 namespace slidesaver::testing {
-
-using Bytes = std::vector<std::uint8_t>;
 
 // A file name in UTF-8 as the file system takes it (Windows reads a plain
 // string in its ANSI code page).
@@ -28,9 +27,6 @@ std::filesystem::path FilePath(const std::string& utf8);
 Bytes ReadBytes(const std::string& path);
 void WriteBytes(const std::string& path, const Bytes& bytes);
 void WriteBytes(const std::string& path, const std::string& bytes);
-
-void PutI32(Bytes& b, std::size_t at, std::int32_t v);
-std::int32_t GetI32(const Bytes& b, std::size_t at);
 
 // A small picture with a few flat colours and a diagonal, so that a decoder
 // that swaps channels or flips rows is caught.

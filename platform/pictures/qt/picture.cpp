@@ -8,42 +8,17 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
-#include <fstream>
 #include <optional>
 #include <utility>
 
 #include "platform/pictures/qt/jpeg.h"
 #include "platform/pictures/qt/metafile.h"
 #include "platform/pictures/precheck.h"
+#include "platform/pictures/rlebmp.h"
 
 namespace pictures {
 
 namespace {
-
-// Qt's BMP reader leaves the pixels that RLE codes skip as whatever the
-// allocator handed it: stale heap memory that would end up on screen or in
-// the wallpaper. So an RLE one is decoded into an image we cleared (the
-// reader reuses an image of the right size and format). Runs after
-// PrecheckBmp, which has checked the size.
-QImage ClearedRleTarget(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  unsigned char h[54] = {};
-  in.read(reinterpret_cast<char*>(h), sizeof h);
-  auto u16 = [&](int at) { return static_cast<std::uint32_t>(h[at] | h[at + 1] << 8); };
-  auto u32 = [&](int at) { return u16(at) | u16(at + 2) << 16; };
-  if (in.gcount() < 54 || u32(14) < 40) return QImage();
-  const std::uint32_t compression = u32(30);
-  if (compression != 1 && compression != 2) return QImage();
-  const std::int64_t w = static_cast<std::int32_t>(u32(18));
-  std::int64_t height = static_cast<std::int32_t>(u32(22));
-  height = height < 0 ? -height : height;
-  if (w < 1 || height < 1) return QImage();
-  CheckBudget(w, height);
-  QImage cleared(static_cast<int>(w), static_cast<int>(height), QImage::Format_Indexed8);
-  if (cleared.isNull()) throw PictureError("out of memory for the picture");
-  cleared.fill(0);
-  return cleared;
-}
 
 // Qt's image readers report damage on stderr as well as to us; the user
 // hears about a picture from us only. Other messages pass.
@@ -67,7 +42,7 @@ struct QuietScope {
 gdi::Bitmap LoadWithQt(const std::string& path, const char* format, bool keepTransparency,
                        int imageIndex = 0) {
   const QuietScope quiet;
-  QImage image = std::string_view(format) == "bmp" ? ClearedRleTarget(path) : QImage();
+  QImage image;
   {
     // The reader goes before the pixels are copied: its handler may keep a
     // reference to the image, and the copy would then need a third one.
@@ -130,7 +105,10 @@ gdi::Bitmap LoadOtherFormat(const std::string& path, PictureFormat format) {
   switch (format) {
     // A Windows bitmap draws opaque unless asked otherwise, so its alpha
     // (if any) is not a mask; icons and GIFs draw transparently.
-    case PictureFormat::Bmp: PrecheckBmp(path); return LoadWithQt(path, "bmp", false);
+    case PictureFormat::Bmp:
+      PrecheckBmp(path);
+      if (auto rle = DecodeRunLengthBmp(path)) return std::move(*rle);
+      return LoadWithQt(path, "bmp", false);
     case PictureFormat::Ico: return LoadWithQt(path, "ico", true, BestIconImage(path));
     case PictureFormat::Gif: PrecheckGif(path); return LoadWithQt(path, "gif", true);
     case PictureFormat::Png: PrecheckPng(path); return LoadWithQt(path, "png", true);

@@ -13,6 +13,7 @@
 
 #include "platform/pictures/picture.h"
 #include "platform/pictures/precheck.h"
+#include "platform/pictures/rlebmp.h"
 #include "platform/pictures/wic/wic.h"
 #include "platform/shell/win32/wide.h"
 
@@ -148,6 +149,12 @@ Decoded LoadByFormat(const std::string& path, PictureFormat format, SizeHint hin
     // (if any) is not a mask; icons and GIFs draw transparently.
     case PictureFormat::Bmp:
       PrecheckBmp(path);
+      if (auto rle = DecodeRunLengthBmp(path)) {
+        Decoded out;
+        out.natural = {rle->Width(), rle->Height()};
+        out.bitmap = std::move(*rle);
+        return out;
+      }
       return DecodeWithWic(path, &GUID_ContainerFormatBmp, false, 0, false, {});
     case PictureFormat::Ico:
       return DecodeWithWic(path, &GUID_ContainerFormatIco, true, static_cast<UINT>(BestIconImage(path)),

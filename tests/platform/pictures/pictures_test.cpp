@@ -168,31 +168,65 @@ TEST_F(PicturesTest, DamagedOrForeignFilesFailCleanly) {
   EXPECT_THROW(LoadPicture(Path("missing.bmp")), PictureError);
 }
 
-#ifndef _WIN32
-// Qt's decoder starts an RLE bitmap from palette index 0; Wine's imaging
-// component leaves what the codes skip undefined.
-TEST_F(PicturesTest, RunLengthBitmapsStartFromAClearedImage) {
-  // 4x2, 8 bits, RLE8, two palette colours; the codes draw row 0 only and
-  // end the bitmap, leaving row 1 to the cleared image (index 0).
-  Bytes b = {'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 62, 0, 0, 0, 40, 0, 0, 0};
+// A run-length encoded bitmap of w x h (negative h: top-down) with the
+// palette 0x302010, 0x605040, 0x908070, 0xc0b0a0 and the given codes.
+Bytes RunLengthBmp(int bits, int w, int h, std::initializer_list<std::uint8_t> codes) {
+  Bytes b = {'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 70, 0, 0, 0, 40, 0, 0, 0};
   Bytes info(36, 0);
-  PutI32(info, 0, 4);
-  PutI32(info, 4, 2);
-  info[8] = 1;          // planes
-  info[10] = 8;         // bits
-  PutI32(info, 12, 1);  // RLE8
-  PutI32(info, 28, 2);  // colours used
+  PutI32(info, 0, w);
+  PutI32(info, 4, h);
+  info[8] = 1;  // planes
+  info[10] = static_cast<std::uint8_t>(bits);
+  PutI32(info, 12, bits == 8 ? 1 : 2);  // RLE8 or RLE4
+  PutI32(info, 28, 4);                  // colours used
   b.insert(b.end(), info.begin(), info.end());
-  b.insert(b.end(), {0x10, 0x20, 0x30, 0, 0x40, 0x50, 0x60, 0});  // palette: 0 and 1
-  b.insert(b.end(), {4, 1, 0, 1});  // four pixels of index 1 on the bottom row, then end
-  const gdi::Bitmap got = LoadPicture(Write("rle.bmp", b));
-  ASSERT_EQ(got.Width(), 4);
-  for (int x = 0; x < 4; ++x) {
-    EXPECT_EQ(got.At(x, 1), 0xff605040u) << x;
-    EXPECT_EQ(got.At(x, 0), 0xff302010u) << x;
+  b.insert(b.end(), {0x10, 0x20, 0x30, 0, 0x40, 0x50, 0x60, 0, 0x70, 0x80, 0x90, 0, 0xa0, 0xb0, 0xc0, 0});
+  b.insert(b.end(), codes);
+  return b;
+}
+
+// Every pixel comes from the codes or, where they jump over it or end the
+// bitmap early, from the palette's first colour: never from stale memory
+// (Qt's reader) or left undefined (Wine's imaging component).
+TEST_F(PicturesTest, RunLengthBitmapsDrawEveryPixel) {
+  struct Case {
+    const char* name;
+    Bytes file;
+    const char* rows;  // top row first, one digit per pixel: its palette index
+  } cases[] = {
+      {"a run on the bottom row, then the end", RunLengthBmp(8, 4, 2, {4, 1, 0, 1}), "0000 1111"},
+      {"runs, end of line and end of data", RunLengthBmp(8, 3, 2, {2, 3, 1, 1, 0, 0, 3, 2, 0, 1}), "222 331"},
+      {"a jump right and up leaves what it passes", RunLengthBmp(8, 4, 3, {1, 1, 0, 2, 2, 1, 1, 3, 0, 1}),
+       "0000 0003 1000"},
+      {"literal indices, padded to a word", RunLengthBmp(8, 4, 1, {0, 3, 1, 2, 3, 0, 1, 1, 0, 1}), "1231"},
+      {"a run longer than the row is cut at its end", RunLengthBmp(8, 2, 2, {9, 2, 0, 0, 1, 3, 0, 1}),
+       "30 22"},
+      {"4 bits: a run alternates its two indices", RunLengthBmp(4, 5, 1, {5, 0x12, 0, 1}), "12121"},
+      {"4 bits: literal indices and a jump",
+       RunLengthBmp(4, 6, 2, {0, 3, 0x31, 0x20, 0, 2, 1, 1, 1, 0x30, 0, 1}), "000030 312000"},
+      {"a top-down bitmap starts at the top", RunLengthBmp(8, 2, -2, {2, 1, 0, 0, 2, 2, 0, 1}), "11 22"},
+  };
+  const gdi::Pixel palette[] = {0xff302010u, 0xff605040u, 0xff908070u, 0xffc0b0a0u};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const gdi::Bitmap got = LoadPicture(Write("rle.bmp", c.file));
+    int x = 0, y = 0;
+    for (const char* p = c.rows; *p; ++p) {
+      if (*p == ' ') {
+        EXPECT_EQ(x, got.Width()) << "row " << y;
+        x = 0;
+        ++y;
+        continue;
+      }
+      ASSERT_LT(x, got.Width());
+      ASSERT_LT(y, got.Height());
+      EXPECT_EQ(got.At(x, y), palette[*p - '0']) << "pixel " << x << "," << y;
+      ++x;
+    }
+    EXPECT_EQ(x, got.Width()) << "row " << y;
+    EXPECT_EQ(y + 1, got.Height());
   }
 }
-#endif
 
 TEST_F(PicturesTest, ThePreviewIsReadAsABitmapWhateverItsName) {
   const gdi::Bitmap pattern = TestPattern(9, 7);

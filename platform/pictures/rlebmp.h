@@ -1,0 +1,21 @@
+// Run-length encoded Windows bitmaps (8 and 4 bits a pixel), decoded by our
+// own code on every system: their codes may jump over pixels or end the
+// bitmap early, and Qt's reader leaves what they skip as stale memory while
+// Wine's imaging component leaves it undefined. Skipped pixels take the
+// palette's first colour. Internal to platform/pictures.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "platform/gdi/gdi.h"
+
+namespace pictures {
+
+// The picture when path holds a run-length encoded bitmap; nullopt for any
+// other bitmap, which the system's decoder reads. Runs after PrecheckBmp,
+// which has checked the size against the budget and that the data reaches
+// the last row.
+std::optional<gdi::Bitmap> DecodeRunLengthBmp(const std::string& path);
+
+}  // namespace pictures
