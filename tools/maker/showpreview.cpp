@@ -1,0 +1,77 @@
+#include "tools/maker/showpreview.h"
+
+#include <QMetaObject>
+#include <chrono>
+
+#include "tools/video/show.h"
+
+namespace maker {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Shows each frame when its time on the wall clock comes; frames that are
+// already late are passed over for the next one, as a screen would.
+class PaneSink : public tools::video::FrameSink {
+ public:
+  PaneSink(int fps, std::atomic<bool>& stop, std::function<void(QImage)> show)
+      : fps_(fps), stop_(stop), show_(std::move(show)), start_(Clock::now()) {}
+  void Show(std::int64_t frame, const gdi::Bitmap& image) override {
+    const auto due = start_ + tools::video::FrameTime(frame, fps_);
+    const auto now = Clock::now();
+    if (now > due + std::chrono::milliseconds(100)) return;
+    while (Clock::now() < due && !stop_) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    show_(QImage(reinterpret_cast<const uchar*>(image.Row(0)), image.Width(), image.Height(),
+                 static_cast<qsizetype>(image.Width()) * 4, QImage::Format_RGB32)
+              .copy());
+  }
+
+ private:
+  int fps_;
+  std::atomic<bool>& stop_;
+  std::function<void(QImage)> show_;
+  Clock::time_point start_;
+};
+
+constexpr int kPaneFps = 25;
+
+}  // namespace
+
+ShowPreview::ShowPreview(QObject* parent) : QObject(parent) {}
+
+ShowPreview::~ShowPreview() { Stop(); }
+
+void ShowPreview::Stop() {
+  stop_ = true;
+  if (worker_.joinable()) worker_.join();
+}
+
+void ShowPreview::Start(const QString& saverPath, int width, int height) {
+  Stop();
+  stop_ = false;
+  tools::video::VideoJob job;
+  job.saver = saverPath.toStdString();
+  job.width = width;
+  job.height = height;
+  job.fps = kPaneFps;
+  worker_ = std::thread([this, job] {
+    auto post = [this](QImage frame) {
+      QMetaObject::invokeMethod(
+          this, [this, frame] { emit Frame(frame); }, Qt::QueuedConnection);
+    };
+    try {
+      while (!stop_) {
+        tools::video::SlideshowVideo show(job);
+        PaneSink sink(kPaneFps, stop_, post);
+        show.Draw(sink, [this] { return stop_.load(); });
+      }
+    } catch (const std::exception& e) {
+      QMetaObject::invokeMethod(
+          this, [this, message = QString::fromStdString(e.what())] { emit Failed(message); },
+          Qt::QueuedConnection);
+    }
+  });
+}
+
+}  // namespace maker
