@@ -46,6 +46,7 @@
 
 #include "package/reader.h"
 #include "package/writer.h"
+#include "panel/samples.h"
 #include "platform/media/sdl/sdlplayer.h"
 #include "platform/pictures/picture.h"
 #include "platform/shell/files.h"
@@ -129,7 +130,7 @@ Players FindPlayers() {
 PictureList::PictureList(QWidget* parent) : QListWidget(parent) {
   setViewMode(QListView::IconMode);
   setIconSize(QSize(kThumbnailSide, kThumbnailSide));
-  setGridSize(QSize(kThumbnailSide + 24, kThumbnailSide + 44));
+  setGridSize(QSize(kThumbnailSide + 44, kThumbnailSide + 44));
   setResizeMode(QListView::Adjust);
   setMovement(QListView::Snap);
   setWrapping(true);
@@ -297,6 +298,8 @@ MakerWindow::MakerWindow() : doc_(std::make_unique<SaverDocument>()), players_(F
   if (!restoreGeometry(settings.value("window/geometry").toByteArray())) resize(1100, 720);
   FillControls();
   UpdateTitle();
+  // A new saver begins with its name.
+  edTexts_[0]->setFocus();
 }
 
 MakerWindow::~MakerWindow() {
@@ -1187,7 +1190,8 @@ void MakerWindow::SaveFinished() {
   actSave_->setEnabled(true);
   actSaveAs_->setEnabled(true);
   if (result == "\ncancelled") {
-    ShowError("Save cancelled; " + savingTo_ + " is as it was.");
+    ShowError(QFileInfo::exists(savingTo_) ? "Save cancelled; " + savingTo_ + " is as it was."
+                                           : "Save cancelled; nothing was written.");
     return;
   }
   if (!result.isEmpty()) {

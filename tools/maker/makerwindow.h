@@ -10,6 +10,7 @@
 #include <atomic>
 #include <memory>
 
+#include "platform/gdi/gdi.h"
 #include "tools/maker/document.h"
 #include "tools/maker/thumbnails.h"
 

@@ -60,16 +60,15 @@ TEST_F(MakerGuiTest, MakesASaverFromTheKeyboard) {
       std::chrono::seconds(60)))
       << Output(Path("maker.log"));
   ASSERT_TRUE(testsupport::Xdotool(
-      {"search", "--onlyvisible", "--name", "slidesaver-maker", "windowactivate", "--sync"}));
+      {"search", "--onlyvisible", "--name", "slidesaver-maker", "windowfocus", "--sync"}));
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
 
-  // The title: Alt+T goes to its field.
-  ASSERT_TRUE(testsupport::Key("alt+t"));
+  // The title: a new saver starts in its field.
   ASSERT_TRUE(testsupport::Key("ctrl+a"));
   ASSERT_TRUE(testsupport::Xdotool({"type", "--delay", "20", "Typed Title"}));
-  // The seconds, on the slideshow page.
-  ASSERT_TRUE(testsupport::Key("alt+l"));
-  ASSERT_TRUE(testsupport::Key("alt+s"));
+  // The seconds, first on the next page (Ctrl+Tab: a line edit takes
+  // Alt+letter as text on X11, so mnemonics would type into the title).
+  ASSERT_TRUE(testsupport::Key("ctrl+Tab"));
   ASSERT_TRUE(testsupport::Key("ctrl+a"));
   ASSERT_TRUE(testsupport::Xdotool({"type", "--delay", "20", "17"}));
   ASSERT_TRUE(testsupport::Key("Tab"));
@@ -107,7 +106,10 @@ TEST_F(MakerGuiTest, MakesASaverFromTheKeyboard) {
   EXPECT_NE(listed.find("Seconds           17\n"), std::string::npos) << listed;
   EXPECT_NE(listed.find("Title        \"Typed Title\""), std::string::npos) << listed;
 
-  // Saved, so it closes without a question.
+  // Saved, so it closes without a question. Without a window manager the
+  // focus stays where the dialog left it: give it back first.
+  ASSERT_TRUE(testsupport::Xdotool(
+      {"search", "--onlyvisible", "--name", "^typed.saver - slidesaver-maker$", "windowfocus", "--sync"}));
   ASSERT_TRUE(testsupport::Key("ctrl+q"));
   const std::optional<int> status = maker.Wait(std::chrono::seconds(30));
   ASSERT_TRUE(status.has_value());
