@@ -28,6 +28,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QSettings>
 #include <QSlider>
 #include <QSpinBox>
@@ -60,7 +61,14 @@ namespace maker {
 namespace {
 
 constexpr int kEffectWidth = 240, kEffectHeight = 180;
-constexpr int kShowWidth = 480, kShowHeight = 300;
+constexpr int kShowWidth = 480;
+
+// The screen the saver will most likely run on: this one.
+QSize ScreenSize() {
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  const QSize size = screen != nullptr ? screen->size() : QSize();
+  return size.isValid() && !size.isEmpty() ? size : QSize(1920, 1080);
+}
 
 QString Q(const std::string& utf8) { return QString::fromStdString(utf8); }
 std::string S(const QString& text) { return text.toStdString(); }
@@ -657,7 +665,7 @@ QWidget* MakerWindow::MakePreviewPage() {
   box->addWidget(new QLabel("The slideshow as the saver plays it:"));
   imgShow_ = new QLabel;
   imgShow_->setObjectName("imgShow");
-  imgShow_->setFixedSize(kShowWidth, kShowHeight);
+  imgShow_->setFixedSize(kShowWidth, kShowWidth * ScreenSize().height() / ScreenSize().width());
   imgShow_->setFrameShape(QFrame::Box);
   imgShow_->setStyleSheet("background: black;");
   auto* showButtons = new QHBoxLayout;
@@ -1019,7 +1027,7 @@ void MakerWindow::btnShowClick() {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const QString saver = WriteScratchSaver(stub);
     QApplication::restoreOverrideCursor();
-    showPreview_->Start(saver, kShowWidth, kShowHeight);
+    showPreview_->Start(saver, ScreenSize(), imgShow_->size());
     btnShow_->setText("Stop");
   } catch (const std::exception& e) {
     QApplication::restoreOverrideCursor();

@@ -22,9 +22,9 @@ class PaneSink : public tools::video::FrameSink {
     const auto now = Clock::now();
     if (now > due + std::chrono::milliseconds(100)) return;
     while (Clock::now() < due && !stop_) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    // The view is only read while show_ makes its own copy.
     show_(QImage(reinterpret_cast<const uchar*>(image.Row(0)), image.Width(), image.Height(),
-                 static_cast<qsizetype>(image.Width()) * 4, QImage::Format_RGB32)
-              .copy());
+                 static_cast<qsizetype>(image.Width()) * 4, QImage::Format_RGB32));
   }
 
  private:

@@ -6,6 +6,7 @@
 
 #include <QImage>
 #include <QObject>
+#include <QSize>
 #include <QString>
 #include <atomic>
 #include <thread>
@@ -17,9 +18,9 @@ class ShowPreview : public QObject {
  public:
   explicit ShowPreview(QObject* parent = nullptr);
   ~ShowPreview() override;
-  // Plays the saver at saverPath, again and again, width x height, until
-  // Stop or the next Start.
-  void Start(const QString& saverPath, int width, int height);
+  // Plays the saver at saverPath, again and again, until Stop or the next
+  // Start: drawn as on a screen of screen's size, shown shrunk to pane.
+  void Start(const QString& saverPath, QSize screen, QSize pane);
   void Stop();
   bool Running() const { return worker_.joinable() && !stop_; }
 
