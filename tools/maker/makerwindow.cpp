@@ -209,6 +209,7 @@ void PictureList::keyPressEvent(QKeyEvent* e) {
 
 MakerWindow::MakerWindow() : doc_(std::make_unique<SaverDocument>()), players_(FindPlayers()) {
   thumbnails_ = new ThumbnailLoader(this);
+  thumbnails_->setObjectName("thumbnails");
   effectPreview_ = new EffectPreview(kEffectWidth, kEffectHeight, this);
   showPreview_ = new ShowPreview(this);
   saveWatcher_ = new QFutureWatcher<QString>(this);

@@ -15,7 +15,7 @@ using Clock = std::chrono::steady_clock;
 // already late are passed over for the next one, as a screen would.
 class PaneSink : public tools::video::FrameSink {
  public:
-  PaneSink(int fps, std::atomic<bool>& stop, std::function<void(QImage)> show)
+  PaneSink(int fps, std::atomic<bool>& stop, std::function<void(const QImage&)> show)
       : fps_(fps), stop_(stop), show_(std::move(show)), start_(Clock::now()) {}
   void Show(std::int64_t frame, const gdi::Bitmap& image) override {
     const auto due = start_ + tools::video::FrameTime(frame, fps_);
@@ -30,7 +30,7 @@ class PaneSink : public tools::video::FrameSink {
  private:
   int fps_;
   std::atomic<bool>& stop_;
-  std::function<void(QImage)> show_;
+  std::function<void(const QImage&)> show_;
   Clock::time_point start_;
 };
 
@@ -47,18 +47,21 @@ void ShowPreview::Stop() {
   if (worker_.joinable()) worker_.join();
 }
 
-void ShowPreview::Start(const QString& saverPath, int width, int height) {
+void ShowPreview::Start(const QString& saverPath, QSize screen, QSize pane) {
   Stop();
   stop_ = false;
   tools::video::VideoJob job;
   job.saver = saverPath.toStdString();
-  job.width = width;
-  job.height = height;
+  // A picture shown at its own size must take the share of the pane it
+  // takes of a screen: the show is drawn at the screen's size.
+  job.width = screen.width();
+  job.height = screen.height();
   job.fps = kPaneFps;
-  worker_ = std::thread([this, job] {
-    auto post = [this](QImage frame) {
+  worker_ = std::thread([this, job, pane] {
+    auto post = [this, pane](const QImage& frame) {
+      QImage shown = frame.scaled(pane, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
       QMetaObject::invokeMethod(
-          this, [this, frame] { emit Frame(frame); }, Qt::QueuedConnection);
+          this, [this, shown] { emit Frame(shown); }, Qt::QueuedConnection);
     };
     try {
       while (!stop_) {
