@@ -256,8 +256,17 @@ MakerWindow::MakerWindow() : doc_(std::make_unique<SaverDocument>()), players_(F
   connect(lvPictures_, &PictureList::DeletePressed, this, &MakerWindow::actRemoveTriggered);
   connect(lvPictures_, &PictureList::FilesDropped, this, &MakerWindow::AddPictures);
   connect(lvPictures_, &PictureList::RowsMoved, this, [this](const std::vector<int>& rows, int to) {
+    // The moved pictures stay selected where they landed.
+    const int before =
+        static_cast<int>(std::count_if(rows.begin(), rows.end(), [to](int r) { return r < to; }));
     doc_->MovePictures(rows, to);
     RefillPictures();
+    const int at = std::min(to, static_cast<int>(doc_->Pictures().size())) - before;
+    lvPictures_->clearSelection();
+    for (int i = 0; i < static_cast<int>(rows.size()); ++i) {
+      if (QListWidgetItem* item = lvPictures_->item(at + i)) item->setSelected(true);
+    }
+    lvPictures_->setCurrentRow(at, QItemSelectionModel::NoUpdate);
     Changed();
   });
 
@@ -763,23 +772,27 @@ void MakerWindow::RefillPictures() {
     item->setToolTip(path);
     if (thumbCache_.contains(path)) {
       UpdatePictureItem(item, path);
-    } else if (!thumbCache_.contains(path + "\n")) {
-      // Asked once; the marker stands until the answer comes.
-      thumbCache_.insert(path + "\n", Thumbnail());
+    } else if (!requested_.contains(path)) {
+      requested_.insert(path);
       thumbnails_->Request(path);
     }
   }
   if (current >= 0 && current < lvPictures_->count()) lvPictures_->setCurrentRow(current);
+  UpdatePictureCount();
+}
+
+void MakerWindow::UpdatePictureCount() {
+  if (doc_->Pictures().empty()) {
+    lbPictureCount_->setText("Drop pictures or folders here, or use File > Add pictures.");
+    return;
+  }
   int refused = 0;
   for (const std::string& p : doc_->Pictures()) {
     const auto it = thumbCache_.constFind(Q(p));
     if (it != thumbCache_.constEnd() && !it->Problem.isEmpty()) ++refused;
   }
-  lbPictureCount_->setText(doc_->Pictures().empty()
-                               ? QString("Drop pictures or folders here, or use File > Add pictures.")
-                               : QString("%1 pictures%2")
-                                     .arg(doc_->Pictures().size())
-                                     .arg(refused ? QString(", %1 refused").arg(refused) : QString()));
+  lbPictureCount_->setText(QString("%1 pictures").arg(doc_->Pictures().size()) +
+                           (refused ? QString(", %1 refused by slidesaver-pack").arg(refused) : QString()));
 }
 
 void MakerWindow::UpdatePictureItem(QListWidgetItem* item, const QString& path) {
@@ -807,27 +820,15 @@ void MakerWindow::UpdatePictureItem(QListWidgetItem* item, const QString& path) 
 }
 
 void MakerWindow::ThumbnailReady(const QString& path, const Thumbnail& t) {
-  thumbCache_.remove(path + "\n");
+  requested_.remove(path);
   thumbCache_.insert(path, t);
   for (int i = 0; i < lvPictures_->count(); ++i) {
     QListWidgetItem* item = lvPictures_->item(i);
     if (item->data(Qt::UserRole).toString() == path) UpdatePictureItem(item, path);
   }
-  if (!t.Problem.isEmpty() || thumbnails_->Pending() == 0) {
-    int refused = 0;
-    for (const std::string& p : doc_->Pictures()) {
-      const auto it = thumbCache_.constFind(Q(p));
-      if (it != thumbCache_.constEnd() && !it->Problem.isEmpty()) ++refused;
-    }
-    lbPictureCount_->setText(QString("%1 pictures%2")
-                                 .arg(doc_->Pictures().size())
-                                 .arg(refused ? QString(", %1 refused").arg(refused) : QString()));
-  }
-  if (lvPictures_->row(lvPictures_->item(0)) == 0 &&
-      Q(doc_->Pictures().empty() ? "" : doc_->Pictures()[0]) == path &&
-      pages_->currentWidget()->objectName() == "previewPage") {
-    UpdatePreviewImage();
-  }
+  if (!t.Problem.isEmpty() || thumbnails_->Pending() == 0) UpdatePictureCount();
+  const bool first = !doc_->Pictures().empty() && Q(doc_->Pictures()[0]) == path;
+  if (first && pages_->currentWidget()->objectName() == "previewPage") UpdatePreviewImage();
 }
 
 void MakerWindow::RefillMelodies() {
@@ -1068,6 +1069,11 @@ void MakerWindow::Load(const QStringList& args) {
 
 void MakerWindow::actNewTriggered() {
   if (!MaybeSave()) return;
+  if (saveWatcher_->isRunning()) {
+    // The save still reads the files of this document's private folder.
+    ShowError("Wait for the save to finish first.");
+    return;
+  }
   showPreview_->Stop();
   doc_ = std::make_unique<SaverDocument>();
   file_.clear();

@@ -4,6 +4,7 @@
 
 #include <QFutureWatcher>
 #include <QHash>
+#include <QSet>
 #include <QListWidget>
 #include <QMainWindow>
 #include <QString>
@@ -102,6 +103,7 @@ class MakerWindow : public QMainWindow {
   void FillControls();
   void RefillPictures();
   void RefillMelodies();
+  void UpdatePictureCount();
   void UpdatePictureItem(QListWidgetItem* item, const QString& path);
   void ThumbnailReady(const QString& path, const Thumbnail& t);
   void AddPictures(const QStringList& paths, int row);
@@ -134,6 +136,7 @@ class MakerWindow : public QMainWindow {
 
   ThumbnailLoader* thumbnails_;
   QHash<QString, Thumbnail> thumbCache_;
+  QSet<QString> requested_;  // asked for, not answered yet
   EffectPreview* effectPreview_;
   ShowPreview* showPreview_;
   std::unique_ptr<media::MediaPlayer> music_;
