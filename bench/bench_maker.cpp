@@ -115,6 +115,8 @@ int main(int argc, char** argv) {
   for (const std::string& f : files) Run({"djpeg", "-scale", "1/8", "-outfile", "/dev/null", f});
   const double djpeg = Seconds(Clock::now() - start);
   const double budget = djpeg / cores * 1.5;
+  std::printf("  djpeg -scale 1/8 done in %.2f s\n", djpeg);
+  std::fflush(stdout);
 
   QApplication app(argc, argv);
   maker::MakerWindow window;
@@ -140,8 +142,12 @@ int main(int argc, char** argv) {
     if (ready == std::min(20, photos)) first20 = Seconds(Clock::now() - t0);
     if (ready == photos) {
       all = Seconds(Clock::now() - t0);
-      // The answer to the last one counts too.
-      QTimer::singleShot(50, &app, &QApplication::quit);
+      // The answer to the last one counts too. Quitting closes the window,
+      // which would ask about the unsaved pictures.
+      QTimer::singleShot(50, &app, [&] {
+        window.setWindowModified(false);
+        QApplication::quit();
+      });
     }
   });
   QTimer::singleShot(200, [&] {

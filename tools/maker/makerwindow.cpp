@@ -1121,24 +1121,27 @@ bool MakerWindow::OpenSaver(const QString& path) {
 
 bool MakerWindow::actSaveTriggered() {
   if (file_.isEmpty()) return actSaveAsTriggered();
-  return SaveTo(file_);
+  // For the system the file was made for, whatever its name says.
+  return SaveTo(file_, fileIsWindows_);
 }
 
 bool MakerWindow::actSaveAsTriggered() {
-  QString filters = "Linux screen saver (*)";
-  if (!players_.Windows.empty()) filters += ";;Windows screen saver (*.scr)";
-  QString selected;
+  // The filter chooses the system: a Linux saver may well be named .scr.
+  const QString linux = "Linux screen saver (*)", windows = "Windows screen saver (*.scr)";
+  QString filters = linux;
+  if (!players_.Windows.empty()) filters += ";;" + windows;
+  QString selected = fileIsWindows_ && !players_.Windows.empty() ? windows : linux;
   QString path = QFileDialog::getSaveFileName(this, "Save saver", file_.isEmpty() ? LastFolder() : file_,
                                               filters, &selected);
   if (path.isEmpty()) return false;
-  if (selected.startsWith("Windows") && !path.endsWith(".scr", Qt::CaseInsensitive)) path += ".scr";
+  const bool forWindows = selected == windows;
+  if (forWindows && !path.endsWith(".scr", Qt::CaseInsensitive)) path += ".scr";
   RememberFolder(path);
-  return SaveTo(path);
+  return SaveTo(path, forWindows);
 }
 
-bool MakerWindow::SaveTo(const QString& path) {
+bool MakerWindow::SaveTo(const QString& path, bool windows) {
   if (saveWatcher_->isRunning()) return false;
-  const bool windows = path.endsWith(".scr", Qt::CaseInsensitive);
   const std::string player = windows ? players_.Windows : players_.Linux;
   if (player.empty()) {
     ShowError(

@@ -120,7 +120,7 @@ class MakerWindow : public QMainWindow {
   void UpdateTitle();
   bool MaybeSave();
   bool OpenSaver(const QString& path);
-  bool SaveTo(const QString& path);
+  bool SaveTo(const QString& path, bool windows);
   void SaveFinished();
   void ShowError(const QString& message);
   QString LastFolder() const;
