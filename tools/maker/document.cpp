@@ -111,7 +111,8 @@ std::string MemberName(const char* stem, std::size_t i, std::size_t count, const
 }  // namespace
 
 const char* TextFieldName(TextField field) {
-  static constexpr const char* kNames[kTextFields] = {"--title", "--about", "--web", "--f1", "--exit"};
+  static constexpr const char* kNames[kTextFields] = {"Title", "About text", "Web site", "F1 address",
+                                                      "Exit address"};
   return kNames[static_cast<int>(field)];
 }
 

@@ -21,7 +21,8 @@ enum class Fit { Centred, KeepRatio, Stretch };
 // The five texts a person edits, in the editor's order.
 enum class TextField { Title, About, Web, F1, Exit };
 inline constexpr int kTextFields = 5;
-const char* TextFieldName(TextField field);  // "--title" ... as the pack tool names them
+// "Title", "About text", ...: what the window calls it, for messages.
+const char* TextFieldName(TextField field);
 
 // A private folder under the user's temporary directory (mode 0700),
 // removed with everything in it when this goes.

@@ -340,7 +340,7 @@ QWidget* MakerWindow::MakeTextsPage() {
     if (field == TextField::About) {
       edAbout_ = new QPlainTextEdit;
       edAbout_->setTabChangesFocus(true);
-      edAbout_->setMaximumHeight(120);
+      edAbout_->setFixedHeight(110);
       connect(edAbout_, &QPlainTextEdit::textChanged, this,
               [this, field] { TextEdited(field, edAbout_->toPlainText()); });
       editor = edAbout_;
@@ -353,14 +353,20 @@ QWidget* MakerWindow::MakeTextsPage() {
     editor->setObjectName(kNames[i]);
     lbTextNotes_[i] = new QLabel;
     lbTextNotes_[i]->setWordWrap(true);
+    lbTextNotes_[i]->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     lbTextNotes_[i]->hide();
-    auto* box = new QVBoxLayout;
+    // The editor and its note in one widget, so that the form sizes the
+    // row by the note's wrapped height and no more.
+    auto* row = new QWidget;
+    row->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    auto* box = new QVBoxLayout(row);
+    box->setContentsMargins(0, 0, 0, 0);
     box->setSpacing(2);
     box->addWidget(editor);
     box->addWidget(lbTextNotes_[i]);
     auto* label = new QLabel(kLabels[i]);
     label->setBuddy(editor);
-    form->addRow(label, box);
+    form->addRow(label, row);
   }
   edTexts_[0]->setPlaceholderText("the saved file's name");
   auto* hint = new QLabel(

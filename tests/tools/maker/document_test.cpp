@@ -122,7 +122,7 @@ TEST_F(MakerDocumentTest, SettingsReachTheWriter) {
   EXPECT_EQ(s.Texts.Title, *shell::Utf8ToAnsi("海边"));
   EXPECT_EQ(s.Texts.AboutText, "(C) 2026 * us");
   ASSERT_EQ(warnings.size(), 1u);
-  EXPECT_NE(warnings[0].find("--about"), std::string::npos);
+  EXPECT_NE(warnings[0].find("About text"), std::string::npos);
   EXPECT_EQ(s.Texts.WebAddress, "https://example.org/");
   EXPECT_EQ(s.Texts.EffectSet, std::string("\x02\x09", 2));
   EXPECT_EQ(s.Settings.Seconds, 7);
