@@ -773,7 +773,8 @@ void MakerWindow::RefillPictures() {
   const QIcon waiting(placeholder);
   for (const std::string& p : doc_->Pictures()) {
     const QString path = Q(p);
-    auto* item = new QListWidgetItem(waiting, QFileInfo(path).fileName(), lvPictures_);
+    // Two lines from the start: the list sizes every item like the first.
+    auto* item = new QListWidgetItem(waiting, QFileInfo(path).fileName() + "\nreading...", lvPictures_);
     item->setData(Qt::UserRole, path);
     item->setToolTip(path);
     if (thumbCache_.contains(path)) {
