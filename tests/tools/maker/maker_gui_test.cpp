@@ -114,6 +114,10 @@ TEST_F(MakerGuiTest, MakesASaverFromTheKeyboard) {
   const std::optional<int> status = maker.Wait(std::chrono::seconds(30));
   ASSERT_TRUE(status.has_value());
   EXPECT_EQ(*status, 0) << Output(Path("maker.log"));
+  // The window's size and the folder of the last file chosen are kept.
+  const std::string settings = Output(Path("config/slidesaver/slidesaver-maker.conf"));
+  EXPECT_NE(settings.find("geometry="), std::string::npos) << settings;
+  EXPECT_NE(settings.find("lastFolder=" + root_), std::string::npos) << settings;
 }
 
 }  // namespace
