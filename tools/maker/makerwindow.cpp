@@ -214,6 +214,8 @@ MakerWindow::MakerWindow() : doc_(std::make_unique<SaverDocument>()), players_(F
   showPreview_ = new ShowPreview(this);
   saveWatcher_ = new QFutureWatcher<QString>(this);
   connect(saveWatcher_, &QFutureWatcher<QString>::finished, this, &MakerWindow::SaveFinished);
+  openWatcher_ = new QFutureWatcher<QString>(this);
+  connect(openWatcher_, &QFutureWatcher<QString>::finished, this, &MakerWindow::OpenFinished);
   connect(thumbnails_, &ThumbnailLoader::Ready, this, &MakerWindow::ThumbnailReady);
 
   // Menu.
@@ -299,7 +301,8 @@ MakerWindow::MakerWindow() : doc_(std::make_unique<SaverDocument>()), players_(F
   pbSave_->setObjectName("pbSave");
   auto* btnCancel = new QPushButton("Cancel");
   btnCancel->setObjectName("btnCancelSave");
-  saveBox->addWidget(new QLabel("Saving"));
+  lbWork_ = new QLabel("Saving");
+  saveBox->addWidget(lbWork_);
   saveBox->addWidget(pbSave_, 1);
   saveBox->addWidget(btnCancel);
   saveBar_->hide();
@@ -323,6 +326,7 @@ MakerWindow::MakerWindow() : doc_(std::make_unique<SaverDocument>()), players_(F
 MakerWindow::~MakerWindow() {
   cancelSave_ = true;
   saveWatcher_->waitForFinished();
+  openWatcher_->waitForFinished();
   if (music_) music_->Close();
 }
 
@@ -1076,7 +1080,7 @@ void MakerWindow::Load(const QStringList& args) {
 
 void MakerWindow::actNewTriggered() {
   if (!MaybeSave()) return;
-  if (saveWatcher_->isRunning()) {
+  if (saveWatcher_->isRunning() || openWatcher_->isRunning()) {
     // The save still reads the files of this document's private folder.
     ShowError("Wait for the save to finish first.");
     return;
@@ -1100,30 +1104,63 @@ void MakerWindow::actOpenTriggered() {
 }
 
 bool MakerWindow::OpenSaver(const QString& path) {
-  if (saveWatcher_->isRunning()) {
+  if (saveWatcher_->isRunning() || openWatcher_->isRunning()) {
     ShowError("Wait for the save to finish first.");
     return false;
   }
-  auto doc = std::make_unique<SaverDocument>();
-  try {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    doc->Open(S(path));
-    QApplication::restoreOverrideCursor();
-  } catch (const std::exception& e) {
-    QApplication::restoreOverrideCursor();
-    ShowError("Cannot open " + path + ": " + Q(e.what()));
-    QMessageBox::warning(this, "slidesaver-maker", "Cannot open " + path + ":\n" + Q(e.what()));
-    return false;
+  // Copying a big saver's members takes a while: on a worker, with the
+  // save's progress bar and Cancel; the document changes only at the end.
+  opening_ = std::make_unique<SaverDocument>();
+  openingPath_ = path;
+  cancelSave_ = false;
+  lbWork_->setText("Opening");
+  pbSave_->setValue(0);
+  saveBar_->show();
+  actSave_->setEnabled(false);
+  actSaveAs_->setEnabled(false);
+  SaverDocument* doc = opening_.get();
+  openWatcher_->setFuture(QtConcurrent::run([this, doc, file = S(path)]() -> QString {
+    try {
+      doc->Open(file, [this](int done, int total) {
+        if (cancelSave_) throw tools::SaveCancelled();
+        const int value = total > 0 ? done * 1000 / total : 1000;
+        QMetaObject::invokeMethod(
+            pbSave_, [this, value] { pbSave_->setValue(value); }, Qt::QueuedConnection);
+      });
+      return QString();
+    } catch (const tools::SaveCancelled&) {
+      return QString("\ncancelled");
+    } catch (const std::exception& e) {
+      return Q(e.what());
+    }
+  }));
+  return true;
+}
+
+void MakerWindow::OpenFinished() {
+  const QString result = openWatcher_->result();
+  saveBar_->hide();
+  actSave_->setEnabled(true);
+  actSaveAs_->setEnabled(true);
+  if (result == "\ncancelled") {
+    opening_.reset();
+    ShowError("Opening " + openingPath_ + " cancelled.");
+    return;
+  }
+  if (!result.isEmpty()) {
+    opening_.reset();
+    ShowError("Cannot open " + openingPath_ + ": " + result);
+    QMessageBox::warning(this, "slidesaver-maker", "Cannot open " + openingPath_ + ":\n" + result);
+    return;
   }
   showPreview_->Stop();
-  doc_ = std::move(doc);
-  file_ = path;
+  doc_ = std::move(opening_);
+  file_ = openingPath_;
   fileIsWindows_ = doc_->OpenedWindowsSaver();
   lbError_->clear();
   FillControls();
   setWindowModified(false);
   UpdateTitle();
-  return true;
 }
 
 bool MakerWindow::actSaveTriggered() {
@@ -1148,7 +1185,7 @@ bool MakerWindow::actSaveAsTriggered() {
 }
 
 bool MakerWindow::SaveTo(const QString& path, bool windows) {
-  if (saveWatcher_->isRunning()) return false;
+  if (saveWatcher_->isRunning() || openWatcher_->isRunning()) return false;
   const std::string player = windows ? players_.Windows : players_.Linux;
   if (player.empty()) {
     ShowError(
@@ -1169,6 +1206,7 @@ bool MakerWindow::SaveTo(const QString& path, bool windows) {
   }
   lbError_->clear();
   cancelSave_ = false;
+  lbWork_->setText("Saving");
   savingTo_ = path;
   savingWindows_ = windows;
   pbSave_->setValue(0);
@@ -1279,6 +1317,7 @@ void MakerWindow::closeEvent(QCloseEvent* e) {
   }
   cancelSave_ = true;
   saveWatcher_->waitForFinished();
+  openWatcher_->waitForFinished();
   showPreview_->Stop();
   QSettings settings;
   settings.setValue("window/geometry", saveGeometry());

@@ -122,6 +122,7 @@ class MakerWindow : public QMainWindow {
   bool OpenSaver(const QString& path);
   bool SaveTo(const QString& path, bool windows);
   void SaveFinished();
+  void OpenFinished();
   void ShowError(const QString& message);
   QString LastFolder() const;
   void RememberFolder(const QString& fileOrFolder);
@@ -176,7 +177,11 @@ class MakerWindow : public QMainWindow {
   QWidget* saveBar_;
   QProgressBar* pbSave_;
   QLabel* lbError_;
+  QLabel* lbWork_;
   QFutureWatcher<QString>* saveWatcher_;
+  QFutureWatcher<QString>* openWatcher_;
+  std::unique_ptr<SaverDocument> opening_;  // read on a worker, then doc_
+  QString openingPath_;
   std::atomic<bool> cancelSave_{false};
   QString savingTo_;
   bool savingWindows_ = false;
