@@ -215,6 +215,8 @@ MakerWindow::MakerWindow() : doc_(std::make_unique<SaverDocument>()), players_(F
   saveWatcher_ = new QFutureWatcher<QString>(this);
   connect(saveWatcher_, &QFutureWatcher<QString>::finished, this, &MakerWindow::SaveFinished);
   openWatcher_ = new QFutureWatcher<QString>(this);
+  scratchWatcher_ = new QFutureWatcher<QString>(this);
+  connect(scratchWatcher_, &QFutureWatcher<QString>::finished, this, &MakerWindow::ShowPrepared);
   connect(openWatcher_, &QFutureWatcher<QString>::finished, this, &MakerWindow::OpenFinished);
   connect(thumbnails_, &ThumbnailLoader::Ready, this, &MakerWindow::ThumbnailReady);
 
@@ -327,6 +329,7 @@ MakerWindow::~MakerWindow() {
   cancelSave_ = true;
   saveWatcher_->waitForFinished();
   openWatcher_->waitForFinished();
+  scratchWatcher_->waitForFinished();
   if (music_) music_->Close();
 }
 
@@ -1007,16 +1010,66 @@ void MakerWindow::btnPlayMelodyClick() {
   }
 }
 
-QString MakerWindow::WriteScratchSaver(const std::string& player) {
-  const std::string out = doc_->PrivateFolder() + "/preview-show";
-  std::vector<std::string> warnings;
-  const tools::SaverJob job = doc_->Job(player, out, &warnings);
-  shell::RemoveFile(out);
-  shell::File file = shell::File::CreateNoFollow(out);
-  slidesaver::WriteSaver(file, player, job.Spec);
-  file.Close();
-  shell::MakeExecutable(out);
-  return Q(out);
+void MakerWindow::PrepareShow(bool fullScreen) {
+  if (scratchWatcher_->isRunning()) return;
+  if (fullScreen && players_.Linux.empty()) {
+    ShowError(Q("The full-screen preview needs the player: " + players_.LinuxProblem));
+    return;
+  }
+  if (doc_->Pictures().empty()) {
+    ShowError("Add pictures first: the slideshow has nothing to show.");
+    return;
+  }
+  tools::SaverJob job;
+  try {
+    std::string player = players_.Linux;
+    if (!fullScreen) {
+      // The pane reads only the package; any bytes do for a player.
+      player = doc_->PrivateFolder() + "/stub-player";
+      if (!IsFile(player)) {
+        shell::File f = shell::File::CreateNoFollow(player);
+        f.Write("stub", 4);
+        f.Close();
+      }
+      showPreview_->Stop();
+    }
+    // One file each, so that the pane never reads what F5 is rewriting.
+    job = doc_->Job(player, doc_->PrivateFolder() + (fullScreen ? "/full-show" : "/pane-show"), nullptr);
+  } catch (const std::exception& e) {
+    ShowError(Q(e.what()));
+    return;
+  }
+  scratchFullScreen_ = fullScreen;
+  scratchPath_ = Q(job.Out);
+  statusBar()->showMessage("Preparing the slideshow...");
+  // Without the checks and the drawn preview of a save: only the show.
+  scratchWatcher_->setFuture(QtConcurrent::run([job]() -> QString {
+    try {
+      shell::RemoveFile(job.Out);
+      shell::File file = shell::File::CreateNoFollow(job.Out);
+      slidesaver::WriteSaver(file, job.Player, job.Spec);
+      file.Close();
+      if (!shell::MakeExecutable(job.Out)) return Q("cannot make " + job.Out + " executable");
+      return QString();
+    } catch (const std::exception& e) {
+      return Q(e.what());
+    }
+  }));
+}
+
+void MakerWindow::ShowPrepared() {
+  statusBar()->clearMessage();
+  const QString error = scratchWatcher_->result();
+  if (!error.isEmpty()) {
+    ShowError("The slideshow cannot be played: " + error);
+    return;
+  }
+  if (scratchFullScreen_) {
+    if (!QProcess::startDetached(scratchPath_, {"/s"})) ShowError("Cannot start " + scratchPath_);
+    return;
+  }
+  showPreview_->Start(scratchPath_, ScreenSize(), imgShow_->size());
+  btnShow_->setText("Stop");
 }
 
 void MakerWindow::btnShowClick() {
@@ -1025,48 +1078,10 @@ void MakerWindow::btnShowClick() {
     btnShow_->setText("Play");
     return;
   }
-  if (doc_->Pictures().empty()) {
-    ShowError("Add pictures first: the slideshow has nothing to show.");
-    return;
-  }
-  try {
-    // The pane reads only the package; any bytes do for a player.
-    const std::string stub = doc_->PrivateFolder() + "/stub-player";
-    if (!IsFile(stub)) {
-      shell::File f = shell::File::CreateNoFollow(stub);
-      f.Write("stub", 4);
-      f.Close();
-    }
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const QString saver = WriteScratchSaver(stub);
-    QApplication::restoreOverrideCursor();
-    showPreview_->Start(saver, ScreenSize(), imgShow_->size());
-    btnShow_->setText("Stop");
-  } catch (const std::exception& e) {
-    QApplication::restoreOverrideCursor();
-    ShowError(Q(e.what()));
-  }
+  PrepareShow(false);
 }
 
-void MakerWindow::actFullScreenTriggered() {
-  if (players_.Linux.empty()) {
-    ShowError(Q("The full-screen preview needs the player: " + players_.LinuxProblem));
-    return;
-  }
-  if (doc_->Pictures().empty()) {
-    ShowError("Add pictures first: the slideshow has nothing to show.");
-    return;
-  }
-  try {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const QString saver = WriteScratchSaver(players_.Linux);
-    QApplication::restoreOverrideCursor();
-    if (!QProcess::startDetached(saver, {"/s"})) ShowError("Cannot start " + saver);
-  } catch (const std::exception& e) {
-    QApplication::restoreOverrideCursor();
-    ShowError(Q(e.what()));
-  }
-}
+void MakerWindow::actFullScreenTriggered() { PrepareShow(true); }
 
 // ---- files ----
 
@@ -1080,7 +1095,7 @@ void MakerWindow::Load(const QStringList& args) {
 
 void MakerWindow::actNewTriggered() {
   if (!MaybeSave()) return;
-  if (saveWatcher_->isRunning() || openWatcher_->isRunning()) {
+  if (saveWatcher_->isRunning() || openWatcher_->isRunning() || scratchWatcher_->isRunning()) {
     // The save still reads the files of this document's private folder.
     ShowError("Wait for the save to finish first.");
     return;
@@ -1104,7 +1119,7 @@ void MakerWindow::actOpenTriggered() {
 }
 
 bool MakerWindow::OpenSaver(const QString& path) {
-  if (saveWatcher_->isRunning() || openWatcher_->isRunning()) {
+  if (saveWatcher_->isRunning() || openWatcher_->isRunning() || scratchWatcher_->isRunning()) {
     ShowError("Wait for the save to finish first.");
     return false;
   }
@@ -1318,6 +1333,7 @@ void MakerWindow::closeEvent(QCloseEvent* e) {
   cancelSave_ = true;
   saveWatcher_->waitForFinished();
   openWatcher_->waitForFinished();
+  scratchWatcher_->waitForFinished();
   showPreview_->Stop();
   QSettings settings;
   settings.setValue("window/geometry", saveGeometry());

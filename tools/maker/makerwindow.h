@@ -126,8 +126,10 @@ class MakerWindow : public QMainWindow {
   void ShowError(const QString& message);
   QString LastFolder() const;
   void RememberFolder(const QString& fileOrFolder);
-  // A saver of the current state without checks, for the previews.
-  QString WriteScratchSaver(const std::string& player);
+  // A saver of the current state without checks, written on a worker for
+  // the pane or for the real player full screen; ShowPrepared starts it.
+  void PrepareShow(bool fullScreen);
+  void ShowPrepared();
 
   std::unique_ptr<SaverDocument> doc_;
   Players players_;
@@ -170,7 +172,9 @@ class MakerWindow : public QMainWindow {
   QLabel* lbPreviewSource_;
   QLabel* imgShow_;
   QPushButton* btnShow_;
-  QString scratchSaver_;
+  QFutureWatcher<QString>* scratchWatcher_;
+  QString scratchPath_;
+  bool scratchFullScreen_ = false;
 
   QAction* actSave_;
   QAction* actSaveAs_;
