@@ -775,6 +775,7 @@ void MakerWindow::FillControls() {
 void MakerWindow::RefillPictures() {
   const int current = lvPictures_->currentRow();
   lvPictures_->clear();
+  itemsByPath_.clear();
   QPixmap placeholder(kThumbnailSide, kThumbnailSide * 3 / 4);
   placeholder.fill(QColor(200, 200, 200));
   const QIcon waiting(placeholder);
@@ -784,6 +785,7 @@ void MakerWindow::RefillPictures() {
     auto* item = new QListWidgetItem(waiting, QFileInfo(path).fileName() + "\nreading...", lvPictures_);
     item->setData(Qt::UserRole, path);
     item->setToolTip(path);
+    itemsByPath_.insert(path, item);
     if (thumbCache_.contains(path)) {
       UpdatePictureItem(item, path);
     } else if (!requested_.contains(path)) {
@@ -836,10 +838,7 @@ void MakerWindow::UpdatePictureItem(QListWidgetItem* item, const QString& path) 
 void MakerWindow::ThumbnailReady(const QString& path, const Thumbnail& t) {
   requested_.remove(path);
   thumbCache_.insert(path, t);
-  for (int i = 0; i < lvPictures_->count(); ++i) {
-    QListWidgetItem* item = lvPictures_->item(i);
-    if (item->data(Qt::UserRole).toString() == path) UpdatePictureItem(item, path);
-  }
+  for (QListWidgetItem* item : itemsByPath_.values(path)) UpdatePictureItem(item, path);
   if (!t.Problem.isEmpty() || thumbnails_->Pending() == 0) UpdatePictureCount();
   const bool first = !doc_->Pictures().empty() && Q(doc_->Pictures()[0]) == path;
   if (first && pages_->currentWidget()->objectName() == "previewPage") UpdatePreviewImage();

@@ -4,6 +4,7 @@
 
 #include <QFutureWatcher>
 #include <QHash>
+#include <QMultiHash>
 #include <QSet>
 #include <QListWidget>
 #include <QMainWindow>
@@ -140,6 +141,8 @@ class MakerWindow : public QMainWindow {
   ThumbnailLoader* thumbnails_;
   QHash<QString, Thumbnail> thumbCache_;
   QSet<QString> requested_;  // asked for, not answered yet
+  // The list's items by their file, for the answers (a file may be in twice).
+  QMultiHash<QString, QListWidgetItem*> itemsByPath_;
   EffectPreview* effectPreview_;
   ShowPreview* showPreview_;
   std::unique_ptr<media::MediaPlayer> music_;
