@@ -45,7 +45,7 @@ fuzz: deps
 install: deps
 	test -f $(INSTBUILD)/build.ninja || \
 	  cmake -S . -B $(INSTBUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release -DSLIDESAVER_TESTS=OFF
-	cmake --build $(INSTBUILD) -j $(JOBS) --target slidesaver slidesaver-pack slidesaver-render
+	cmake --build $(INSTBUILD) -j $(JOBS) --target slidesaver slidesaver-pack slidesaver-render slidesaver-maker
 	DESTDIR=$(DESTDIR) cmake --install $(INSTBUILD) --prefix $(PREFIX)
 
 clean:

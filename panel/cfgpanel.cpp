@@ -9,13 +9,6 @@
 
 namespace slidesaver {
 
-namespace {
-
-constexpr int kPreviewDelay = 50;
-constexpr int kPreviewSteps = 32;
-
-}  // namespace
-
 TCfgPanel::TCfgPanel(const PanelServices& s)
     : form_(s.Form),
       previewTimer_(s.tmrPreviewTrans),
@@ -110,8 +103,8 @@ void TCfgPanel::tmrPreviewTransTimer() {
   const int selected = Find("lbEffects").ItemIndex();
   if (selected < 0) return;
   PreviewRequested = false;
-  PlayTransition(transitions_, Find("ImgPreviewTrans").Canvas(), PreviewToggle ? pt2_ : pt1_, selected + 1,
-                 Pacing::Delay(kPreviewDelay), kPreviewSteps);
+  PlayEffectPreview(transitions_, Find("ImgPreviewTrans").Canvas(), PreviewToggle ? pt2_ : pt1_,
+                    selected + 1);
   PreviewToggle = !PreviewToggle;
 }
 

@@ -106,4 +106,8 @@ gdi::Bitmap SunsetPicture(int width, int height) {
   return bitmap;
 }
 
+void PlayEffectPreview(TransitionRun& run, gdi::Canvas& image, const gdi::Bitmap& next, int effect) {
+  PlayTransition(run, image, next, effect, Pacing::Delay(kPreviewDelay), kPreviewSteps);
+}
+
 }  // namespace slidesaver

@@ -71,6 +71,10 @@ expect_listing "$linux_deb" \
   "-rwxr-xr-x ./usr/bin/slidesaver" \
   "-rwxr-xr-x ./usr/bin/slidesaver-pack" \
   "-rwxr-xr-x ./usr/bin/slidesaver-render" \
+  "-rwxr-xr-x ./usr/bin/slidesaver-maker" \
+  "-rw-r--r-- ./usr/share/applications/slidesaver-maker.desktop" \
+  "-rw-r--r-- ./usr/share/icons/hicolor/scalable/apps/slidesaver-maker.svg" \
+  "-rw-r--r-- ./usr/share/man/man1/slidesaver-maker.1.gz" \
   "-rw-r--r-- ./usr/share/doc/slidesaver/README.md.gz" \
   "-rw-r--r-- ./usr/share/doc/slidesaver/changelog.gz" \
   "-rw-r--r-- ./usr/share/doc/slidesaver/copyright" \
@@ -133,7 +137,7 @@ echo "deb-test: installed with $how in $(elapsed)"
 bin=$root/usr/bin
 win=$root/usr/share/slidesaver/windows
 
-"$top/scripts/check-version.sh" "$bin/slidesaver" "$bin/slidesaver-pack" "$bin/slidesaver-render" \
+"$top/scripts/check-version.sh" "$bin/slidesaver" "$bin/slidesaver-pack" "$bin/slidesaver-render" "$bin/slidesaver-maker" \
   "$win/slidesaver.scr" "$win/slidesaver-pack.exe" || fail "the installed programs' versions"
 
 # --- Savers made by the installed tools, from pictures the installed

@@ -42,6 +42,11 @@ run bench_memory --changes=200
 # Peak memory at 3840x2160 over 20 picture changes, one of them a 6000 x 4000
 # JPEG (about a minute).
 run bench_memory --4k
+# slidesaver-maker: 1000 photos of 4000 x 3000 dropped into its window (the
+# longest it does not answer, the first 20 and all thumbnails against djpeg
+# -scale 1/8), then 200 of them saved against slidesaver-pack create (about
+# two minutes on two cores).
+run bench_maker
 # A saver written out as a video against ffmpeg's own slideshow of the same
 # pictures at 1920x1080, then its peak memory for 10 and 200 pictures
 # (a few minutes).

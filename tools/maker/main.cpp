@@ -1,0 +1,36 @@
+// slidesaver-maker [SAVER | PICTURE...]: makes and edits slideshow savers
+// in a window. A saver named alone is opened; pictures and folders are
+// added to a new one.
+#include <QApplication>
+#include <QIcon>
+#include <cstdio>
+#include <cstring>
+
+#include "tools/maker/makerwindow.h"
+
+int main(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+      std::printf(
+          "usage: slidesaver-maker [SAVER | PICTURE...]\n"
+          "Makes and edits slideshow screen savers in a window. A saver given alone is\n"
+          "opened for editing; pictures and folders of pictures start a new saver.\n");
+      return 0;
+    }
+    if (std::strcmp(argv[i], "--version") == 0) {
+      std::printf("slidesaver-maker %s\n", SLIDESAVER_VERSION);
+      return 0;
+    }
+  }
+  QApplication app(argc, argv);
+  QApplication::setOrganizationName("slidesaver");
+  QApplication::setApplicationName("slidesaver-maker");
+  QApplication::setApplicationVersion(SLIDESAVER_VERSION);
+  QApplication::setWindowIcon(QIcon::fromTheme("slidesaver-maker"));
+  maker::MakerWindow window;
+  QStringList args = QApplication::arguments();
+  args.removeFirst();
+  window.show();
+  window.Load(args);
+  return QApplication::exec();
+}
