@@ -434,12 +434,14 @@ TEST_F(PackToolTest, ThePlayerIsFoundBesideTheToolInTheBuildTreeOrOnPath) {
       WriteBytes(p, std::string("#!/bin/sh\n# ") + Relative(p) + "\n");
       fs::permissions(p, fs::perms::owner_all);
     }
-    // Only our folder and the system's, so no installed player answers.
+    // Only our folder on Linux, so that a player installed in /usr/bin (the
+    // Debian package) does not answer; the fake players name their shell
+    // by its full path. Windows needs its own folders to start the tool.
     const std::string oldValue = oldPath ? oldPath : "";
 #ifdef _WIN32
     _putenv_s("PATH", (Path("path") + ";" + oldValue).c_str());
 #else
-    ::setenv("PATH", (Path("path") + ":/usr/bin:/bin").c_str(), 1);
+    ::setenv("PATH", Path("path").c_str(), 1);
 #endif
     const ToolRun r = Pack({"create", "-o", Path("a.scr"), jpg}, tool);
 #ifdef _WIN32

@@ -137,8 +137,8 @@ Players FindPlayers() {
 
 PictureList::PictureList(QWidget* parent) : QListWidget(parent) {
   setViewMode(QListView::IconMode);
-  setIconSize(QSize(kThumbnailSide, kThumbnailSide));
-  setGridSize(QSize(kThumbnailSide + 44, kThumbnailSide + 44));
+  setIconSize(kThumbnailSize);
+  setGridSize(kThumbnailSize + QSize(44, 44));
   setResizeMode(QListView::Adjust);
   setMovement(QListView::Snap);
   setWrapping(true);
@@ -776,7 +776,7 @@ void MakerWindow::RefillPictures() {
   const int current = lvPictures_->currentRow();
   lvPictures_->clear();
   itemsByPath_.clear();
-  QPixmap placeholder(kThumbnailSide, kThumbnailSide * 3 / 4);
+  QPixmap placeholder(kThumbnailSize);
   placeholder.fill(QColor(200, 200, 200));
   const QIcon waiting(placeholder);
   for (const std::string& p : doc_->Pictures()) {
@@ -815,7 +815,7 @@ void MakerWindow::UpdatePictureItem(QListWidgetItem* item, const QString& path) 
   const Thumbnail& t = thumbCache_[path];
   QPixmap icon;
   if (t.Image.isNull()) {
-    icon = QPixmap(kThumbnailSide, kThumbnailSide * 3 / 4);
+    icon = QPixmap(kThumbnailSize);
     icon.fill(QColor(120, 120, 120));
   } else {
     icon = QPixmap::fromImage(t.Image);

@@ -19,13 +19,14 @@ Thumbnail DecodeThumbnail(const QString& path) {
     // own: a damaged file fails it just the same, at an eighth of the work.
     const slidesaver::MemberSource source = tools::PictureSource(file, "picture");
     pictures::PictureSize natural;
-    const gdi::Bitmap small = pictures::LoadPictureAs(source.Path, pictures::FormatOfExtension(source.Ext),
-                                                      {kThumbnailSide, kThumbnailSide, true}, &natural);
+    const gdi::Bitmap small =
+        pictures::LoadPictureAs(source.Path, pictures::FormatOfExtension(source.Ext),
+                                {kThumbnailSize.width(), kThumbnailSize.height(), true}, &natural);
     t.Width = natural.width;
     t.Height = natural.height;
     const QImage view(reinterpret_cast<const uchar*>(small.Row(0)), small.Width(), small.Height(),
                       static_cast<qsizetype>(small.Width()) * 4, QImage::Format_RGB32);
-    t.Image = view.scaled(kThumbnailSide, kThumbnailSide, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    t.Image = view.scaled(kThumbnailSize, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     if (t.Image.isNull() || t.Image.width() == 0) t.Image = view.copy();
   } catch (const std::exception& e) {
     t.Problem = QString::fromStdString(e.what());

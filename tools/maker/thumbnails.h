@@ -5,6 +5,7 @@
 
 #include <QImage>
 #include <QObject>
+#include <QSize>
 #include <QString>
 #include <QThreadPool>
 
@@ -12,14 +13,16 @@ namespace maker {
 
 // What a thumbnail's decode learnt about its file.
 struct Thumbnail {
-  QImage Image;   // at most kThumbnailSide on its longer side; null when it does not decode
+  QImage Image;   // fitted into kThumbnailSize; null when it does not decode
   int Width = 0;  // the picture's own size
   int Height = 0;
   qint64 Bytes = 0;
   QString Problem;  // why `slidesaver-pack` would refuse it; empty when it takes it
 };
 
-inline constexpr int kThumbnailSide = 128;
+// Every thumbnail fits one landscape box, portrait ones too: the list gives
+// all items the first one's size, and a taller icon would hide its label.
+inline constexpr QSize kThumbnailSize{128, 96};
 
 // Decodes one file as a thumbnail; runs on any thread.
 Thumbnail DecodeThumbnail(const QString& path);
