@@ -56,7 +56,7 @@ std::optional<gdi::Bitmap> DecodeRunLengthBmp(const std::string& path) {
       bmp.Set(static_cast<int>(x), static_cast<int>(topDown ? row : height - 1 - row), palette[index]);
     ++x;
   };
-  // The index of pixel i of a run or of literal data starting at byte at.
+  // Pixel i of a pair of 4-bit indices: the high one first.
   auto nibble = [&](std::uint32_t pair, std::int64_t i) { return i % 2 == 0 ? pair >> 4 : pair & 0x0f; };
   std::size_t at = u32(10);
   while (row < height && at + 1 < size) {
