@@ -1,8 +1,8 @@
 // slidesaver-maker under a thousand photos. The window (the program's own,
 // on Qt's offscreen platform) is handed a folder of 1000 JPEG photos of
-// 4000 x 3000, as a drop would hand it; a 5 ms timer measures the longest
-// the event loop went without answering, and the thumbnails' arrival is
-// timed. The budget for all of them is what djpeg -scale 1/8 takes for the
+// 4000 x 3000, as a drop would hand it; a call posted to the window every
+// 5 ms measures the longest it waited to be answered, and the thumbnails'
+// arrival is timed. The budget for all of them is what djpeg -scale 1/8 takes for the
 // same files one after the other, divided by the cores, times 1.5. Then 200
 // of the photos are saved through the maker's document and by
 // slidesaver-pack create; the maker may take 1.2 times as long.
@@ -12,8 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <QApplication>
-#include <QTimer>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -25,6 +24,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/maker/makerform.h"
 #include "platform/pictures/picture.h"
 #include "tools/maker/document.h"
 #include "tools/maker/makerwindow.h"
@@ -118,47 +118,47 @@ int main(int argc, char** argv) {
   std::printf("  djpeg -scale 1/8 done in %.2f s\n", djpeg);
   std::fflush(stdout);
 
-  QApplication app(argc, argv);
-  maker::MakerWindow window;
-  window.show();
-  auto* loader = window.findChild<maker::ThumbnailLoader*>("thumbnails");
-  if (loader == nullptr) {
-    std::fprintf(stderr, "bench_maker: the window has no thumbnail loader\n");
-    return 1;
-  }
-  Clock::time_point t0, lastTick;
-  double loadCall = 0, first20 = -1, all = -1, worstGap = 0;
+  const std::unique_ptr<makerform::MakerForm> form = makerform::CreateMakerForm(argc, argv, "bench");
+  auto window = std::make_unique<maker::MakerWindow>(*form);
+  form->Show();
+  Clock::time_point t0;
+  double loadCall = 0, first20 = -1, all = -1;
+  std::atomic<double> worstGap{0};
+  std::atomic<bool> ticking{true};
   int ready = 0;
-  QTimer ticker;
-  ticker.setInterval(5);
-  QObject::connect(&ticker, &QTimer::timeout, [&] {
-    const auto now = Clock::now();
-    worstGap = std::max(worstGap, Seconds(now - lastTick));
-    lastTick = now;
-  });
-  QObject::connect(loader, &maker::ThumbnailLoader::Ready, [&](const QString&, const maker::Thumbnail& t) {
-    if (!t.Problem.isEmpty()) std::fprintf(stderr, "bench_maker: %s\n", t.Problem.toUtf8().constData());
+  window->OnThumbnailShown = [&](const std::string&, const maker::Thumbnail& t) {
+    if (!t.Problem.empty()) std::fprintf(stderr, "bench_maker: %s\n", t.Problem.c_str());
     ++ready;
     if (ready == std::min(20, photos)) first20 = Seconds(Clock::now() - t0);
     if (ready == photos) {
       all = Seconds(Clock::now() - t0);
-      // The answer to the last one counts too. Quitting closes the window,
-      // which would ask about the unsaved pictures.
-      QTimer::singleShot(50, &app, [&] {
-        window.setWindowModified(false);
-        QApplication::quit();
-      });
+      // The answer to the last one counts too.
+      ticking = false;
+      form->Post([&] { form->Quit(); });
     }
-  });
-  QTimer::singleShot(200, [&] {
-    t0 = lastTick = Clock::now();
-    ticker.start();
+  };
+  // The ticks: each posted call times how long it waited for the window.
+  std::thread ticker;
+  form->Post([&] {
+    t0 = Clock::now();
+    ticker = std::thread([&] {
+      while (ticking) {
+        const Clock::time_point posted = Clock::now();
+        form->Post([&worstGap, posted] {
+          const double gap = Seconds(Clock::now() - posted);
+          if (gap > worstGap) worstGap = gap;
+        });
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      }
+    });
     // What a drop of the folder does.
-    window.Load({QString::fromStdString(folder.string())});
+    window->Load({folder.string()});
     loadCall = Seconds(Clock::now() - t0);
   });
-  QApplication::exec();
-  ticker.stop();
+  form->Run();
+  ticking = false;
+  if (ticker.joinable()) ticker.join();
+  window.reset();
 
   std::printf("thumbnails\n");
   std::printf("  djpeg -scale 1/8, %d files one after another   %8.2f s\n", photos, djpeg);
@@ -166,7 +166,7 @@ int main(int argc, char** argv) {
   std::printf("  the drop handled (Load returned)                 %8.1f ms\n", loadCall * 1000);
   std::printf("  first 20 thumbnails                              %8.2f s\n", first20);
   std::printf("  all %d thumbnails                              %8.2f s\n", photos, all);
-  std::printf("  longest the window did not answer                %8.1f ms\n", worstGap * 1000);
+  std::printf("  longest the window did not answer                %8.1f ms\n", worstGap.load() * 1000);
   bool ok = true;
   ok &= Check(worstGap <= 0.100, "the window answers within 100 ms throughout");
   ok &= Check(first20 >= 0 && first20 <= 1.0, "the first 20 thumbnails within 1 s");

@@ -40,6 +40,12 @@ ProgramResult RunProgramToFiles(const std::vector<std::string>& argv, const std:
                                 const std::string& errPath,
                                 std::chrono::milliseconds timeout = std::chrono::minutes(2));
 
+// Starts argv[0] (a path, or a name FindProgram finds) with argv and does
+// not wait: it runs in a session of its own, with nothing of ours but the
+// standard descriptors, and outlives us. nullopt once it runs; else why
+// not. Linux only.
+std::optional<std::string> StartProgram(const std::vector<std::string>& argv);
+
 // Sets or removes a variable of this process's environment (UTF-8 on every
 // system), for itself and the programs it starts from then on.
 void SetProcessEnvironment(const std::string& name, const std::string& value);

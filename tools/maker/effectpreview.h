@@ -3,29 +3,28 @@
 // that the window never waits for a frame.
 #pragma once
 
-#include <QImage>
-#include <QObject>
 #include <atomic>
-#include <mutex>
+#include <functional>
 #include <thread>
+
+#include "platform/gdi/gdi.h"
 
 namespace maker {
 
-class EffectPreview : public QObject {
-  Q_OBJECT
+class EffectPreview {
  public:
-  EffectPreview(int width, int height, QObject* parent = nullptr);
-  ~EffectPreview() override;
+  // frame hears each frame drawn, on the drawing thread.
+  EffectPreview(int width, int height, std::function<void(const gdi::Bitmap&)> frame);
+  ~EffectPreview();
+  EffectPreview(const EffectPreview&) = delete;
+  EffectPreview& operator=(const EffectPreview&) = delete;
   // Ends the running preview at its next frame and plays effect next.
   void Play(int effect);
 
- signals:
-  // A frame to show; comes on this object's thread.
-  void Frame(const QImage& image);
-
  private:
-  void Run(int effect);
+  void Stop();
   int width_, height_;
+  std::function<void(const gdi::Bitmap&)> frame_;
   std::thread worker_;
   std::atomic<bool> stop_{false};
   bool toggle_ = false;

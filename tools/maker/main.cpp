@@ -1,11 +1,10 @@
 // slidesaver-maker [SAVER | PICTURE...]: makes and edits slideshow savers
 // in a window. A saver named alone is opened; pictures and folders are
 // added to a new one.
-#include <QApplication>
-#include <QIcon>
 #include <cstdio>
 #include <cstring>
 
+#include "platform/maker/makerform.h"
 #include "tools/maker/makerwindow.h"
 
 int main(int argc, char** argv) {
@@ -22,15 +21,9 @@ int main(int argc, char** argv) {
       return 0;
     }
   }
-  QApplication app(argc, argv);
-  QApplication::setOrganizationName("slidesaver");
-  QApplication::setApplicationName("slidesaver-maker");
-  QApplication::setApplicationVersion(SLIDESAVER_VERSION);
-  QApplication::setWindowIcon(QIcon::fromTheme("slidesaver-maker"));
-  maker::MakerWindow window;
-  QStringList args = QApplication::arguments();
-  args.removeFirst();
-  window.show();
-  window.Load(args);
-  return QApplication::exec();
+  const std::unique_ptr<makerform::MakerForm> form = makerform::CreateMakerForm(argc, argv, SLIDESAVER_VERSION);
+  maker::MakerWindow window(*form);
+  form->Show();
+  window.Load(form->Arguments());
+  return form->Run();
 }

@@ -1,33 +1,21 @@
-// The maker's one window: the picture list on the left, the saver's
-// settings in pages on the right, the save's progress at the bottom.
+// The maker's one window, as behaviour: what each menu item, key, button
+// and drop does to the saver being made (a SaverDocument), and what the
+// window shows of it. The widgets themselves are the platform's
+// (platform/maker); this class never names a toolkit.
 #pragma once
 
-#include <QFutureWatcher>
-#include <QHash>
-#include <QMultiHash>
-#include <QSet>
-#include <QListWidget>
-#include <QMainWindow>
-#include <QString>
 #include <atomic>
+#include <functional>
 #include <memory>
+#include <string>
+#include <thread>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
 
-#include "platform/gdi/gdi.h"
+#include "platform/maker/makerform.h"
 #include "tools/maker/document.h"
 #include "tools/maker/thumbnails.h"
-
-class QAction;
-class QCheckBox;
-class QComboBox;
-class QLabel;
-class QLineEdit;
-class QPlainTextEdit;
-class QProgressBar;
-class QPushButton;
-class QRadioButton;
-class QSlider;
-class QSpinBox;
-class QTabWidget;
 
 namespace media {
 class MediaPlayer;
@@ -47,40 +35,39 @@ struct Players {
 };
 Players FindPlayers();
 
-// The picture list: files and folders dropped from outside are added where
-// they fall, its own items dragged are moved there; either way the window
-// hears it and the document changes, the list is then drawn again from it.
-class PictureList : public QListWidget {
-  Q_OBJECT
+// One piece of work on a thread of its own; its end is reported on the
+// window's thread, where Running() then turns false.
+class WindowTask {
  public:
-  explicit PictureList(QWidget* parent = nullptr);
-
- signals:
-  void FilesDropped(const QStringList& paths, int row);
-  void RowsMoved(const std::vector<int>& rows, int to);
-  void DeletePressed();
-
- protected:
-  void dragEnterEvent(QDragEnterEvent* e) override;
-  void dragMoveEvent(QDragMoveEvent* e) override;
-  void dropEvent(QDropEvent* e) override;
-  void keyPressEvent(QKeyEvent* e) override;
+  explicit WindowTask(makerform::MakerForm& form) : form_(form) {}
+  ~WindowTask() { Join(); }
+  bool Running() const { return running_; }
+  // work's answer (empty: done) goes to done.
+  void Start(std::function<std::string()> work, std::function<void(const std::string&)> done);
+  void Join() {
+    if (thread_.joinable()) thread_.join();
+  }
 
  private:
-  int RowAt(const QPoint& pos) const;
+  makerform::MakerForm& form_;
+  std::thread thread_;
+  bool running_ = false;
 };
 
-class MakerWindow : public QMainWindow {
-  Q_OBJECT
+class MakerWindow {
  public:
-  MakerWindow();
-  ~MakerWindow() override;
-  // From the command line: a saver is opened, pictures and folders added.
-  void Load(const QStringList& args);
-  bool Modified() const { return isWindowModified(); }
+  explicit MakerWindow(makerform::MakerForm& form);
+  ~MakerWindow();
+  MakerWindow(const MakerWindow&) = delete;
+  MakerWindow& operator=(const MakerWindow&) = delete;
 
- protected:
-  void closeEvent(QCloseEvent* e) override;
+  // From the command line: a saver is opened, pictures and folders added.
+  void Load(const std::vector<std::string>& args);
+  bool Modified() const { return modified_; }
+  // The saver being made, as the window has it.
+  const SaverDocument& Document() const { return *doc_; }
+  // Hears each thumbnail as the list gets it (the benchmark counts them).
+  std::function<void(const std::string& path, const Thumbnail&)> OnThumbnailShown;
 
  private:
   // Menu and keys.
@@ -91,108 +78,84 @@ class MakerWindow : public QMainWindow {
   void actAddPicturesTriggered();
   void actRemoveTriggered();
   void actFullScreenTriggered();
+  bool FormCloseQuery();
 
-  // The pages.
-  QWidget* MakeTextsPage();
-  QWidget* MakeShowPage();
-  QWidget* MakeEffectsPage();
-  QWidget* MakeBackgroundPage();
-  QWidget* MakeMusicPage();
-  QWidget* MakePreviewPage();
-
-  // The document into the controls, after Open or New.
-  void FillControls();
-  void RefillPictures();
-  void RefillMelodies();
-  void UpdatePictureCount();
-  void UpdatePictureItem(QListWidgetItem* item, const QString& path);
-  void ThumbnailReady(const QString& path, const Thumbnail& t);
-  void AddPictures(const QStringList& paths, int row);
-  void TextEdited(TextField field, const QString& text);
-  void MarkFlaws(QWidget* editor, QLabel* note, const QString& text);
-  void UpdateSwatch();
-  void UpdatePreviewImage();
-  void UpdateColourButton(QPushButton* button, gdi::COLORREF colour);
-  void lbEffectsCurrentRowChanged(int row);
+  // The pages' controls.
+  void lvPicturesFilesDropped(const std::vector<std::string>& paths, int row);
+  void lvPicturesMoved(const std::vector<int>& rows, int to);
+  void edTextEdited(int field, const std::string& utf8);
+  void ValueChanged(makerform::Value which, int value);
+  void lbEffectsChecked(int effect, bool checked);
+  void btnAllEffectsClick(bool all);
+  void btnColourClick(int which);
+  bool btnTileClick();
+  void rbTileChosen();
+  void rbGradientChosen();
+  void btnAddMelodiesClick();
+  void btnRemoveMelodyClick();
+  void btnMoveMelodyClick(int by);
+  void lbMelodiesReordered(const std::vector<int>& order);
   void btnPlayMelodyClick();
+  void btnChoosePreviewClick();
+  void btnDrawPreviewClick();
   void btnShowClick();
 
+  // The document into the window, after Open or New.
+  void FillControls();
+  void RefillPictures();
+  void RefillMelodies(int current = -1);
+  void UpdatePictureCount();
+  void UpdatePictureItem(int row, const std::string& path);
+  void ThumbnailReady(const std::string& path, Thumbnail t);
+  void AddPictures(const std::vector<std::string>& paths, int row);
+  void MarkFlaws(int field);
+  void UpdateSwatch();
+  void UpdatePreviewImage();
+
   void Changed();
+  void SetModified(bool modified);
   void UpdateTitle();
+  bool Busy() const;
   bool MaybeSave();
-  bool OpenSaver(const QString& path);
-  bool SaveTo(const QString& path, bool windows);
-  void SaveFinished();
-  void OpenFinished();
-  void ShowError(const QString& message);
-  QString LastFolder() const;
-  void RememberFolder(const QString& fileOrFolder);
+  bool OpenSaver(const std::string& path);
+  bool SaveTo(const std::string& path, bool windows);
+  void SaveFinished(const std::string& result);
+  void OpenFinished(const std::string& result);
+  // Progress from a worker, shown on the window's thread; throws
+  // SaveCancelled once Cancel is pressed.
+  void ReportProgress(int perMille);
   // A saver of the current state without checks, written on a worker for
   // the pane or for the real player full screen; ShowPrepared starts it.
   void PrepareShow(bool fullScreen);
-  void ShowPrepared();
+  void ShowPrepared(const std::string& result);
 
+  makerform::MakerForm& form_;
   std::unique_ptr<SaverDocument> doc_;
   Players players_;
-  QString file_;  // where Save writes; empty until saved or opened
+  std::string file_;  // where Save writes; empty until saved or opened
   bool fileIsWindows_ = false;
-  bool filling_ = false;  // controls being set from the document
+  bool modified_ = false;
 
-  ThumbnailLoader* thumbnails_;
-  QHash<QString, Thumbnail> thumbCache_;
-  QSet<QString> requested_;  // asked for, not answered yet
-  // The list's items by their file, for the answers (a file may be in twice).
-  QMultiHash<QString, QListWidgetItem*> itemsByPath_;
-  EffectPreview* effectPreview_;
-  ShowPreview* showPreview_;
+  std::unordered_map<std::string, Thumbnail> thumbCache_;
+  std::unordered_set<std::string> requested_;  // asked for, not answered yet
+  int pendingThumbnails_ = 0;
+  // The list's rows by their file, for the answers (a file may be in twice).
+  std::unordered_multimap<std::string, int> rowsByPath_;
+  std::unique_ptr<EffectPreview> effectPreview_;
+  std::unique_ptr<ShowPreview> showPreview_;
   std::unique_ptr<media::MediaPlayer> music_;
 
-  PictureList* lvPictures_;
-  QLabel* lbPictureCount_;
-  QTabWidget* pages_;
-  QLineEdit* edTexts_[kTextFields] = {};
-  QPlainTextEdit* edAbout_ = nullptr;
-  QLabel* lbTextNotes_[kTextFields] = {};
-  QSpinBox* edSeconds_;
-  QComboBox* cbxOrder_;
-  QComboBox* cbxFit_;
-  QCheckBox* cbDesktop_;
-  QSlider* tbSpeed_;
-  QListWidget* lbEffects_;
-  QLabel* imgEffect_;
-  QRadioButton* rbGradient_;
-  QRadioButton* rbTile_;
-  QSpinBox* edStyle_;
-  QPushButton* btnColour1_;
-  QPushButton* btnColour2_;
-  QPushButton* btnTile_;
-  QLabel* imgSwatch_;
-  QListWidget* lbMelodies_;
-  QCheckBox* cbLoop_;
-  QCheckBox* cbShuffle_;
-  QCheckBox* cbMute_;
-  QLabel* imgPreview_;
-  QLabel* lbPreviewSource_;
-  QLabel* imgShow_;
-  QPushButton* btnShow_;
-  QFutureWatcher<QString>* scratchWatcher_;
-  QString scratchPath_;
-  bool scratchFullScreen_ = false;
-
-  QAction* actSave_;
-  QAction* actSaveAs_;
-  QWidget* saveBar_;
-  QProgressBar* pbSave_;
-  QLabel* lbError_;
-  QLabel* lbWork_;
-  QFutureWatcher<QString>* saveWatcher_;
-  QFutureWatcher<QString>* openWatcher_;
+  std::atomic<bool> cancelWork_{false};
+  WindowTask saveTask_, openTask_, scratchTask_;
   std::unique_ptr<SaverDocument> opening_;  // read on a worker, then doc_
-  QString openingPath_;
-  std::atomic<bool> cancelSave_{false};
-  QString savingTo_;
+  std::string openingPath_;
+  std::string savingTo_;
   bool savingWindows_ = false;
   bool changedDuringSave_ = false;
+  std::string scratchPath_;
+  bool scratchFullScreen_ = false;
+  // Declared last, so gone first: its workers end before what they use.
+  std::unique_ptr<ThumbnailLoader> thumbnails_;
 };
 
 }  // namespace maker

@@ -1,8 +1,8 @@
 #include "tools/maker/showpreview.h"
 
-#include <QMetaObject>
 #include <chrono>
 
+#include "tools/maker/thumbnails.h"
 #include "tools/video/show.h"
 
 namespace maker {
@@ -15,22 +15,20 @@ using Clock = std::chrono::steady_clock;
 // already late are passed over for the next one, as a screen would.
 class PaneSink : public tools::video::FrameSink {
  public:
-  PaneSink(int fps, std::atomic<bool>& stop, std::function<void(const QImage&)> show)
+  PaneSink(int fps, std::atomic<bool>& stop, std::function<void(const gdi::Bitmap&)> show)
       : fps_(fps), stop_(stop), show_(std::move(show)), start_(Clock::now()) {}
   void Show(std::int64_t frame, const gdi::Bitmap& image) override {
     const auto due = start_ + tools::video::FrameTime(frame, fps_);
     const auto now = Clock::now();
     if (now > due + std::chrono::milliseconds(100)) return;
     while (Clock::now() < due && !stop_) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    // The view is only read while show_ makes its own copy.
-    show_(QImage(reinterpret_cast<const uchar*>(image.Row(0)), image.Width(), image.Height(),
-                 static_cast<qsizetype>(image.Width()) * 4, QImage::Format_RGB32));
+    show_(image);
   }
 
  private:
   int fps_;
   std::atomic<bool>& stop_;
-  std::function<void(const QImage&)> show_;
+  std::function<void(const gdi::Bitmap&)> show_;
   Clock::time_point start_;
 };
 
@@ -38,7 +36,8 @@ constexpr int kPaneFps = 25;
 
 }  // namespace
 
-ShowPreview::ShowPreview(QObject* parent) : QObject(parent) {}
+ShowPreview::ShowPreview(std::function<void(const gdi::Bitmap&)> frame, std::function<void(const std::string&)> failed)
+    : frame_(std::move(frame)), failed_(std::move(failed)) {}
 
 ShowPreview::~ShowPreview() { Stop(); }
 
@@ -47,22 +46,18 @@ void ShowPreview::Stop() {
   if (worker_.joinable()) worker_.join();
 }
 
-void ShowPreview::Start(const QString& saverPath, QSize screen, QSize pane) {
+void ShowPreview::Start(const std::string& saverPath, gdi::Point screen, gdi::Point pane) {
   Stop();
   stop_ = false;
   tools::video::VideoJob job;
-  job.saver = saverPath.toStdString();
+  job.saver = saverPath;
   // A picture shown at its own size must take the share of the pane it
   // takes of a screen: the show is drawn at the screen's size.
-  job.width = screen.width();
-  job.height = screen.height();
+  job.width = screen.x;
+  job.height = screen.y;
   job.fps = kPaneFps;
   worker_ = std::thread([this, job, pane] {
-    auto post = [this, pane](const QImage& frame) {
-      QImage shown = frame.scaled(pane, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-      QMetaObject::invokeMethod(
-          this, [this, shown] { emit Frame(shown); }, Qt::QueuedConnection);
-    };
+    auto post = [this, pane](const gdi::Bitmap& frame) { frame_(Shrink(frame, pane.x, pane.y)); };
     try {
       while (!stop_) {
         tools::video::SlideshowVideo show(job);
@@ -70,9 +65,7 @@ void ShowPreview::Start(const QString& saverPath, QSize screen, QSize pane) {
         show.Draw(sink, [this] { return stop_.load(); });
       }
     } catch (const std::exception& e) {
-      QMetaObject::invokeMethod(
-          this, [this, message = QString::fromStdString(e.what())] { emit Failed(message); },
-          Qt::QueuedConnection);
+      failed_(e.what());
     }
   });
 }

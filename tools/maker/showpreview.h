@@ -1,35 +1,35 @@
 // The slideshow of the saver being made, played in a pane: the player's own
 // order, fit, background, effects and transition clock (the video export's
-// show, timed by the wall clock instead of a video's frames), at the pane's
-// size, on a thread of its own.
+// show, timed by the wall clock instead of a video's frames), drawn at the
+// screen's size and shrunk to the pane's, on a thread of its own.
 #pragma once
 
-#include <QImage>
-#include <QObject>
-#include <QSize>
-#include <QString>
 #include <atomic>
+#include <functional>
+#include <string>
 #include <thread>
+
+#include "platform/gdi/gdi.h"
 
 namespace maker {
 
-class ShowPreview : public QObject {
-  Q_OBJECT
+class ShowPreview {
  public:
-  explicit ShowPreview(QObject* parent = nullptr);
-  ~ShowPreview() override;
+  // frame hears each frame, of the pane's size; failed why the show cannot
+  // be played. Both come on the drawing thread.
+  ShowPreview(std::function<void(const gdi::Bitmap&)> frame, std::function<void(const std::string&)> failed);
+  ~ShowPreview();
+  ShowPreview(const ShowPreview&) = delete;
+  ShowPreview& operator=(const ShowPreview&) = delete;
   // Plays the saver at saverPath, again and again, until Stop or the next
   // Start: drawn as on a screen of screen's size, shown shrunk to pane.
-  void Start(const QString& saverPath, QSize screen, QSize pane);
+  void Start(const std::string& saverPath, gdi::Point screen, gdi::Point pane);
   void Stop();
   bool Running() const { return worker_.joinable() && !stop_; }
 
- signals:
-  void Frame(const QImage& image);
-  // The show could not be played; the message is for the user.
-  void Failed(const QString& message);
-
  private:
+  std::function<void(const gdi::Bitmap&)> frame_;
+  std::function<void(const std::string&)> failed_;
   std::thread worker_;
   std::atomic<bool> stop_{false};
 };

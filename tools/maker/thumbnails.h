@@ -3,49 +3,58 @@
 // adding a thousand photos leaves the window free to answer.
 #pragma once
 
-#include <QImage>
-#include <QObject>
-#include <QSize>
-#include <QString>
-#include <QThreadPool>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/gdi/gdi.h"
 
 namespace maker {
 
 // What a thumbnail's decode learnt about its file.
 struct Thumbnail {
-  QImage Image;   // fitted into kThumbnailSize; null when it does not decode
-  int Width = 0;  // the picture's own size
+  gdi::Bitmap Image;  // fitted into the thumbnail box; empty when it does not decode
+  int Width = 0;      // the picture's own size
   int Height = 0;
-  qint64 Bytes = 0;
-  QString Problem;  // why `slidesaver-pack` would refuse it; empty when it takes it
+  std::int64_t Bytes = 0;
+  std::string Problem;  // why `slidesaver-pack` would refuse it; empty when it takes it
 };
 
-// Every thumbnail fits one landscape box, portrait ones too: the list gives
-// all items the first one's size, and a taller icon would hide its label.
-inline constexpr QSize kThumbnailSize{128, 96};
+// source shrunk to width x height, each pixel the average of the area it
+// covers (a picture shown much smaller than its size stays smooth).
+gdi::Bitmap Shrink(const gdi::Bitmap& source, int width, int height);
 
-// Decodes one file as a thumbnail; runs on any thread.
-Thumbnail DecodeThumbnail(const QString& path);
+// Decodes one file as a thumbnail fitted into width x height; runs on any thread.
+Thumbnail DecodeThumbnail(const std::string& path, int width, int height);
 
-class ThumbnailLoader : public QObject {
-  Q_OBJECT
+// A pool of decoding threads, one per core.
+class ThumbnailLoader {
  public:
-  explicit ThumbnailLoader(QObject* parent = nullptr);
-  ~ThumbnailLoader() override;
-  // Queued in order of asking; Ready follows on this object's thread.
-  void Request(const QString& path);
-  // Drops what has not started yet.
-  void CancelPending();
-  int Pending() const { return pending_; }
+  // ready hears each answer, on a worker thread.
+  using Ready = std::function<void(const std::string& path, Thumbnail thumbnail)>;
+  ThumbnailLoader(int width, int height, Ready ready);
+  // Waits for the decodes under way; the pending ones are dropped.
+  ~ThumbnailLoader();
+  ThumbnailLoader(const ThumbnailLoader&) = delete;
+  ThumbnailLoader& operator=(const ThumbnailLoader&) = delete;
 
- signals:
-  void Ready(const QString& path, const maker::Thumbnail& thumbnail);
+  // Queued in order of asking.
+  void Request(const std::string& path);
 
  private:
-  QThreadPool pool_;
-  int pending_ = 0;
+  void Work();
+  int width_, height_;
+  Ready ready_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::deque<std::string> queue_;
+  bool ending_ = false;
+  std::vector<std::thread> workers_;
 };
 
 }  // namespace maker
-
-Q_DECLARE_METATYPE(maker::Thumbnail)

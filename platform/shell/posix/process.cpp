@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <string_view>
 
 extern char** environ;
@@ -160,6 +161,88 @@ ProgramResult RunProgramToFiles(const std::vector<std::string>& argv, const std:
   result.started = true;
   result.exitCode = Reap(pid, Clock::now() + timeout, false);
   return result;
+}
+
+namespace {
+
+// In the grandchild, between fork and exec, where only async-signal-safe
+// calls are allowed: the program starts with default signal
+// handling, nothing blocked, and none of our descriptors but the standard
+// three. The error pipe closes itself on a successful exec.
+[[noreturn]] void ExecDetached(const char* program, char* const argv[], int errorPipe) {
+  sigset_t none;
+  ::sigemptyset(&none);
+  ::sigprocmask(SIG_SETMASK, &none, nullptr);
+  struct sigaction defaults {};
+  defaults.sa_handler = SIG_DFL;
+  for (int sig = 1; sig < NSIG; ++sig) ::sigaction(sig, &defaults, nullptr);
+
+  if (errorPipe != 3) {
+    if (::dup3(errorPipe, 3, O_CLOEXEC) < 0) ::_exit(127);
+    errorPipe = 3;
+  }
+  ::close_range(4, ~0u, 0);
+
+  ::execve(program, argv, environ);
+  const int error = errno;
+  [[maybe_unused]] const ssize_t written = ::write(errorPipe, &error, sizeof error);
+  ::_exit(127);
+}
+
+// Starts program with argv in a new session, detached: the child in between
+// exits at once and is reaped here, so the started program's own end is
+// collected by init and no zombie and no SIGCHLD handler are ever ours.
+// Returns 0 or the errno of the failed step.
+int SpawnDetached(const std::string& program, const std::vector<std::string>& arguments) {
+  std::vector<std::string> copies(arguments);
+  std::vector<char*> argv;
+  for (std::string& a : copies) argv.push_back(a.data());
+  argv.push_back(nullptr);
+
+  int pipeFds[2];
+  if (::pipe2(pipeFds, O_CLOEXEC) != 0) return errno;
+
+  const pid_t middle = ::fork();
+  if (middle < 0) {
+    const int error = errno;
+    ::close(pipeFds[0]);
+    ::close(pipeFds[1]);
+    return error;
+  }
+  if (middle == 0) {
+    ::close(pipeFds[0]);
+    ::setsid();  // it outlives us and our terminal
+    const pid_t child = ::fork();
+    if (child == 0) ExecDetached(program.c_str(), argv.data(), pipeFds[1]);
+    if (child < 0) {
+      const int error = errno;
+      [[maybe_unused]] const ssize_t written = ::write(pipeFds[1], &error, sizeof error);
+    }
+    ::_exit(0);
+  }
+
+  ::close(pipeFds[1]);
+  while (::waitpid(middle, nullptr, 0) < 0 && errno == EINTR) {
+  }
+  // End of file once exec has closed the grandchild's copy and the middle
+  // child is gone; an int before that is the errno of a failed step.
+  int error = 0;
+  ssize_t got;
+  while ((got = ::read(pipeFds[0], &error, sizeof error)) < 0 && errno == EINTR) {
+  }
+  ::close(pipeFds[0]);
+  return got == static_cast<ssize_t>(sizeof error) ? error : 0;
+}
+
+}  // namespace
+
+std::optional<std::string> StartProgram(const std::vector<std::string>& argv) {
+  if (argv.empty()) return "nothing to start";
+  const std::optional<std::string> program =
+      argv[0].find('/') != std::string::npos ? std::optional<std::string>(argv[0]) : FindProgram(argv[0]);
+  if (!program) return argv[0] + " is not installed";
+  if (const int error = SpawnDetached(*program, argv); error != 0) return std::strerror(error);
+  return std::nullopt;
 }
 
 void SetProcessEnvironment(const std::string& name, const std::string& value) {
