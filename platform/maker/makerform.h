@@ -78,7 +78,8 @@ class MakerForm {
   virtual void SetPictures(const std::vector<ListItem>& items) = 0;
   // An item's thumbnail, fitted in the thumbnail box (empty: could not be
   // decoded), with the warning badge when warned; and its new label.
-  virtual void SetPictureThumbnail(int row, const gdi::Bitmap& thumbnail, bool warned, const ListItem& item) = 0;
+  virtual void SetPictureThumbnail(int row, const gdi::Bitmap& thumbnail, bool warned,
+                                   const ListItem& item) = 0;
   virtual std::vector<int> SelectedPictures() const = 0;
   virtual void SelectPictures(int first, int count) = 0;
   virtual void SetPictureCount(const std::string& text) = 0;

@@ -13,7 +13,8 @@ namespace {
 // becomes the engine's abort on the drawing thread.
 class PreviewHost : public slidesaver::TransitionHost {
  public:
-  PreviewHost(const gdi::Bitmap& image, std::atomic<bool>& stop, const std::function<void(const gdi::Bitmap&)>& show)
+  PreviewHost(const gdi::Bitmap& image, std::atomic<bool>& stop,
+              const std::function<void(const gdi::Bitmap&)>& show)
       : image_(image), stop_(stop), show_(show) {}
   slidesaver::TransitionRun* Run = nullptr;
   void Sleep(int milliseconds) override {

@@ -21,7 +21,8 @@ int main(int argc, char** argv) {
       return 0;
     }
   }
-  const std::unique_ptr<makerform::MakerForm> form = makerform::CreateMakerForm(argc, argv, SLIDESAVER_VERSION);
+  const std::unique_ptr<makerform::MakerForm> form =
+      makerform::CreateMakerForm(argc, argv, SLIDESAVER_VERSION);
   maker::MakerWindow window(*form);
   form->Show();
   window.Load(form->Arguments());

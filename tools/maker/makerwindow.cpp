@@ -26,7 +26,8 @@ namespace {
 
 static_assert(makerform::kTextFields == kTextFields);
 static_assert(makerform::kAboutField == static_cast<int>(TextField::About));
-static_assert(makerform::kPreviewWidth == tools::kPreviewWidth && makerform::kPreviewHeight == tools::kPreviewHeight);
+static_assert(makerform::kPreviewWidth == tools::kPreviewWidth &&
+              makerform::kPreviewHeight == tools::kPreviewHeight);
 
 // What a worker answers when Cancel stopped it.
 const std::string kCancelled = "\ncancelled";
@@ -59,7 +60,7 @@ bool IsSaver(const std::string& path) {
 }
 
 std::string EffectCaption(int effect) {
-  char number[8];
+  char number[16];
   std::snprintf(number, sizeof number, "%3d  ", effect);
   std::string text = number;
   const char* caption = slidesaver::EffectCaption(effect);
@@ -258,7 +259,8 @@ void MakerWindow::UpdatePictureItem(int row, const std::string& path) {
   const std::string name = FileName(path);
   makerform::ListItem item;
   if (t.Problem.empty()) {
-    item.label = name + "\n" + std::to_string(t.Width) + "\u00d7" + std::to_string(t.Height) + ", " + SizeText(t.Bytes);
+    item.label = name + "\n" + std::to_string(t.Width) + "\u00d7" + std::to_string(t.Height) + ", " +
+                 SizeText(t.Bytes);
     item.toolTip = path;
   } else {
     item.label = name + "\n" + SizeText(t.Bytes);
@@ -314,7 +316,8 @@ void MakerWindow::MarkFlaws(int field) {
       list += "'" + f.Character + "' as '" + f.StandIn + "'";
     }
   }
-  form_.MarkText(field, marks, refused.empty() ? "" : "GBK cannot hold " + refused + "; the saver cannot be saved with it.",
+  form_.MarkText(field, marks,
+                 refused.empty() ? "" : "GBK cannot hold " + refused + "; the saver cannot be saved with it.",
                  standIns.empty() ? "" : "Written " + standIns + ".");
 }
 
@@ -345,9 +348,9 @@ void MakerWindow::UpdatePreviewImage() {
     if (!doc_->Pictures().empty()) {
       spec.Pictures.push_back({doc_->Pictures()[0], tools::ExtensionOf(doc_->Pictures()[0])});
     }
-    form_.SetPreview(tools::DrawPreview(spec), doc_->Pictures().empty()
-                                                   ? "Drawn when saved from the first picture; there is none yet."
-                                                   : "Drawn from the first picture over the background.");
+    form_.SetPreview(tools::DrawPreview(spec),
+                     doc_->Pictures().empty() ? "Drawn when saved from the first picture; there is none yet."
+                                              : "Drawn from the first picture over the background.");
   } catch (const std::exception& e) {
     form_.SetPreview({}, e.what());
   }
@@ -355,11 +358,14 @@ void MakerWindow::UpdatePreviewImage() {
 
 // ---- the pages' controls ----
 
-void MakerWindow::lvPicturesFilesDropped(const std::vector<std::string>& paths, int row) { AddPictures(paths, row); }
+void MakerWindow::lvPicturesFilesDropped(const std::vector<std::string>& paths, int row) {
+  AddPictures(paths, row);
+}
 
 void MakerWindow::lvPicturesMoved(const std::vector<int>& rows, int to) {
   // The moved pictures stay selected where they landed.
-  const int before = static_cast<int>(std::count_if(rows.begin(), rows.end(), [to](int r) { return r < to; }));
+  const int before =
+      static_cast<int>(std::count_if(rows.begin(), rows.end(), [to](int r) { return r < to; }));
   doc_->MovePictures(rows, to);
   RefillPictures();
   form_.SelectPictures(std::min(to, static_cast<int>(doc_->Pictures().size())) - before,
@@ -581,6 +587,7 @@ void MakerWindow::ShowPrepared(const std::string& result) {
   }
   showPreview_->Start(scratchPath_, form_.ScreenSize(), form_.ShowPaneSize());
   form_.SetShowPlaying(true);
+  form_.ShowError("");  // what kept it from playing before is mended
 }
 
 void MakerWindow::btnShowClick() {
@@ -604,7 +611,9 @@ void MakerWindow::Load(const std::vector<std::string>& args) {
   if (!args.empty()) AddPictures(args, -1);
 }
 
-bool MakerWindow::Busy() const { return saveTask_.Running() || openTask_.Running() || scratchTask_.Running(); }
+bool MakerWindow::Busy() const {
+  return saveTask_.Running() || openTask_.Running() || scratchTask_.Running();
+}
 
 void MakerWindow::actNewTriggered() {
   if (!MaybeSave()) return;
@@ -647,7 +656,8 @@ bool MakerWindow::OpenSaver(const std::string& path) {
   openTask_.Start(
       [this, doc = opening_.get(), path]() -> std::string {
         try {
-          doc->Open(path, [this](int done, int total) { ReportProgress(total > 0 ? done * 1000 / total : 1000); });
+          doc->Open(path,
+                    [this](int done, int total) { ReportProgress(total > 0 ? done * 1000 / total : 1000); });
           return {};
         } catch (const tools::SaveCancelled&) {
           return kCancelled;
@@ -786,7 +796,9 @@ void MakerWindow::SetModified(bool modified) {
   UpdateTitle();
 }
 
-void MakerWindow::UpdateTitle() { form_.SetDocumentName(file_.empty() ? "Untitled" : FileName(file_), modified_); }
+void MakerWindow::UpdateTitle() {
+  form_.SetDocumentName(file_.empty() ? "Untitled" : FileName(file_), modified_);
+}
 
 bool MakerWindow::MaybeSave() {
   if (!modified_) return true;

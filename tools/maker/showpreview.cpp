@@ -36,7 +36,8 @@ constexpr int kPaneFps = 25;
 
 }  // namespace
 
-ShowPreview::ShowPreview(std::function<void(const gdi::Bitmap&)> frame, std::function<void(const std::string&)> failed)
+ShowPreview::ShowPreview(std::function<void(const gdi::Bitmap&)> frame,
+                         std::function<void(const std::string&)> failed)
     : frame_(std::move(frame)), failed_(std::move(failed)) {}
 
 ShowPreview::~ShowPreview() { Stop(); }

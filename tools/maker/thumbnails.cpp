@@ -16,7 +16,8 @@ gdi::Bitmap Shrink(const gdi::Bitmap& source, int width, int height) {
   // one; rows likewise.
   auto spans = [](int from, int to) {
     std::vector<int> first(static_cast<std::size_t>(to) + 1);
-    for (int i = 0; i <= to; ++i) first[static_cast<std::size_t>(i)] = static_cast<int>(std::int64_t{i} * from / to);
+    for (int i = 0; i <= to; ++i)
+      first[static_cast<std::size_t>(i)] = static_cast<int>(std::int64_t{i} * from / to);
     return first;
   };
   const std::vector<int> columns = spans(sw, width), rows = spans(sh, height);
@@ -45,8 +46,10 @@ gdi::Bitmap Shrink(const gdi::Bitmap& source, int width, int height) {
         g += sums[static_cast<std::size_t>(sx) * 3 + 1];
         r += sums[static_cast<std::size_t>(sx) * 3 + 2];
       }
-      const std::uint64_t n = static_cast<std::uint64_t>(right - left) * static_cast<std::uint64_t>(bottom - top);
-      outRow[x] = 0xff000000u | static_cast<gdi::Pixel>(r / n) << 16 | static_cast<gdi::Pixel>(g / n) << 8 | static_cast<gdi::Pixel>(b / n);
+      const std::uint64_t n =
+          static_cast<std::uint64_t>(right - left) * static_cast<std::uint64_t>(bottom - top);
+      outRow[x] = 0xff000000u | static_cast<gdi::Pixel>(r / n) << 16 | static_cast<gdi::Pixel>(g / n) << 8 |
+                  static_cast<gdi::Pixel>(b / n);
     }
   }
   return out;

@@ -172,7 +172,8 @@ class QtMakerForm : public QMainWindow, public MakerForm {
   gdi::Point ScreenSize() const override {
     const QScreen* screen = QGuiApplication::primaryScreen();
     const QSize size = screen != nullptr ? screen->size() : QSize();
-    return size.isValid() && !size.isEmpty() ? gdi::Point{size.width(), size.height()} : gdi::Point{1920, 1080};
+    return size.isValid() && !size.isEmpty() ? gdi::Point{size.width(), size.height()}
+                                             : gdi::Point{1920, 1080};
   }
 
   void SetPictures(const std::vector<ListItem>& items) override;
@@ -218,7 +219,9 @@ class QtMakerForm : public QMainWindow, public MakerForm {
       lbEffects_->item(i)->setCheckState(checked[static_cast<std::size_t>(i)] ? Qt::Checked : Qt::Unchecked);
     }
   }
-  void SetEffectFrame(const gdi::Bitmap& frame) override { imgEffect_->setPixmap(QPixmap::fromImage(ToImage(frame))); }
+  void SetEffectFrame(const gdi::Bitmap& frame) override {
+    imgEffect_->setPixmap(QPixmap::fromImage(ToImage(frame)));
+  }
   void SetBackground(bool tiled, const std::string& tileName) override {
     const QSignalBlocker a(rbGradient_), b(rbTile_);
     (tiled ? rbTile_ : rbGradient_)->setChecked(true);
@@ -248,7 +251,9 @@ class QtMakerForm : public QMainWindow, public MakerForm {
     lbPreviewSource_->setText(Q(source));
   }
   bool PreviewPageShown() const override { return pages_->currentWidget() == previewPage_; }
-  void SetShowFrame(const gdi::Bitmap& frame) override { imgShow_->setPixmap(QPixmap::fromImage(ToImage(frame))); }
+  void SetShowFrame(const gdi::Bitmap& frame) override {
+    imgShow_->setPixmap(QPixmap::fromImage(ToImage(frame)));
+  }
   void SetShowPlaying(bool playing) override { btnShow_->setText(playing ? "Stop" : "Play"); }
   gdi::Point ShowPaneSize() const override { return {imgShow_->width(), imgShow_->height()}; }
 
@@ -277,9 +282,9 @@ class QtMakerForm : public QMainWindow, public MakerForm {
     QMessageBox::warning(this, "slidesaver-maker", Q(message));
   }
   UnsavedAnswer AskAboutUnsaved() override {
-    const auto answer =
-        QMessageBox::question(this, "slidesaver-maker", "The saver has changes that are not saved. Save them?",
-                              QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel);
+    const auto answer = QMessageBox::question(this, "slidesaver-maker",
+                                              "The saver has changes that are not saved. Save them?",
+                                              QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel);
     if (answer == QMessageBox::Save) return UnsavedAnswer::Save;
     return answer == QMessageBox::Discard ? UnsavedAnswer::Discard : UnsavedAnswer::Cancel;
   }
@@ -365,7 +370,8 @@ QtMakerForm::QtMakerForm(std::vector<std::string> arguments) : arguments_(std::m
   actSaveAs_ = file->addAction("Save &as...", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S), this,
                                [this] { Raise(OnSaveAs); });
   file->addSeparator();
-  file->addAction("Add &pictures...", QKeySequence(Qt::CTRL | Qt::Key_I), this, [this] { Raise(OnAddPictures); });
+  file->addAction("Add &pictures...", QKeySequence(Qt::CTRL | Qt::Key_I), this,
+                  [this] { Raise(OnAddPictures); });
   QAction* remove = file->addAction("&Remove selected pictures", this, [this] { Raise(OnRemovePictures); });
   remove->setShortcut(QKeySequence::Delete);
   remove->setShortcutContext(Qt::WidgetWithChildrenShortcut);
@@ -448,8 +454,8 @@ QtMakerForm::QtMakerForm(std::vector<std::string> arguments) : arguments_(std::m
 QWidget* QtMakerForm::MakeTextsPage() {
   auto* page = new QWidget;
   auto* form = new QFormLayout(page);
-  static constexpr const char* kLabels[kTextFields] = {"Title:", "About text:", "Web site:", "F1 address:",
-                                                       "Exit address:"};
+  static constexpr const char* kLabels[kTextFields] = {
+      "Title:", "About text:", "Web site:", "F1 address:", "Exit address:"};
   static constexpr const char* kNames[kTextFields] = {"edTitle", "edAbout", "edWeb", "edF1", "edExit"};
   for (int i = 0; i < kTextFields; ++i) {
     QWidget* editor = nullptr;
@@ -499,7 +505,8 @@ void QtMakerForm::MarkText(int field, const std::vector<TextMark>& marks, const 
   // Qt counts in UTF-16 units.
   const std::string text = S(field == kAboutField ? edAbout_->toPlainText() : edTexts_[field]->text());
   auto units = [&text](std::size_t bytes) {
-    return static_cast<int>(QString::fromUtf8(text.data(), static_cast<qsizetype>(std::min(bytes, text.size()))).size());
+    return static_cast<int>(
+        QString::fromUtf8(text.data(), static_cast<qsizetype>(std::min(bytes, text.size()))).size());
   };
   auto format = [](bool refused) {
     QTextCharFormat f;
@@ -515,7 +522,8 @@ void QtMakerForm::MarkText(int field, const std::vector<TextMark>& marks, const 
     QList<QInputMethodEvent::Attribute> attributes;
     for (const TextMark& m : marks) {
       const int start = units(m.offset);
-      attributes << QInputMethodEvent::Attribute(QInputMethodEvent::TextFormat, start - line->cursorPosition(),
+      attributes << QInputMethodEvent::Attribute(QInputMethodEvent::TextFormat,
+                                                 start - line->cursorPosition(),
                                                  units(m.offset + m.length) - start, format(m.refused));
     }
     QInputMethodEvent event(QString(), attributes);
@@ -535,7 +543,8 @@ void QtMakerForm::MarkText(int field, const std::vector<TextMark>& marks, const 
   QString message;
   if (!refusedNote.empty())
     message += "<span style='color:#c00000'>" + Q(refusedNote).toHtmlEscaped() + "</span> ";
-  if (!standInNote.empty()) message += "<span style='color:#c06000'>" + Q(standInNote).toHtmlEscaped() + "</span>";
+  if (!standInNote.empty())
+    message += "<span style='color:#c06000'>" + Q(standInNote).toHtmlEscaped() + "</span>";
   lbTextNotes_[field]->setText(message);
   lbTextNotes_[field]->setVisible(!message.isEmpty());
 }
@@ -568,13 +577,16 @@ QWidget* QtMakerForm::MakeShowPage() {
   values_[Value::Fit] = cbxFit;
   values_[Value::DesktopStart] = cbDesktop;
   values_[Value::EffectSpeed] = tbSpeed;
-  connect(edSeconds, &QSpinBox::valueChanged, this, [this](int v) { Raise(OnValueChanged, Value::Seconds, v); });
+  connect(edSeconds, &QSpinBox::valueChanged, this,
+          [this](int v) { Raise(OnValueChanged, Value::Seconds, v); });
   connect(cbxOrder, &QComboBox::currentIndexChanged, this,
           [this](int v) { Raise(OnValueChanged, Value::Order, v); });
-  connect(cbxFit, &QComboBox::currentIndexChanged, this, [this](int v) { Raise(OnValueChanged, Value::Fit, v); });
+  connect(cbxFit, &QComboBox::currentIndexChanged, this,
+          [this](int v) { Raise(OnValueChanged, Value::Fit, v); });
   connect(cbDesktop, &QCheckBox::toggled, this,
           [this](bool on) { Raise(OnValueChanged, Value::DesktopStart, on ? 1 : 0); });
-  connect(tbSpeed, &QSlider::valueChanged, this, [this](int v) { Raise(OnValueChanged, Value::EffectSpeed, v); });
+  connect(tbSpeed, &QSlider::valueChanged, this,
+          [this](int v) { Raise(OnValueChanged, Value::EffectSpeed, v); });
   return page;
 }
 
@@ -671,7 +683,8 @@ QWidget* QtMakerForm::MakeBackgroundPage() {
   box->addWidget(imgSwatch_);
   box->addStretch(1);
 
-  connect(edStyle_, &QSpinBox::valueChanged, this, [this](int v) { Raise(OnValueChanged, Value::GradientStyle, v); });
+  connect(edStyle_, &QSpinBox::valueChanged, this,
+          [this](int v) { Raise(OnValueChanged, Value::GradientStyle, v); });
   connect(btnColour1_, &QPushButton::clicked, this, [this] { Raise(OnColourClicked, 0); });
   connect(btnColour2_, &QPushButton::clicked, this, [this] { Raise(OnColourClicked, 1); });
   connect(btnTile_, &QPushButton::clicked, this, [this] { Raise(OnChooseTile); });
@@ -722,10 +735,11 @@ QWidget* QtMakerForm::MakeMusicPage() {
     }
     Raise(OnMelodiesReordered, order);
   });
-  for (auto [check, which] :
-       {std::pair{cbLoop, Value::Loop}, std::pair{cbShuffle, Value::Shuffle}, std::pair{cbMute, Value::Mute}}) {
+  for (auto [check, which] : {std::pair{cbLoop, Value::Loop}, std::pair{cbShuffle, Value::Shuffle},
+                              std::pair{cbMute, Value::Mute}}) {
     values_[which] = check;
-    connect(check, &QCheckBox::toggled, this, [this, which](bool on) { Raise(OnValueChanged, which, on ? 1 : 0); });
+    connect(check, &QCheckBox::toggled, this,
+            [this, which](bool on) { Raise(OnValueChanged, which, on ? 1 : 0); });
   }
   return page;
 }
@@ -800,7 +814,8 @@ void QtMakerForm::SetPictures(const std::vector<ListItem>& items) {
   if (current >= 0 && current < lvPictures_->count()) lvPictures_->setCurrentRow(current);
 }
 
-void QtMakerForm::SetPictureThumbnail(int row, const gdi::Bitmap& thumbnail, bool warned, const ListItem& item) {
+void QtMakerForm::SetPictureThumbnail(int row, const gdi::Bitmap& thumbnail, bool warned,
+                                      const ListItem& item) {
   QListWidgetItem* listItem = lvPictures_->item(row);
   if (listItem == nullptr) return;
   QPixmap icon;
@@ -825,7 +840,9 @@ std::vector<std::string> QtMakerForm::ChooseFiles(FileChoice what) {
   static const QString kPictures = "Pictures (*.jpg *.jpeg *.jpe *.jfif *.bmp *.gif *.png *.ico *.wmf *.emf)";
   QStringList paths;
   switch (what) {
-    case FileChoice::Pictures: paths = QFileDialog::getOpenFileNames(this, "Add pictures", LastFolder(), kPictures); break;
+    case FileChoice::Pictures:
+      paths = QFileDialog::getOpenFileNames(this, "Add pictures", LastFolder(), kPictures);
+      break;
     case FileChoice::TilePicture:
       paths << QFileDialog::getOpenFileName(this, "Picture to tile", LastFolder(), kPictures);
       break;

@@ -128,7 +128,9 @@ class ScriptedForm : public makerform::MakerForm {
     windows = false;
     return saveAs;
   }
-  std::optional<gdi::COLORREF> ChooseColour(gdi::COLORREF, const std::string&) override { return std::nullopt; }
+  std::optional<gdi::COLORREF> ChooseColour(gdi::COLORREF, const std::string&) override {
+    return std::nullopt;
+  }
   void RememberFolder(const std::string&) override {}
 
   // What the window was told.
@@ -196,7 +198,9 @@ class MakerWindowTest : public SandboxTest {
     SandboxTest::TearDown();
   }
 
-  bool Idle() { return form.Pump([this] { return form.progress.empty(); }); }
+  bool Idle() {
+    return form.Pump([this] { return form.progress.empty(); });
+  }
 
   ScriptedForm form;
   std::unique_ptr<maker::MakerWindow> window;
@@ -245,9 +249,9 @@ TEST_F(MakerWindowTest, ThumbnailsFitTheirBoxAndBadgeWhatThePackToolRefuses) {
     std::string label;
     bool warned;
   } cases[] = {
-      {0, 40, 30, "a.jpg\n40\u00d730, " + kb(a), false},   // never enlarged
+      {0, 40, 30, "a.jpg\n40\u00d730, " + kb(a), false},    // never enlarged
       {1, 58, 96, "b.bmp\n300\u00d7500, " + kb(b), false},  // a portrait one fits the box's height
-      {3, 40, 30, "a.jpg\n40\u00d730, " + kb(a), false},   // a file twice: both rows get it
+      {3, 40, 30, "a.jpg\n40\u00d730, " + kb(a), false},    // a file twice: both rows get it
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.row);
