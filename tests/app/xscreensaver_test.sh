@@ -133,8 +133,11 @@ fi
 
 as_user xscreensaver --no-splash --verbose >"$work/xscreensaver.log" 2>&1 &
 daemon=$!
+# Ready once it has put its status on the root window. Asked with
+# xscreensaver-command before that, now and then the daemon ended itself
+# (status 1, nothing in its log); xprop only reads.
 tries=0
-until as_user xscreensaver-command -time >/dev/null 2>&1; do
+until as_user xprop -root _SCREENSAVER_STATUS 2>/dev/null | grep -q '='; do
   tries=$((tries + 1))
   if [ "$tries" -gt 100 ] || ! kill -0 "$daemon" 2>/dev/null; then
     echo "FAIL: the xscreensaver daemon did not start"; cat "$work/xscreensaver.log"; exit 1
