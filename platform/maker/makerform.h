@@ -159,8 +159,10 @@ class MakerForm {
   std::function<void()> OnPlayShow, OnCancelWork;
 };
 
-// The window of this system's toolkit, made before anything else of it;
-// version is the program's.
+// The window of this system's toolkit, with the toolkit's application
+// object, which takes argc and argv and lives as long as the window: one
+// per process, made before anything else of the toolkit. version is the
+// program's.
 std::unique_ptr<MakerForm> CreateMakerForm(int& argc, char** argv, const std::string& version);
 
 }  // namespace makerform

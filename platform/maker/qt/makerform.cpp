@@ -148,9 +148,24 @@ void Raise(const Event& event, Args&&... args) {
   if (event) event(std::forward<Args>(args)...);
 }
 
-class QtMakerForm : public QMainWindow, public MakerForm {
+// The application object, a base made before the window and gone after it.
+class ApplicationOwner {
+ protected:
+  ApplicationOwner(int& argc, char** argv, const std::string& version)
+      : application_(std::make_unique<QApplication>(argc, argv)) {
+    QApplication::setOrganizationName("slidesaver");
+    QApplication::setApplicationName("slidesaver-maker");
+    QApplication::setApplicationVersion(Q(version));
+    QApplication::setWindowIcon(QIcon::fromTheme("slidesaver-maker"));
+  }
+
+ private:
+  std::unique_ptr<QApplication> application_;
+};
+
+class QtMakerForm : private ApplicationOwner, public QMainWindow, public MakerForm {
  public:
-  explicit QtMakerForm(std::vector<std::string> arguments);
+  QtMakerForm(int& argc, char** argv, const std::string& version);
 
   void Show() override { show(); }
   void SetDocumentName(const std::string& name, bool modified) override {
@@ -361,7 +376,11 @@ class QtMakerForm : public QMainWindow, public MakerForm {
   QLabel* lbWork_;
 };
 
-QtMakerForm::QtMakerForm(std::vector<std::string> arguments) : arguments_(std::move(arguments)) {
+QtMakerForm::QtMakerForm(int& argc, char** argv, const std::string& version)
+    : ApplicationOwner(argc, argv, version) {
+  const QStringList all = QApplication::arguments();
+  for (qsizetype i = 1; i < all.size(); ++i) arguments_.push_back(S(all[i]));
+
   // Menu.
   QMenu* file = menuBar()->addMenu("&File");
   file->addAction("&New", QKeySequence::New, this, [this] { Raise(OnNew); });
@@ -885,19 +904,7 @@ std::string QtMakerForm::ChooseSaveFile(const std::string& current, bool windows
 }  // namespace
 
 std::unique_ptr<MakerForm> CreateMakerForm(int& argc, char** argv, const std::string& version) {
-  // The application lives as long as the program: widgets need it first.
-  static QApplication* app = nullptr;
-  if (app == nullptr) {
-    app = new QApplication(argc, argv);
-    QApplication::setOrganizationName("slidesaver");
-    QApplication::setApplicationName("slidesaver-maker");
-    QApplication::setApplicationVersion(Q(version));
-    QApplication::setWindowIcon(QIcon::fromTheme("slidesaver-maker"));
-  }
-  std::vector<std::string> arguments;
-  const QStringList all = QApplication::arguments();
-  for (qsizetype i = 1; i < all.size(); ++i) arguments.push_back(S(all[i]));
-  return std::make_unique<QtMakerForm>(std::move(arguments));
+  return std::make_unique<QtMakerForm>(argc, argv, version);
 }
 
 }  // namespace makerform

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <condition_variable>
 #include <deque>
@@ -15,6 +16,7 @@
 #include <mutex>
 
 #include "package/reader.h"
+#include "platform/pictures/picture.h"
 #include "platform/shell/codepage.h"
 #include "tests/package/fixtures.h"
 
@@ -169,6 +171,24 @@ class ScriptedForm : public makerform::MakerForm {
   std::condition_variable posted_;
   std::deque<std::function<void()>> queue_;
 };
+
+// Qt's readers decode BMPs. Qt takes the first thread that uses it for its
+// main thread, as the maker's application object makes sure of: here a
+// picture decoded on the main thread does, before any worker decodes one.
+class QtReadersOnTheMainThread : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    const std::string bmp = ::testing::TempDir() + "maker-window-first.bmp";
+    const Bytes bytes = BmpFile(TestPattern(2, 2));
+    std::FILE* f = std::fopen(bmp.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+    pictures::LoadBitmapFile(bmp);
+    std::remove(bmp.c_str());
+  }
+};
+const auto* const kQtReaders = ::testing::AddGlobalTestEnvironment(new QtReadersOnTheMainThread);
 
 std::vector<std::string> Labels(const std::vector<ListItem>& items) {
   std::vector<std::string> labels;
