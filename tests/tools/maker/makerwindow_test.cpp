@@ -16,9 +16,11 @@
 #include <mutex>
 
 #include "package/reader.h"
+#include "platform/media/sdl/sdlplayer.h"
 #include "platform/pictures/picture.h"
 #include "platform/shell/codepage.h"
 #include "tests/package/fixtures.h"
+#include "tests/support/melodies.h"
 
 namespace slidesaver::testing {
 namespace {
@@ -373,6 +375,26 @@ TEST_F(MakerWindowTest, MelodiesAreAddedMovedAndReordered) {
   form.currentMelody = 1;
   form.OnRemoveMelody();
   EXPECT_EQ(window->Document().Melodies(), (std::vector<std::string>{tune, song}));
+}
+
+TEST_F(MakerWindowTest, PlayStartsAndStopsTheSelectedMelody) {
+  // No sound card here: SDL's silent driver plays all the same.
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  const std::string hum = Write("in/hum.wav", SineWav(30, 440, 0.5));
+  const std::string broken = Write("in/broken.mid", Bytes(40, 0x4d));
+  form.chosen[FileChoice::Melodies] = {broken, hum};
+  form.OnAddMelodies();
+  form.currentMelody = 1;
+  form.OnPlayMelody();
+  EXPECT_TRUE(media::SdlMusicPlaying());
+  EXPECT_EQ(form.error, "");
+  form.OnPlayMelody();  // again: stops
+  EXPECT_FALSE(media::SdlMusicPlaying());
+  form.currentMelody = 0;
+  form.OnPlayMelody();
+  EXPECT_FALSE(media::SdlMusicPlaying());
+  EXPECT_EQ(form.error.rfind(broken + ": ", 0), 0u) << form.error;
+  unsetenv("SDL_AUDIODRIVER");
 }
 
 TEST_F(MakerWindowTest, SavesOpensAndSavesAgainUnchanged) {
