@@ -240,7 +240,7 @@ std::optional<std::string> StartProgram(const std::vector<std::string>& argv) {
   if (argv.empty()) return "nothing to start";
   const std::optional<std::string> program =
       argv[0].find('/') != std::string::npos ? std::optional<std::string>(argv[0]) : FindProgram(argv[0]);
-  if (!program) return argv[0] + " is not installed";
+  if (!program) return "cannot find " + argv[0];
   if (const int error = SpawnDetached(*program, argv); error != 0) return std::strerror(error);
   return std::nullopt;
 }
