@@ -63,7 +63,6 @@ class MakerWindow {
 
   // From the command line: a saver is opened, pictures and folders added.
   void Load(const std::vector<std::string>& args);
-  bool Modified() const { return modified_; }
   // The saver being made, as the window has it.
   const SaverDocument& Document() const { return *doc_; }
   // Hears each thumbnail as the list gets it (the benchmark counts them).
