@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
-#include <system_error>
 
 #include "package/reader.h"
 #include "package/writer.h"
@@ -33,8 +32,7 @@ static_assert(makerform::kPreviewWidth == tools::kPreviewWidth &&
 const std::string kCancelled = "\ncancelled";
 
 bool IsFile(const std::string& path) {
-  std::error_code ignored;
-  return !path.empty() && std::filesystem::is_regular_file(path, ignored);
+  return !path.empty() && shell::KindOf(path) == shell::FileKind::Regular;
 }
 
 std::string FileName(const std::string& path) { return std::filesystem::path(path).filename().string(); }

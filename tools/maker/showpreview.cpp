@@ -2,7 +2,7 @@
 
 #include <chrono>
 
-#include "tools/maker/thumbnails.h"
+#include "platform/gdi/shrink.h"
 #include "tools/video/show.h"
 
 namespace maker {
@@ -58,7 +58,7 @@ void ShowPreview::Start(const std::string& saverPath, gdi::Point screen, gdi::Po
   job.height = screen.y;
   job.fps = kPaneFps;
   worker_ = std::thread([this, job, pane] {
-    auto post = [this, pane](const gdi::Bitmap& frame) { frame_(Shrink(frame, pane.x, pane.y)); };
+    auto post = [this, pane](const gdi::Bitmap& frame) { frame_(gdi::Shrink(frame, pane.x, pane.y)); };
     try {
       while (!stop_) {
         tools::video::SlideshowVideo show(job);

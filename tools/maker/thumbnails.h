@@ -25,10 +25,6 @@ struct Thumbnail {
   std::string Problem;  // why `slidesaver-pack` would refuse it; empty when it takes it
 };
 
-// source shrunk to width x height, each pixel the average of the area it
-// covers (a picture shown much smaller than its size stays smooth).
-gdi::Bitmap Shrink(const gdi::Bitmap& source, int width, int height);
-
 // Decodes one file as a thumbnail fitted into width x height; runs on any thread.
 Thumbnail DecodeThumbnail(const std::string& path, int width, int height);
 

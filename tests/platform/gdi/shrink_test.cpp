@@ -1,7 +1,9 @@
-// Shrinking pictures for the thumbnails and the slideshow pane.
-#include "tools/maker/thumbnails.h"
+// Shrinking bitmaps by the mean of the area each pixel covers.
+#include "platform/gdi/shrink.h"
 
 #include <gtest/gtest.h>
+
+#include <vector>
 
 namespace {
 
@@ -14,7 +16,7 @@ gdi::Bitmap Pixels(int w, int h, std::initializer_list<gdi::Pixel> pixels) {
   return b;
 }
 
-TEST(ShrinkTest, EachPixelIsTheAverageOfWhatItCovers) {
+TEST(ShrinkTest, EachPixelIsTheRoundedMeanOfWhatItCovers) {
   struct Case {
     const char* what;
     gdi::Bitmap source;
@@ -25,12 +27,12 @@ TEST(ShrinkTest, EachPixelIsTheAverageOfWhatItCovers) {
        Pixels(4, 2, {0x000000, 0x0000ff, 0x00ff00, 0x00ff00, 0x000000, 0x0000ff, 0xff0000, 0xff0000}),
        2,
        1,
-       {0xff00007f, 0xff7f7f00}},
+       {0xff000080, 0xff808000}},
       {"a checkerboard to one grey pixel",
        Pixels(2, 2, {0x000000, 0xffffff, 0xffffff, 0x000000}),
        1,
        1,
-       {0xff7f7f7f}},
+       {0xff808080}},
       {"same size: unchanged, made opaque",
        Pixels(2, 1, {0x00123456, 0x80abcdef}),
        2,
@@ -49,7 +51,7 @@ TEST(ShrinkTest, EachPixelIsTheAverageOfWhatItCovers) {
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
-    const gdi::Bitmap out = maker::Shrink(k.source, k.width, k.height);
+    const gdi::Bitmap out = gdi::Shrink(k.source, k.width, k.height);
     ASSERT_EQ(out.Width(), k.width);
     ASSERT_EQ(out.Height(), k.height);
     std::vector<gdi::Pixel> got;
@@ -59,7 +61,7 @@ TEST(ShrinkTest, EachPixelIsTheAverageOfWhatItCovers) {
     EXPECT_EQ(got, k.expected);
   }
   // Nothing to shrink gives an empty picture of the size asked for.
-  EXPECT_EQ(maker::Shrink(gdi::Bitmap(), 3, 2).Width(), 3);
+  EXPECT_EQ(gdi::Shrink(gdi::Bitmap(), 3, 2).Width(), 3);
 }
 
 }  // namespace
