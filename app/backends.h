@@ -35,6 +35,10 @@ std::unique_ptr<registry::Registry> OpenSettingsStore();
 std::optional<gdi::Rect> ScreenBeforeToolkit(bool wholeRoot);
 
 // argc and argv as main got them; the toolkit may keep referring to them.
-PlatformBackends CreatePlatformBackends(std::unique_ptr<registry::Registry> registry, int& argc, char** argv);
+// With devicePixels the windows are laid out in the monitors' own pixels
+// (the saver and the preview); without, in the toolkit's scaled ones (the
+// dialogs).
+PlatformBackends CreatePlatformBackends(std::unique_ptr<registry::Registry> registry, int& argc, char** argv,
+                                        bool devicePixels);
 
 }  // namespace slidesaver

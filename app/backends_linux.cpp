@@ -17,9 +17,10 @@ std::optional<gdi::Rect> ScreenBeforeToolkit(bool wholeRoot) {
 }
 
 PlatformBackends CreatePlatformBackends(std::unique_ptr<registry::Registry> registry, int& argc,
-                                        char** argv) {
+                                        char** argv, bool devicePixels) {
   PlatformBackends platform;
-  platform.App = forms::qt::CreateApplication(argc, argv);
+  platform.App = forms::qt::CreateApplication(
+      argc, argv, devicePixels ? forms::qt::Scaling::DevicePixels : forms::qt::Scaling::Toolkit);
   platform.Registry = std::move(registry);
   forms::Application* app = platform.App.get();
   platform.Player = media::CreateSdlPlayer([app](std::function<void()> fn) { app->Post(std::move(fn)); });

@@ -15,9 +15,10 @@ std::unique_ptr<registry::Registry> OpenSettingsStore() { return registry::OpenU
 std::optional<gdi::Rect> ScreenBeforeToolkit(bool /*wholeRoot*/) { return std::nullopt; }
 
 PlatformBackends CreatePlatformBackends(std::unique_ptr<registry::Registry> registry, int& argc,
-                                        char** argv) {
+                                        char** argv, bool devicePixels) {
   (void)argc;
   (void)argv;
+  (void)devicePixels;  // the program's manifest declares per-monitor awareness for every mode
   PlatformBackends platform;
   platform.App = forms::win32::CreateApplication();
   platform.Registry = std::move(registry);

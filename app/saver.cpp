@@ -84,7 +84,10 @@ int RunSaver(int argc, char** argv) {
                                 [&cmd] { return ScreenBeforeToolkit(cmd.rootWindow); });
   }
 
-  const PlatformBackends platform = CreatePlatformBackends(std::move(settings), argc, argv);
+  // The saver and the preview cover device pixels; the dialogs scale with
+  // the desktop.
+  const bool devicePixels = cmd.mode == host::SaverMode::Saver || cmd.mode == host::SaverMode::Preview;
+  const PlatformBackends platform = CreatePlatformBackends(std::move(settings), argc, argv, devicePixels);
   signalsHeld.reset();
   const std::unique_ptr<forms::Application>& app = platform.App;
   app->SetTitle(kStartupTitle);
@@ -111,6 +114,9 @@ int RunSaver(int argc, char** argv) {
             shell::ApplyWallpaper(path, stretched, [&path] { return pictures::LoadBitmapFile(path); });
           },
       .Early = early.get(),
+      // A screen-saver host's window is covered alone; the saver itself
+      // covers every monitor.
+      .AllMonitors = cmd.mode == host::SaverMode::Saver && !cmd.targetWindow && !cmd.rootWindow,
   });
   // The about box, beside the window as the program has always made it; it
   // reads the window's loaded texts whenever it is shown. Only the settings

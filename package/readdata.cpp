@@ -53,7 +53,6 @@ void ReadGuarded(const ReadRequest& request, PackageFile& file, LoadedPackage& l
   if (request.ConfigMode) return;
 
   const PackageHeader& h = loaded.Header;
-  const std::string temp = TempDirectory();
 
   LogStep("Reading images");
   loaded.PictureTable = ReadMemberTable(file, loaded.Layout.PictureBlock, h.PictureCount);
@@ -61,23 +60,7 @@ void ReadGuarded(const ReadRequest& request, PackageFile& file, LoadedPackage& l
   LogStep("Success");
 
   LogStep("Reading background");
-  const int width = std::max(0, request.Width);
-  const int height = std::max(0, request.Height);
-  // The window's colour shows through a background picture's transparent parts.
-  loaded.Background.SetSize(width, height, gdi::PixelFromColor(h.GradientColor1));
-  gdi::Canvas canvas(loaded.Background);
-  if (h.BackgroundSize != 0) {
-    const std::string ext = ExtString(h.BackgroundExt);
-    if (!IsSafeExtension(ext)) throw PackageError("BackgroundExt '" + ext + "' cannot name a file");
-    const TempFileGuard copy(temp + "SSBG" + ext);  // deleted even when loading fails
-    CopyFileRange(loaded.ExePath, copy.Path(), loaded.Layout.BackgroundStart, h.BackgroundSize);
-    const gdi::Bitmap picture = pictures::LoadPicture(copy.Path());
-    shell::RemoveFile(copy.Path());
-    TileDraw(canvas, width, height, picture);
-  } else {
-    GradientFill(canvas, GradientPainterStyle(h.GradientStyle), h.GradientColor1, h.GradientColor2,
-                 gdi::Rect{0, 0, width, height});
-  }
+  loaded.Background = BuildBackground(loaded, request.Width, request.Height);
   LogStep("Success");
 
   LogStep("Reading music");
@@ -87,6 +70,28 @@ void ReadGuarded(const ReadRequest& request, PackageFile& file, LoadedPackage& l
 }
 
 }  // namespace
+
+gdi::Bitmap BuildBackground(const LoadedPackage& loaded, int width, int height) {
+  const PackageHeader& h = loaded.Header;
+  width = std::max(0, width);
+  height = std::max(0, height);
+  // The window's colour shows through a background picture's transparent parts.
+  gdi::Bitmap background(width, height, gdi::PixelFromColor(h.GradientColor1));
+  gdi::Canvas canvas(background);
+  if (h.BackgroundSize != 0) {
+    const std::string ext = ExtString(h.BackgroundExt);
+    if (!IsSafeExtension(ext)) throw PackageError("BackgroundExt '" + ext + "' cannot name a file");
+    const TempFileGuard copy(TempDirectory() + "SSBG" + ext);  // deleted even when loading fails
+    CopyFileRange(loaded.ExePath, copy.Path(), loaded.Layout.BackgroundStart, h.BackgroundSize);
+    const gdi::Bitmap picture = pictures::LoadPicture(copy.Path());
+    shell::RemoveFile(copy.Path());
+    TileDraw(canvas, width, height, picture);
+  } else {
+    GradientFill(canvas, GradientPainterStyle(h.GradientStyle), h.GradientColor1, h.GradientColor2,
+                 gdi::Rect{0, 0, width, height});
+  }
+  return background;
+}
 
 LoadedPackage ReadData(const ReadRequest& request) {
   LoadedPackage loaded;

@@ -83,6 +83,10 @@ class ReadError : public std::runtime_error {
 // as shell::FileError.
 LoadedPackage ReadData(const ReadRequest& request);
 
+// The background at width x height: the package's background picture tiled
+// from the top left, or its gradient. Throws as ReadData's background step.
+gdi::Bitmap BuildBackground(const LoadedPackage& loaded, int width, int height);
+
 // The package's preview picture, copied to "SSIMG.BMP" in the temporary
 // directory, read as a bitmap and deleted again; nullopt when the file has no
 // package, no preview, or a preview that cannot be read, so the window shows

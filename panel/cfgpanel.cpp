@@ -60,6 +60,7 @@ void TCfgPanel::FillPanel(const PanelSettings& p) {
   Find("cbShuffle").SetChecked(p.Shuffle);
   Find("cbMute").SetChecked(p.Mute);
   Find("cbDesktop").SetChecked(p.DesktopStart);
+  Find("cbxMonitors").SetItemIndex(static_cast<int>(p.Monitors));
   Find("tbEffectSpeed").SetPosition(p.EffectSpeed);
   forms::Control& list = Find("lbEffects");
   for (int i = 0; i < kPanelEffects; ++i) list.SetItemChecked(i, p.Effects[static_cast<std::size_t>(i)]);
@@ -75,6 +76,8 @@ PanelSettings TCfgPanel::ReadPanel() {
   p.Shuffle = Find("cbShuffle").Checked();
   p.Mute = Find("cbMute").Checked();
   p.DesktopStart = Find("cbDesktop").Checked();
+  const int monitors = Find("cbxMonitors").ItemIndex();
+  p.Monitors = monitors >= 0 && monitors <= 2 ? static_cast<MonitorsMode>(monitors) : MonitorsMode::Same;
   p.EffectSpeed = Find("tbEffectSpeed").Position();
   forms::Control& list = Find("lbEffects");
   for (int i = 0; i < kPanelEffects; ++i) p.Effects[static_cast<std::size_t>(i)] = list.ItemChecked(i);

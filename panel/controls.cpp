@@ -27,6 +27,10 @@ constexpr forms::ControlSpec kCfgBox[] = {
     {K::CheckBox, "cbStretch", "GroupBox5", 16, 20, 0, 0, "伸展图片来适应桌面(降低品质)(&S)"},
     {K::CheckBox, "cbResize", "GroupBox5", 16, 40, 0, 0, "调整图象大小适应桌面,维持图片比例(&R)"},
     {K::CheckBox, "cbDesktop", "GroupBox5", 16, 60, 0, 0, "从桌面开始屏幕保护(&T)"},
+    // Below the options, in the page's free space: what several monitors show.
+    {K::Label, "lblMonitors", "tsPictures", 26, 233, 0, 0, "多个显示器(&U):", 0, 0, 0, 0, "", "cbxMonitors"},
+    {K::ComboBox, "cbxMonitors", "tsPictures", 146, 229, 185, 0, "", 0, 0, 0, 0,
+     "每个显示器相同\n每个显示器各显示一张\n一张图片跨越所有显示器"},
 
     {K::TabSheet, "tsEffects", "PageControl4", 0, 0, 0, 0, "效果"},
     {K::GroupBox, "GroupBox6", "tsEffects", 10, 8, 393, 49, "效果速度"},

@@ -9,7 +9,7 @@ PACKAGES="cmake ninja-build g++ clang libclang-rt-14-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libjpeg62-turbo-dev qt6-base-dev libsdl2-mixer-dev timgm6mb-soundfont
   xvfb xauth xdotool fonts-noto-cjk libjpeg-turbo-progs
-  xscreensaver x11-utils libpam0g-dev libxcb-randr0-dev libxdamage-dev
+  xscreensaver x11-utils x11-xserver-utils libpam0g-dev libxcb-randr0-dev libxdamage-dev
   g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix wine wine32:i386 wine64
   qemu-user-static g++-multilib pkgconf libx11-dev
   libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev

@@ -48,6 +48,19 @@ void ReadStoredSettings(registry::Registry* store, PackageHeader& header, TSCVar
   readFlag("DesktopStart", header.DesktopStart);
 }
 
+MonitorsMode ReadMonitorsMode(registry::Registry* store, const std::string& title) {
+  if (!store) return MonitorsMode::Same;
+  std::unique_ptr<registry::RegistryKey> key;
+  try {
+    key = store->OpenKey(SettingsKeyPath(title), false);
+  } catch (const registry::StoreError&) {
+    return MonitorsMode::Same;  // reported once already, by ReadStoredSettings
+  }
+  if (!key || !key->ValueExists("Monitors")) return MonitorsMode::Same;
+  const std::int32_t mode = key->ReadInteger("Monitors");
+  return mode >= 0 && mode <= 2 ? static_cast<MonitorsMode>(mode) : MonitorsMode::Same;
+}
+
 void WriteStoredSettings(registry::Registry& store, const std::string& title, const PanelSettings& panel) {
   std::unique_ptr<registry::RegistryKey> key = store.OpenKey(SettingsKeyPath(title), true);
   if (!key) throw registry::RegistryError("cannot create the settings key");
@@ -59,6 +72,7 @@ void WriteStoredSettings(registry::Registry& store, const std::string& title, co
   key->WriteString("Effect", EncodeEffectSet(panel.Effects));
   key->WriteInteger("EffectSpeed", panel.EffectSpeed);
   key->WriteInteger("DesktopStart", panel.DesktopStart ? 1 : 0);
+  key->WriteInteger("Monitors", static_cast<std::int32_t>(panel.Monitors));
   key->CloseKey();
 }
 

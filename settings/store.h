@@ -12,6 +12,14 @@
 
 namespace slidesaver {
 
+// What the monitors show when there are several. Stored as "Monitors"
+// beside the package's settings; the package itself has no such default.
+enum class MonitorsMode {
+  Same = 0,  // the same slideshow on every monitor
+  Each = 1,  // each monitor the picture after the previous monitor's
+  Span = 2,  // one picture across the rectangle around all monitors
+};
+
 // The values of the configuration panel's controls.
 struct PanelSettings {
   int Seconds = 5;                            // edSeconds, 1..60
@@ -24,6 +32,7 @@ struct PanelSettings {
   bool Mute = false;                          // cbMute
   int EffectSpeed = 4;                        // tbEffectSpeed, 1..10
   std::array<bool, kPanelEffects> Effects{};  // lbEffects' check marks
+  MonitorsMode Monitors = MonitorsMode::Same;  // the monitors' choice
 };
 
 // The panel filled from the effective settings, each control keeping its
@@ -43,7 +52,13 @@ registry::KeyPath SettingsKeyPath(const std::string& title);
 // damaged file never stops the saver.
 void ReadStoredSettings(registry::Registry* store, PackageHeader& header, TSCVarSizeInfo& texts);
 
-// Writes all eight values under the saver's key, creating it. Throws
+// "Monitors" under the saver's key: Same when the store, the key or the
+// value is missing, or the value is no mode. A value of the other type
+// throws RegistryError, as for the values above.
+MonitorsMode ReadMonitorsMode(registry::Registry* store, const std::string& title);
+
+// Writes all eight values under the saver's key, creating it, and then
+// "Monitors". Throws
 // RegistryError when they cannot be stored; what was stored stays.
 void WriteStoredSettings(registry::Registry& store, const std::string& title, const PanelSettings& panel);
 

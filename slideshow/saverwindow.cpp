@@ -1,5 +1,6 @@
 #include "slideshow/saverwindow.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <exception>
@@ -25,18 +26,27 @@ class SaverWindow::EngineHost final : public TransitionHost {
  public:
   explicit EngineHost(forms::Application& app) : app_(app) {}
   void Sleep(int milliseconds) override { app_.Sleep(milliseconds); }
-  void ProcessMessages() override { app_.ProcessMessages(); }
+  void ProcessMessages() override {
+    if (beforePresent) beforePresent();
+    app_.ProcessMessages();
+  }
   void MessageBox(const std::string& text, const std::string& caption) override {
     app_.MessageBox(text, caption, forms::MessageBoxIcon::None);
   }
   Clock::time_point Now() override { return app_.Now(); }
   void WaitUntil(Clock::time_point when) override { app_.WaitUntil(when); }
-  void PrepareFrame() override { app_.PrepareFrame(); }
+  void PrepareFrame() override {
+    if (beforePresent) beforePresent();
+    app_.PrepareFrame();
+  }
   Clock::duration RefreshPeriod() override {
     const double hertz = app_.MainForm().RefreshRate();
     if (hertz <= 0) return TransitionHost::RefreshPeriod();
     return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / hertz));
   }
+
+  // Runs before each frame goes to the screen.
+  std::function<void()> beforePresent;
 
  private:
   forms::Application& app_;
@@ -54,7 +64,9 @@ SaverWindow::SaverWindow(const SaverServices& s)
       timer_(app_.CreateTimer()),
       previewTimer_(app_.CreateTimer()),
       engineHost_(std::make_unique<EngineHost>(app_)),
-      transitions_(*engineHost_) {
+      transitions_(*engineHost_),
+      group_(*engineHost_),
+      allMonitors_(s.AllMonitors) {
   Form().SetCaption("屏幕保护");
   Form().SetColor(gdi::RGB(0, 0, 0));
   timer_->SetEnabled(false);
@@ -78,6 +90,7 @@ SaverWindow::~SaverWindow() {
   Form().OnKeyDown = nullptr;
   player_.OnNotify = nullptr;
   app_.OnEndSession = nullptr;
+  app_.OnMonitorsChanged = nullptr;
   app_.SetMessageFilter(nullptr);
 }
 
@@ -94,6 +107,7 @@ bool SaverWindow::ReadData(bool ConfigMode) {
   const gdi::Rect client = Form().ClientRect();
   const auto fold = [this](PackageHeader& header, TSCVarSizeInfo& texts) {
     ReadStoredSettings(settings_, header, texts);
+    Monitors = ReadMonitorsMode(settings_, texts.Title);
   };
   try {
     Package = slidesaver::ReadData(ReadRequest{
@@ -152,6 +166,15 @@ void SaverWindow::FormCreate() {
   Package.Background = gdi::Bitmap();
   if (!ReadData(false)) return;
   const PackageHeader& h = Package.Header;
+  screens_.clear();
+  Screen main;
+  main.form = &Form();
+  main.monitor = Form().ClientRect();
+  screens_.push_back(std::move(main));
+  if (allMonitors_) {
+    ArrangeScreens(false);
+    app_.OnMonitorsChanged = [this] { MonitorsChanged(); };
+  }
   if (!h.Mute) {
     if (h.Shuffle) {
       MPlayNotify();
@@ -164,7 +187,7 @@ void SaverWindow::FormCreate() {
   }
   // Until a picture decodes (and with none that does) the saver shows its
   // background, not a black screen.
-  Form().ImageCanvas().Draw(0, 0, Package.Background);
+  DrawBackgrounds();
   Package.CurrentPicture = -1;
   ChooseNextCounter();
   if (Package.PictureTable.empty()) {
@@ -174,7 +197,7 @@ void SaverWindow::FormCreate() {
     FirstPicture = false;
     LoadImage(-1);
   } else {
-    LoadImage(Package.CurrentPicture);
+    ShowNextPictures();
     ChooseNextCounter();
   }
   if (h.PictureCount > 1) {
@@ -185,13 +208,17 @@ void SaverWindow::FormCreate() {
   }
 }
 
-void SaverWindow::FormShow() { StartPos = app_.CursorPos(); }
+void SaverWindow::FormShow() {
+  // Every monitor's window comes up with the main one.
+  for (std::size_t k = 1; k < screens_.size(); ++k) screens_[k].form->Show();
+  StartPos = app_.CursorPos();
+}
 
 void SaverWindow::FormHide() { app_.SetMessageFilter(nullptr); }
 
 void SaverWindow::TimerTimer() {
   Timer().SetEnabled(false);
-  LoadImage(Package.CurrentPicture);
+  ShowNextPictures();
   if (closed_) return;
   ChooseNextCounter();
   if (Package.Header.PictureCount > 1 && !PreviewMode) {
@@ -205,53 +232,317 @@ void SaverWindow::ChooseNextCounter() {
                                        Package.Header.ImageOrder, PictureDeck, gdi::Rng());
 }
 
-void SaverWindow::GrabDesktop(gdi::Canvas& canvas) { app_.GrabDesktop(canvas); }
+void SaverWindow::GrabDesktop(gdi::Canvas& canvas, gdi::Point origin) { app_.GrabDesktop(canvas, origin); }
+
+std::vector<gdi::Rect> SaverWindow::Screens() const {
+  std::vector<gdi::Rect> rects;
+  for (const Screen& s : screens_) rects.push_back(s.monitor);
+  return rects;
+}
+
+void SaverWindow::ArrangeScreens(bool onlyAdd) {
+  std::vector<gdi::Rect> monitors = app_.Monitors();
+  if (monitors.empty()) return;
+  // The main form stays, on the first monitor; the others keep their
+  // window where one stands on them already.
+  std::vector<bool> covered(monitors.size(), false);
+  if (!onlyAdd) {
+    screens_[0].monitor = monitors[0];
+    covered[0] = true;
+  } else {
+    for (std::size_t m = 0; m < monitors.size(); ++m) {
+      covered[m] = monitors[m] == screens_[0].monitor;
+    }
+  }
+  std::vector<Screen> kept;
+  for (std::size_t k = 1; k < screens_.size(); ++k) {
+    Screen& s = screens_[k];
+    bool matched = false;
+    for (std::size_t m = 0; m < monitors.size(); ++m) {
+      if (!covered[m] && monitors[m] == s.monitor) {
+        covered[m] = matched = true;
+        break;
+      }
+    }
+    if (matched || onlyAdd) kept.push_back(std::move(s));
+  }
+  // Windows whose monitor went are reused for monitors without one, the
+  // rest closed.
+  std::vector<Screen> spare;
+  if (!onlyAdd) {
+    std::vector<Screen> stay;
+    for (Screen& s : kept) {
+      bool onMonitor = false;
+      for (const gdi::Rect& m : monitors) onMonitor = onMonitor || m == s.monitor;
+      (onMonitor ? stay : spare).push_back(std::move(s));
+    }
+    kept = std::move(stay);
+  }
+  screens_.resize(1);
+  for (Screen& s : kept) screens_.push_back(std::move(s));
+  const PackageHeader& h = Package.Header;
+  for (std::size_t m = 0; m < monitors.size(); ++m) {
+    if (covered[m]) continue;
+    Screen s;
+    if (!spare.empty()) {
+      s = std::move(spare.back());
+      spare.pop_back();
+    } else {
+      s.owned = app_.CreateMonitorForm();
+      s.form = s.owned.get();
+      s.form->SetCaption(app_.Title());
+      s.form->SetColor(h.GradientColor1);
+      s.form->SetToolWindowStyle();
+    }
+    s.monitor = monitors[m];
+    s.shown = -1;
+    s.form->MakeFullScreenOn(s.monitor);
+    screens_.push_back(std::move(s));
+  }
+  for (Screen& s : spare) s.form->Hide();
+  spare.clear();
+  if (!onlyAdd) screens_[0].form->MakeFullScreenOn(screens_[0].monitor);
+  // Each window's background at its monitor's size.
+  for (std::size_t k = 0; k < screens_.size(); ++k) {
+    Screen& s = screens_[k];
+    gdi::Bitmap& background = k == 0 ? Package.Background : s.background;
+    if (background.Width() == s.monitor.Width() && background.Height() == s.monitor.Height()) continue;
+    try {
+      background = BuildBackground(Package, s.monitor.Width(), s.monitor.Height());
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "slidesaver: the background cannot be drawn: %s\n", e.what());
+      background = gdi::Bitmap(s.monitor.Width(), s.monitor.Height(), gdi::PixelFromColor(h.GradientColor1));
+    }
+  }
+  if (!onlyAdd) SetUpSpan();
+}
+
+void SaverWindow::SetUpSpan() {
+  spanCanvas_.reset();
+  spanImage_ = gdi::Bitmap();
+  spanBackground_ = gdi::Bitmap();
+  engineHost_->beforePresent = nullptr;
+  if (!Spanning()) return;
+  spanArea_ = {};
+  for (const Screen& s : screens_) spanArea_ = gdi::Union(spanArea_, s.monitor);
+  try {
+    spanBackground_ = BuildBackground(Package, spanArea_.Width(), spanArea_.Height());
+  } catch (const std::exception&) {
+    spanBackground_ = gdi::Bitmap(spanArea_.Width(), spanArea_.Height(),
+                                  gdi::PixelFromColor(Package.Header.GradientColor1));
+  }
+  spanImage_ = spanBackground_;
+  spanCanvas_ = std::make_unique<gdi::Canvas>(spanImage_);
+  engineHost_->beforePresent = [this] { DistributeSpan(); };
+}
+
+void SaverWindow::DistributeSpan() {
+  if (!spanCanvas_) return;
+  const gdi::Rect dirty = spanCanvas_->TakeDirty();
+  if (dirty.Empty()) return;
+  for (Screen& s : screens_) {
+    // Both in the coordinates of all monitors.
+    const gdi::Rect changed{dirty.left + spanArea_.left, dirty.top + spanArea_.top, dirty.right + spanArea_.left,
+                            dirty.bottom + spanArea_.top};
+    const gdi::Rect part = gdi::Intersect(changed, s.monitor);
+    if (part.Empty()) continue;
+    const gdi::Rect to{part.left - s.monitor.left, part.top - s.monitor.top, part.right - s.monitor.left,
+                       part.bottom - s.monitor.top};
+    const gdi::Rect from{part.left - spanArea_.left, part.top - spanArea_.top, part.right - spanArea_.left,
+                         part.bottom - spanArea_.top};
+    s.form->ImageCanvas().CopyRect(to, spanImage_, from);
+  }
+}
+
+void SaverWindow::DrawBackgrounds() {
+  if (Spanning()) {
+    spanCanvas_->Draw(0, 0, spanBackground_);
+    DistributeSpan();
+    return;
+  }
+  for (std::size_t k = 0; k < screens_.size(); ++k) {
+    screens_[k].form->ImageCanvas().Draw(0, 0, k == 0 ? Package.Background : screens_[k].background);
+  }
+}
+
+std::vector<SaverWindow::Target> SaverWindow::Targets() {
+  std::vector<Target> targets;
+  if (Spanning()) {
+    targets.push_back({spanCanvas_.get(), spanArea_, &spanBackground_, spanArea_.Width()});
+    return targets;
+  }
+  if (screens_.size() <= 1) {
+    // The one window: its client area, and the step count from its outer
+    // width, which full screen is the screen's.
+    const gdi::Rect client = Form().ClientRect();
+    targets.push_back({&Form().ImageCanvas(), client, &Package.Background, Form().Width()});
+    return targets;
+  }
+  for (std::size_t k = 0; k < screens_.size(); ++k) {
+    Screen& s = screens_[k];
+    targets.push_back({&s.form->ImageCanvas(), s.monitor, k == 0 ? &Package.Background : &s.background,
+                       s.monitor.Width()});
+  }
+  return targets;
+}
+
+void SaverWindow::ShowNextPictures() {
+  if (Monitors != MonitorsMode::Each || screens_.size() <= 1) {
+    LoadImage(Package.CurrentPicture);
+    return;
+  }
+  std::vector<int> indexes;
+  for (std::size_t k = 0; k < screens_.size(); ++k) {
+    if (k > 0) ChooseNextCounter();
+    indexes.push_back(Package.CurrentPicture);
+  }
+  LoadImages(indexes);
+}
 
 void SaverWindow::LoadImage(int Index) {
-  const gdi::Rect client = Form().ClientRect();
-  gdi::Bitmap frame = BackgroundFrame(client.Width(), client.Height(), Package.Background);
-  gdi::Canvas frameCanvas(frame);
-  gdi::Canvas& image = Form().ImageCanvas();
-  try {
-    if (Index == -1) {
-      GrabDesktop(frameCanvas);
-      image.Draw(0, 0, frame);
-      return;
+  LoadImages(std::vector<int>(Spanning() ? 1 : std::max<std::size_t>(1, screens_.size()), Index));
+}
+
+void SaverWindow::LoadImages(const std::vector<int>& indexes) {
+  const std::vector<Target> targets = Targets();
+  if (indexes.size() != targets.size()) return;
+  std::vector<gdi::Bitmap> frames;
+  for (const Target& t : targets) frames.push_back(BackgroundFrame(t.area.Width(), t.area.Height(), *t.background));
+  if (indexes[0] == -1) {
+    try {
+      for (std::size_t i = 0; i < targets.size(); ++i) {
+        gdi::Canvas frameCanvas(frames[i]);
+        GrabDesktop(frameCanvas, {targets[i].area.left, targets[i].area.top});
+        targets[i].image->Draw(0, 0, frames[i]);
+      }
+      DistributeSpan();
+    } catch (...) {
     }
-    // Nothing from the package reaches the tables' indexes unchecked.
-    if (Index < 0 || static_cast<std::size_t>(Index) >= Package.PictureTable.size()) return;
-    const PackageHeader& h = Package.Header;
-    const FitMode fit = FitModeOf(h.Stretch, h.Resize);
-    // A picture shown smaller than its size may be decoded smaller.
-    const pictures::SizeHint hint = DecodeHint(fit, frame.Width(), frame.Height());
-    const MemberEntry& entry = Package.PictureTable[static_cast<std::size_t>(Index)];
+    return;
+  }
+  const PackageHeader& h = Package.Header;
+  const FitMode fit = FitModeOf(h.Stretch, h.Resize);
+  // Each picture is decoded once, for the largest frame it goes on.
+  int hintWidth = 0, hintHeight = 0;
+  for (const Target& t : targets) {
+    hintWidth = std::max(hintWidth, t.area.Width());
+    hintHeight = std::max(hintHeight, t.area.Height());
+  }
+  // A picture shown smaller than its size may be decoded smaller.
+  const pictures::SizeHint hint = DecodeHint(fit, hintWidth, hintHeight);
+  struct Decoded {
+    int index;
+    gdi::Bitmap picture;
     pictures::PictureSize natural;
-    std::optional<gdi::Bitmap> early;
-    if (EarlyPicture* e = std::exchange(earlyPicture_, nullptr)) {
-      early = e->Take(Package.ExePath, entry, hint, &natural);
+  };
+  std::vector<Decoded> decoded;
+  std::vector<gdi::Canvas*> images;
+  std::vector<TransitionGroup::Job> jobs;
+  std::vector<std::size_t> drawn;  // the targets that got their picture
+  for (std::size_t i = 0; i < targets.size(); ++i) {
+    const int Index = indexes[i];
+    // Nothing from the package reaches the tables' indexes unchecked.
+    if (Index < 0 || static_cast<std::size_t>(Index) >= Package.PictureTable.size()) continue;
+    auto found = std::find_if(decoded.begin(), decoded.end(), [Index](const Decoded& d) { return d.index == Index; });
+    if (found == decoded.end()) {
+      try {
+        const MemberEntry& entry = Package.PictureTable[static_cast<std::size_t>(Index)];
+        Decoded d{Index, {}, {}};
+        std::optional<gdi::Bitmap> early;
+        if (EarlyPicture* e = std::exchange(earlyPicture_, nullptr)) {
+          early = e->Take(Package.ExePath, entry, hint, &d.natural);
+        }
+        d.picture = early ? std::move(*early) : LoadMemberPicture(Package, entry, "SSIMG", hint, &d.natural);
+        decoded.push_back(std::move(d));
+        found = decoded.end() - 1;
+      } catch (const std::exception& e) {
+        // The slideshow goes on with the next picture; the reason is for
+        // whoever looks at the terminal or the log, once for each picture.
+        if (reportedSkips_.insert(Index).second) {
+          const std::string line = "Picture " + std::to_string(Index) + " skipped: " + e.what();
+          std::fprintf(stderr, "slidesaver: %s\n", line.c_str());
+          LogStep(line);
+        }
+        continue;
+      } catch (...) {
+        continue;
+      }
     }
-    const gdi::Bitmap picture =
-        early ? std::move(*early) : LoadMemberPicture(Package, entry, "SSIMG", hint, &natural);
-    DrawFittedPicture(frameCanvas, fit, picture, natural);
-    ShownPicture = Index;
-    if (FirstPicture) {
-      image.Draw(0, 0, frame);
-    } else {
-      const int effect = RandomEffect(Package.Texts.EffectSet, gdi::Rng());
-      PlayTransition(transitions_, image, frame, effect, Pacing::Clock(),
-                     TransitionSteps(Form().Width(), h.EffectSpeed));
+    try {
+      gdi::Canvas frameCanvas(frames[i]);
+      DrawFittedPicture(frameCanvas, fit, found->picture, found->natural);
+      drawn.push_back(i);
+    } catch (...) {
+    }
+  }
+  if (drawn.empty()) return;
+  ShownPicture = indexes[drawn[0]];
+  for (std::size_t i : drawn) {
+    if (!Spanning() && i < screens_.size()) screens_[i].shown = indexes[i];
+  }
+  if (FirstPicture) {
+    for (std::size_t i : drawn) targets[i].image->Draw(0, 0, frames[i]);
+    DistributeSpan();
+  } else {
+    const int effect = RandomEffect(Package.Texts.EffectSet, gdi::Rng());
+    if (drawn.size() == 1) {
+      const Target& t = targets[drawn[0]];
+      PlayTransition(transitions_, *t.image, frames[drawn[0]], effect, Pacing::Clock(),
+                     TransitionSteps(t.width, h.EffectSpeed));
+      DistributeSpan();
       if (transitions_.Aborted()) FinishScreenSaver(true);
+    } else {
+      for (std::size_t i : drawn) {
+        jobs.push_back({targets[i].image, &frames[i], TransitionSteps(targets[i].width, h.EffectSpeed)});
+      }
+      group_.Play(jobs, effect, Pacing::Clock());
+      if (group_.Aborted()) FinishScreenSaver(true);
     }
-    FirstPicture = false;
-  } catch (const std::exception& e) {
-    // The slideshow goes on with the next picture; the reason is for whoever
-    // looks at the terminal or the log, once for each picture.
-    if (reportedSkips_.insert(Index).second) {
-      const std::string line = "Picture " + std::to_string(Index) + " skipped: " + e.what();
-      std::fprintf(stderr, "slidesaver: %s\n", line.c_str());
-      LogStep(line);
+  }
+  FirstPicture = false;
+  if (monitorsPending_ && !closed_) MonitorsChanged();
+}
+
+int SaverWindow::PictureUnderPointer() const {
+  if (screens_.size() <= 1 || Spanning()) return ShownPicture;
+  const gdi::Point at = app_.CursorPos();
+  for (const Screen& s : screens_) {
+    if (at.x >= s.monitor.left && at.x < s.monitor.right && at.y >= s.monitor.top && at.y < s.monitor.bottom) {
+      return s.shown;
     }
-  } catch (...) {
+  }
+  return ShownPicture;
+}
+
+void SaverWindow::MonitorsChanged() {
+  if (closed_ || screens_.empty()) return;
+  if (TransitionBusy()) {
+    // Transitions draw on the windows there are; new monitors are covered
+    // at once, the rest waits for the transition's end.
+    monitorsPending_ = true;
+    const std::size_t before = screens_.size();
+    ArrangeScreens(true);
+    for (std::size_t k = before; k < screens_.size(); ++k) {
+      screens_[k].form->ImageCanvas().Draw(0, 0, screens_[k].background);
+      screens_[k].form->Show();
+    }
+    return;
+  }
+  monitorsPending_ = false;
+  ArrangeScreens(false);
+  DrawBackgrounds();
+  for (Screen& s : screens_) s.form->Show();
+  // Each shows its picture again, at its new size, without a transition.
+  if (!Package.PictureTable.empty() && ShownPicture >= 0) {
+    std::vector<int> indexes;
+    if (Spanning()) {
+      indexes.push_back(ShownPicture);
+    } else {
+      for (Screen& s : screens_) indexes.push_back(s.shown >= 0 ? s.shown : ShownPicture);
+    }
+    const bool first = std::exchange(FirstPicture, true);
+    LoadImages(indexes);
+    FirstPicture = first;
   }
 }
 
@@ -293,7 +584,7 @@ void SaverWindow::DeactivateScrSaver(const forms::Message& message) {
 
 void SaverWindow::FinishScreenSaver(bool DoClose) {
   if (closed_) return;
-  if (DoClose && !transitions_.Busy()) {
+  if (DoClose && !TransitionBusy()) {
     Suspend();
     const bool allowed = screenSaver_.ClosePermission();
     Resume();
@@ -303,8 +594,8 @@ void SaverWindow::FinishScreenSaver(bool DoClose) {
   try {
     player_.SetNotify(false);
     player_.Close();
-    if (transitions_.Busy()) {
-      transitions_.Abort();
+    if (TransitionBusy()) {
+      AbortTransition();
     } else {
       Form().Close();
     }
@@ -324,11 +615,19 @@ void SaverWindow::Resume() {
 
 void SaverWindow::SetCurrentImageAsWallpaper() {
   const std::vector<MemberEntry>& pictures = Package.PictureTable;
-  if (ShownPicture < 0 || static_cast<std::size_t>(ShownPicture) >= pictures.size()) return;
-  // The text stays until the next picture covers it.
-  Form().ImageTextOut(kWallpaperTextX, kWallpaperTextY, kWallpaperText);
-  Form().RepaintImage();
-  const std::string path = ExportWallpaperBitmap(Package, pictures[static_cast<std::size_t>(ShownPicture)]);
+  const int shown = PictureUnderPointer();
+  if (shown < 0 || static_cast<std::size_t>(shown) >= pictures.size()) return;
+  // The text stays until the next picture covers it, on the monitor the
+  // picture was taken from.
+  forms::Form* form = &Form();
+  const gdi::Point at = app_.CursorPos();
+  for (const Screen& s : screens_) {
+    const gdi::Rect& m = s.monitor;
+    if (!Spanning() && at.x >= m.left && at.x < m.right && at.y >= m.top && at.y < m.bottom) form = s.form;
+  }
+  form->ImageTextOut(kWallpaperTextX, kWallpaperTextY, kWallpaperText);
+  form->RepaintImage();
+  const std::string path = ExportWallpaperBitmap(Package, pictures[static_cast<std::size_t>(shown)]);
   WriteWallpaperSettings(settings_, path, Package.Header.Stretch ? kWallpaperStretched : kWallpaperCentred,
                          applyWallpaper_);
 }
@@ -346,7 +645,7 @@ void SaverWindow::EndSession() {
   if (closed_) return;
   player_.SetNotify(false);
   player_.Close();
-  if (transitions_.Busy()) transitions_.Abort();
+  if (TransitionBusy()) AbortTransition();
   Form().Close();
 }
 
@@ -362,7 +661,9 @@ void SaverWindow::FillPanel(const PackageHeader& header, const TSCVarSizeInfo& t
         .Transitions = transitions_,
     });
   }
-  CfgBox->FillPanel(PanelFromSettings(header, texts));
+  PanelSettings panel = PanelFromSettings(header, texts);
+  panel.Monitors = Monitors;
+  CfgBox->FillPanel(panel);
 }
 
 void SaverWindow::StartPanel() {
@@ -376,9 +677,11 @@ void SaverWindow::btnAboutClick() {
 void SaverWindow::FormClose() {
   if (closed_) return;
   closed_ = true;
-  transitions_.Abort();
+  AbortTransition();
   Timer().SetEnabled(false);
   tmrPreviewTrans().SetEnabled(false);
+  app_.OnMonitorsChanged = nullptr;
+  for (std::size_t k = 1; k < screens_.size(); ++k) screens_[k].form->Hide();
   Form().Hide();
   app_.ShowCursor(true);
   try {

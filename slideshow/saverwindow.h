@@ -25,6 +25,7 @@
 #include "slideshow/earlypicture.h"
 #include "slideshow/playlist.h"
 #include "slideshow/sequence.h"
+#include "transitions/together.h"
 #include "transitions/trans.h"
 
 namespace slidesaver {
@@ -46,6 +47,9 @@ struct SaverServices {
   // The first picture, decoding since before the toolkit started; nullptr:
   // FormCreate chooses and LoadImage decodes it as any other.
   EarlyPicture* Early = nullptr;
+  // The saver covers every monitor with a window of its own (full screen);
+  // false: it draws into the one window it was given.
+  bool AllMonitors = false;
 };
 
 class SaverWindow {
@@ -77,10 +81,28 @@ class SaverWindow {
   // Picks the picture the next LoadImage shows.
   void ChooseNextCounter();
   // Composes picture Index over the background and brings it on screen, with
-  // a transition unless FirstPicture; -1 shows a copy of the desktop. Never
-  // throws: a picture that fails leaves the screen as it was.
+  // a transition unless FirstPicture; -1 shows a copy of the desktop. With
+  // several monitors every one shows it, or (Span) the one picture across
+  // them. Never throws: a picture that fails leaves the screen as it was.
   void LoadImage(int Index);
-  void GrabDesktop(gdi::Canvas& canvas);
+  // The same with a picture for each monitor, in the order of Screens().
+  void LoadImages(const std::vector<int>& indexes);
+  // A timer tick's pictures: CurrentPicture on every monitor, or in the Each
+  // mode CurrentPicture and the ones the order gives after it.
+  void ShowNextPictures();
+  // Copies the desktop at origin (coordinates of all monitors) onto canvas.
+  void GrabDesktop(gdi::Canvas& canvas, gdi::Point origin);
+
+  // The monitors changed: windows for new ones, none for those gone, the
+  // others refitted; each shows its picture again. While a transition runs
+  // only new monitors are covered, the rest follows when it has ended.
+  void MonitorsChanged();
+  // Where each window of the saver lies (device pixels, coordinates of all
+  // monitors), the main form's first; one entry outside saver mode.
+  std::vector<gdi::Rect> Screens() const;
+  // The picture on the monitor under the pointer (F2 makes it the
+  // wallpaper).
+  int PictureUnderPointer() const;
 
   void LoadMelody(int Index);
 
@@ -114,6 +136,8 @@ class SaverWindow {
   gdi::Point StartPos;
   bool FirstPicture = false;
   int ShownPicture = 0;
+  // What several monitors show (the stored "Monitors").
+  MonitorsMode Monitors = MonitorsMode::Same;
   std::vector<int> PictureDeck;
   MusicOrder Music;       // MusicDeck and MusicExhausted
   LoadedPackage Package;  // the loaded header, texts, tables, Background
@@ -126,10 +150,42 @@ class SaverWindow {
   // The transitions of the window's image and of the panel's preview.
   TransitionRun& Transitions() { return transitions_; }
   forms::Timer& tmrPreviewTrans() { return *previewTimer_; }
+  // The slideshow's transitions on several monitors at once.
+  TransitionGroup& GroupTransitions() { return group_; }
   bool Closed() const { return closed_; }
 
  private:
   class EngineHost;
+  // One monitor's window and what it shows.
+  struct Screen {
+    forms::Form* form = nullptr;
+    std::unique_ptr<forms::Form> owned;  // every monitor's but the main form's
+    gdi::Rect monitor;                   // among all monitors
+    gdi::Bitmap background;              // at its size; the main form's is Package.Background
+    int shown = -1;                      // the picture on it
+  };
+  // Where a frame is composed and drawn: a monitor's image, or with Span
+  // the image across all of them.
+  struct Target {
+    gdi::Canvas* image;
+    gdi::Rect area;  // among all monitors
+    const gdi::Bitmap* background;
+    int width;  // what the step count is reckoned from
+  };
+
+  bool Spanning() const { return Monitors == MonitorsMode::Span && screens_.size() > 1; }
+  std::vector<Target> Targets();
+  // Windows for the monitors app_ reports; with covering, new ones only.
+  void ArrangeScreens(bool onlyAdd);
+  void SetUpSpan();
+  // What changed on the image across the monitors goes to their windows.
+  void DistributeSpan();
+  void DrawBackgrounds();
+  bool TransitionBusy() const { return transitions_.Busy() || group_.Busy(); }
+  void AbortTransition() {
+    transitions_.Abort();
+    group_.Abort();
+  }
 
   forms::Form& Form() { return app_.MainForm(); }
   void ShowPackageSettings(const PackageHeader& header, const TSCVarSizeInfo& texts, bool ConfigMode);
@@ -150,6 +206,16 @@ class SaverWindow {
   std::unique_ptr<forms::Timer> previewTimer_;
   std::unique_ptr<EngineHost> engineHost_;
   TransitionRun transitions_;
+  TransitionGroup group_;
+  bool allMonitors_ = false;
+  std::vector<Screen> screens_;
+  // Span: the image across all monitors, its place and background.
+  gdi::Rect spanArea_;
+  gdi::Bitmap spanImage_;
+  std::unique_ptr<gdi::Canvas> spanCanvas_;
+  gdi::Bitmap spanBackground_;
+  // Monitors changed during a transition; handled once it has ended.
+  bool monitorsPending_ = false;
   bool closed_ = false;
   // Pictures whose skip has been reported: a damaged picture comes round
   // again every cycle, its reason once is enough.

@@ -190,8 +190,14 @@ class Form {
   // Arrangements, made by the screen-saver host:
   // a child of a foreign native window at rect, with input or without;
   virtual void EmbedInto(std::uint64_t nativeParent, const gdi::Rect& rect, bool inputEnabled) = 0;
-  // maximized, borderless and on top of everything;
+  // maximized, borderless and on top of everything, on the primary monitor;
   virtual void MakeFullScreen() = 0;
+  // the same on the monitor at rect (device pixels, in the coordinates of
+  // all monitors together);
+  virtual void MakeFullScreenOn(const gdi::Rect& monitor) {
+    (void)monitor;
+    MakeFullScreen();
+  }
   // a dialog with a fixed client size, centred on the screen;
   virtual void MakeDialog(int clientWidth, int clientHeight) = 0;
   // that dialog owned by a foreign native window (the settings window that
@@ -288,9 +294,25 @@ class Application {
   }
 
   virtual gdi::Point CursorPos() const = 0;
+  // Hides or shows the pointer over every form.
   virtual void ShowCursor(bool visible) = 0;
-  // Copies the whole screen, from (0, 0), onto the canvas at (0, 0).
-  virtual void GrabDesktop(gdi::Canvas& canvas) = 0;
+  // Copies what the screen shows at origin, as much as the canvas holds,
+  // onto the canvas at (0, 0); with several monitors origin is in the
+  // coordinates of all of them.
+  virtual void GrabDesktop(gdi::Canvas& canvas, gdi::Point origin) = 0;
+
+  // The monitors the window system reports, in device pixels and in the
+  // coordinates of all of them together, the one MakeFullScreen uses first.
+  // A system that knows a single screen reports it alone; empty when it
+  // says nothing.
+  virtual std::vector<gdi::Rect> Monitors() const { return {}; }
+  // One more full-screen form beside the main form, for one more monitor:
+  // it is presented with the main form, hides the pointer with it, sends
+  // its input through the message filter, and closing it ends nothing.
+  virtual std::unique_ptr<Form> CreateMonitorForm() { throw std::logic_error("one monitor only"); }
+  // Raised on the user-interface thread when a monitor came, went, moved
+  // or changed its size.
+  std::function<void()> OnMonitorsChanged;
 
   // Foreign native windows, for an X11 screen-saver host that hands us its
   // window to draw in. The geometry of window (position within its parent,

@@ -23,6 +23,14 @@ void NullForm::EmbedInto(std::uint64_t parent, const gdi::Rect& rect, bool input
   client = {0, 0, rect.Width(), rect.Height()};
 }
 
+NullForm::~NullForm() { std::erase(app_.monitorForms, this); }
+
+void NullForm::MakeFullScreenOn(const gdi::Rect& monitor) {
+  arrangements.push_back("fullscreen on " + std::to_string(monitor.left) + "," + std::to_string(monitor.top) + " " +
+                         std::to_string(monitor.Width()) + "x" + std::to_string(monitor.Height()));
+  client = {0, 0, monitor.Width(), monitor.Height()};
+}
+
 void NullForm::MakeDialog(int w, int h) {
   arrangements.push_back("dialog " + std::to_string(w) + "x" + std::to_string(h));
   client = {0, 0, w, h};
@@ -209,6 +217,17 @@ void NullApplication::DeliverPending() {
   }
 }
 
+std::unique_ptr<Form> NullApplication::CreateMonitorForm() {
+  auto f = std::make_unique<NullForm>(*this, true);
+  monitorForms.push_back(f.get());
+  return f;
+}
+
+void NullApplication::SetMonitors(std::vector<gdi::Rect> now) {
+  monitors = std::move(now);
+  if (auto handler = OnMonitorsChanged) handler();
+}
+
 void NullApplication::ProcessMessages() {
   ++processed;
   form.PresentControls();
@@ -254,7 +273,8 @@ int NullApplication::AskPassword(const std::string&, const std::string& prompt, 
   return static_cast<int>(typed->size());
 }
 
-void NullApplication::GrabDesktop(gdi::Canvas& canvas) {
+void NullApplication::GrabDesktop(gdi::Canvas& canvas, gdi::Point origin) {
+  grabOrigins.push_back(origin);
   canvas.SetBrushColor(desktopColor);
   canvas.FillRect({0, 0, canvas.Width(), canvas.Height()});
 }

@@ -75,6 +75,7 @@ class NullControl final : public Control {
 class NullForm final : public Form {
  public:
   explicit NullForm(NullApplication& app, bool owned = false) : app_(app), owned_(owned) {}
+  ~NullForm() override;
 
   void SetCaption(const std::string& utf8) override { caption = utf8; }
   void SetColor(gdi::COLORREF c) override { color = c; }
@@ -87,6 +88,8 @@ class NullForm final : public Form {
   void RepaintImage() override { ++repaints; }
   void EmbedInto(std::uint64_t parent, const gdi::Rect& rect, bool inputEnabled) override;
   void MakeFullScreen() override { arrangements.push_back("fullscreen"); }
+  // Written down as "fullscreen on L,T WxH"; the client takes the monitor's size.
+  void MakeFullScreenOn(const gdi::Rect& monitor) override;
   void MakeDialog(int w, int h) override;
   void MakeOwnedBy(std::uint64_t nativeOwner) override;
   void SetToolWindowStyle() override { toolWindow = true; }
@@ -182,7 +185,9 @@ class NullApplication final : public Application {
   int AskPassword(const std::string& caption, const std::string& prompt, std::span<char> secret) override;
   gdi::Point CursorPos() const override { return cursor; }
   void ShowCursor(bool visible) override { cursorVisible = visible; }
-  void GrabDesktop(gdi::Canvas& canvas) override;
+  void GrabDesktop(gdi::Canvas& canvas, gdi::Point origin) override;
+  std::vector<gdi::Rect> Monitors() const override { return monitors; }
+  std::unique_ptr<Form> CreateMonitorForm() override;
   void Post(std::function<void()> fn) override { posted.push_back(std::move(fn)); }
   gdi::Rect NativeWindowRect(std::uint64_t window) const override {
     return window == kRootWindow     ? gdi::Rect{0, 0, 1024, 768}
@@ -192,6 +197,8 @@ class NullApplication final : public Application {
   std::uint64_t RootWindow() const override { return kRootWindow; }
 
   // Test controls.
+  // The monitors change, as one plugged in or out: OnMonitorsChanged runs.
+  void SetMonitors(std::vector<gdi::Rect> now);
   // Input delivered to the filter at the next ProcessMessages (or Run step).
   void Inject(const Message& m) { input.push_back(m); }
   // Runs every timer due within ms of fake time, in order.
@@ -224,6 +231,12 @@ class NullApplication final : public Application {
   bool cursorVisible = true;
   gdi::Point cursor{100, 100};
   gdi::COLORREF desktopColor = gdi::RGB(0, 128, 128);
+  // What Monitors reports (empty: the system says nothing), the monitor
+  // forms alive in the order they were made, and where GrabDesktop copied
+  // from.
+  std::vector<gdi::Rect> monitors;
+  std::vector<NullForm*> monitorForms;
+  std::vector<gdi::Point> grabOrigins;
   MessageFilter filter;
   std::vector<Box> boxes;
   std::deque<Message> input;

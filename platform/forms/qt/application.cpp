@@ -16,8 +16,13 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <vector>
 #include <cstring>
 #include <set>
 #include <stdexcept>
@@ -100,7 +105,7 @@ class EventHub final : public QObject, public QAbstractNativeEventFilter {
 
 class QtApplication final : public Application {
  public:
-  QtApplication(int& argc, char** argv);
+  QtApplication(int& argc, char** argv, Scaling scaling);
   ~QtApplication() override;
 
   void SetTitle(const std::string& utf8) override { title_ = utf8; }
@@ -108,7 +113,9 @@ class QtApplication final : public Application {
   Form& MainForm() override { return *form_; }
   std::unique_ptr<Timer> CreateTimer() override { return std::make_unique<QtTimer>(); }
   void ProcessMessages() override;
-  void PrepareFrame() override { form_->PrepareFrame(); }
+  void PrepareFrame() override {
+    for (QtForm* form : forms_) form->PrepareFrame();
+  }
   void Sleep(int milliseconds) override;
   int Run() override;
   void Terminate() override;
@@ -116,16 +123,23 @@ class QtApplication final : public Application {
   void SetMessageFilter(MessageFilter filter) override;
   void MessageBox(const std::string& text, const std::string& caption, MessageBoxIcon icon) override;
   int AskPassword(const std::string& caption, const std::string& prompt, std::span<char> secret) override {
-    return AskPasswordDialog(*form_, caption, prompt, secret);
+    return AskPasswordDialog(FormUnderPointer(), caption, prompt, secret);
   }
   gdi::Point CursorPos() const override;
-  void ShowCursor(bool visible) override { form_->SetCursorHidden(!visible); }
-  void GrabDesktop(gdi::Canvas& canvas) override;
+  void ShowCursor(bool visible) override;
+  void GrabDesktop(gdi::Canvas& canvas, gdi::Point origin) override;
+  std::vector<gdi::Rect> Monitors() const override;
+  std::unique_ptr<Form> CreateMonitorForm() override;
   gdi::Rect NativeWindowRect(std::uint64_t window) const override;
   std::uint64_t RootWindow() const override { return x11::RootWindow(); }
   void Post(std::function<void()> fn) override;
 
   void OnEvent(QObject* watched, QEvent* event);
+  // The saver's form whose native window this is; nullptr for any other.
+  QtForm* FormOfWindow(const QObject* window) const;
+  // The form on the monitor under the pointer (the main form when none
+  // is); a box or prompt appears over it.
+  QtForm& FormUnderPointer() const;
   // Whether a key event is a dialog's: the release of a key pressed in a
   // dialog of ours that has closed since (the Enter that sent a password)
   // would otherwise reach the saver as fresh input and end it, or ask again.
@@ -138,11 +152,19 @@ class QtApplication final : public Application {
   void RemoveSignalHandlers();
   void OnSignal();
   void OnApplicationState(Qt::ApplicationState state);
+  // Follows the monitors: OnMonitorsChanged once for changes that come
+  // together.
+  void WatchScreen(QScreen* screen);
+  void MonitorsChanged();
 
   // Declared first, destroyed last: every widget and timer goes before it.
   std::unique_ptr<QApplication> qapp_;
   std::unique_ptr<EventHub> hub_;
   std::unique_ptr<QtForm> form_;
+  // The main form and the monitor forms alive, the main form first.
+  std::vector<QtForm*> forms_;
+  QTimer monitorsChanged_;
+  bool cursorHidden_ = false;
   std::unique_ptr<QSocketNotifier> signalNotifier_;
   struct sigaction oldTerm_ {};
   struct sigaction oldInt_ {};
@@ -167,22 +189,78 @@ bool EventHub::nativeEventFilter(const QByteArray& eventType, void* message, qin
   return false;
 }
 
-QtApplication::QtApplication(int& argc, char** argv) {
+// Qt reads its scaling from the environment while the application is made;
+// the variables are put back afterwards, so the programs we start see the
+// user's own.
+class ScalingEnvironment {
+ public:
+  explicit ScalingEnvironment(Scaling scaling) {
+    if (scaling != Scaling::DevicePixels) return;
+    for (Saved& v : saved_) {
+      if (const char* value = std::getenv(v.name)) v.value = value;
+    }
+    setenv("QT_ENABLE_HIGHDPI_SCALING", "0", 1);
+    unsetenv("QT_SCALE_FACTOR");
+    unsetenv("QT_SCREEN_SCALE_FACTORS");
+    active_ = true;
+  }
+  ~ScalingEnvironment() {
+    if (!active_) return;
+    for (const Saved& v : saved_) {
+      if (v.value) {
+        setenv(v.name, v.value->c_str(), 1);
+      } else {
+        unsetenv(v.name);
+      }
+    }
+  }
+  ScalingEnvironment(const ScalingEnvironment&) = delete;
+  ScalingEnvironment& operator=(const ScalingEnvironment&) = delete;
+
+ private:
+  struct Saved {
+    const char* name;
+    std::optional<std::string> value;
+  };
+  std::array<Saved, 3> saved_{{{"QT_ENABLE_HIGHDPI_SCALING", {}}, {"QT_SCALE_FACTOR", {}}, {"QT_SCREEN_SCALE_FACTORS", {}}}};
+  bool active_ = false;
+};
+
+QtApplication::QtApplication(int& argc, char** argv, Scaling scaling) {
   if (QCoreApplication::instance()) throw std::logic_error("a Qt application exists already");
-  qapp_ = std::make_unique<QApplication>(argc, argv);
+  {
+    const ScalingEnvironment environment(scaling);
+    qapp_ = std::make_unique<QApplication>(argc, argv);
+  }
   // The program ends when its main form closes or it terminates, not when
   // its last window happens to be hidden (a message box before the form
   // is shown, say).
   QApplication::setQuitOnLastWindowClosed(false);
   hub_ = std::make_unique<EventHub>(*this);
   form_ = std::make_unique<QtForm>([this] { Terminate(); });
+  forms_.push_back(form_.get());
+  monitorsChanged_.setSingleShot(true);
+  monitorsChanged_.setInterval(0);
+  QObject::connect(&monitorsChanged_, &QTimer::timeout, hub_.get(), [this] {
+    if (auto handler = OnMonitorsChanged) handler();
+  });
+  for (QScreen* screen : QGuiApplication::screens()) WatchScreen(screen);
+  QObject::connect(qapp_.get(), &QGuiApplication::screenAdded, hub_.get(), [this](QScreen* screen) {
+    WatchScreen(screen);
+    MonitorsChanged();
+  });
+  QObject::connect(qapp_.get(), &QGuiApplication::screenRemoved, hub_.get(), [this] { MonitorsChanged(); });
+  QObject::connect(qapp_.get(), &QGuiApplication::primaryScreenChanged, hub_.get(),
+                   [this] { MonitorsChanged(); });
   qapp_->installEventFilter(hub_.get());
   qapp_->installNativeEventFilter(hub_.get());
   QObject::connect(qapp_.get(), &QGuiApplication::applicationStateChanged, hub_.get(),
                    [this](Qt::ApplicationState state) { OnApplicationState(state); });
   // What was drawn shows at the latest when the loop goes idle.
   QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, hub_.get(),
-                   [this] { form_->Present(); });
+                   [this] {
+                     for (QtForm* form : forms_) form->Present();
+                   });
   RepeatKeysWithoutReleases();
   InstallSignalHandlers();
 }
@@ -191,6 +269,7 @@ QtApplication::~QtApplication() {
   RemoveSignalHandlers();
   qapp_->removeNativeEventFilter(hub_.get());
   qapp_->removeEventFilter(hub_.get());
+  monitorsChanged_.stop();
   form_.reset();
   hub_.reset();
   qapp_.reset();
@@ -232,8 +311,57 @@ void QtApplication::OnSignal() {
 }
 
 void QtApplication::ProcessMessages() {
-  form_->PresentFrame();
+  for (QtForm* form : forms_) form->PresentFrame();
   QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+void QtApplication::WatchScreen(QScreen* screen) {
+  QObject::connect(screen, &QScreen::geometryChanged, hub_.get(), [this] { MonitorsChanged(); });
+}
+
+void QtApplication::MonitorsChanged() { monitorsChanged_.start(); }
+
+std::vector<gdi::Rect> QtApplication::Monitors() const {
+  std::vector<gdi::Rect> monitors;
+  const QScreen* primary = QGuiApplication::primaryScreen();
+  const auto add = [&monitors](const QScreen* screen) {
+    const QRect g = screen->geometry();
+    monitors.push_back({g.x(), g.y(), g.x() + g.width(), g.y() + g.height()});
+  };
+  if (primary) add(primary);
+  for (const QScreen* screen : QGuiApplication::screens()) {
+    if (screen != primary) add(screen);
+  }
+  return monitors;
+}
+
+std::unique_ptr<Form> QtApplication::CreateMonitorForm() {
+  auto form = std::make_unique<QtForm>(nullptr);
+  QtForm* raw = form.get();
+  forms_.push_back(raw);
+  raw->OnDestroyed = [this, raw] { std::erase(forms_, raw); };
+  raw->SetCursorHidden(cursorHidden_);
+  return form;
+}
+
+void QtApplication::ShowCursor(bool visible) {
+  cursorHidden_ = !visible;
+  for (QtForm* form : forms_) form->SetCursorHidden(!visible);
+}
+
+QtForm* QtApplication::FormOfWindow(const QObject* window) const {
+  for (QtForm* form : forms_) {
+    if (window == form->Widget()->windowHandle()) return form;
+  }
+  return nullptr;
+}
+
+QtForm& QtApplication::FormUnderPointer() const {
+  const QPoint at = QCursor::pos();
+  for (QtForm* form : forms_) {
+    if (form->Widget()->isVisible() && form->Widget()->geometry().contains(at)) return *form;
+  }
+  return *form_;
 }
 
 void QtApplication::Sleep(int milliseconds) {
@@ -267,11 +395,12 @@ void QtApplication::OnEvent(QObject* watched, QEvent* event) {
   // to widgets and their parents; only the first delivery is a message.
   if (!watched->isWindowType()) return;
   const QEvent::Type type = event->type();
-  if (type == QEvent::Expose && watched == form_->Widget()->windowHandle()) {
-    form_->Exposed();
+  QtForm* form = FormOfWindow(watched);
+  if (type == QEvent::Expose && form) {
+    form->Exposed();
     return;
   }
-  if ((type == QEvent::Show || type == QEvent::Hide) && watched != form_->Widget()->windowHandle()) {
+  if ((type == QEvent::Show || type == QEvent::Hide) && !form) {
     form_->ModalWindowsChanged();
     return;
   }
@@ -319,7 +448,8 @@ void QtApplication::OnEvent(QObject* watched, QEvent* event) {
 }
 
 bool QtApplication::KeyBelongsToDialog(QObject* window, bool press, quint32 scanCode) {
-  const bool mainWindow = window == form_->Widget()->windowHandle();
+  // Every monitor's window is the saver's own; any other is a dialog.
+  const bool mainWindow = FormOfWindow(window) != nullptr;
   if (press) {
     if (mainWindow) {
       dialogKeys_.erase(scanCode);
@@ -347,13 +477,14 @@ void QtApplication::MessageBox(const std::string& text, const std::string& capti
   QMessageBox::Icon qicon = QMessageBox::NoIcon;
   if (icon == MessageBoxIcon::Information) qicon = QMessageBox::Information;
   if (icon == MessageBoxIcon::Error) qicon = QMessageBox::Critical;
-  QWidget* main = form_->Widget();
+  QtForm& owner = FormUnderPointer();
+  QWidget* main = owner.Widget();
   // Over a shown top-level form (the full-screen saver above all), the box
   // belongs to it and stays above it; inside another program's window it
   // stands alone.
-  const bool overForm = main->isVisible() && !form_->IsEmbedded();
+  const bool overForm = main->isVisible() && !owner.IsEmbedded();
   Qt::WindowFlags flags = Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint;
-  if (overForm && form_->IsFullScreen()) flags |= Qt::WindowStaysOnTopHint;
+  if (overForm && owner.IsFullScreen()) flags |= Qt::WindowStaysOnTopHint;
   QMessageBox box(qicon, QString::fromStdString(caption), QString::fromStdString(text), QMessageBox::Ok,
                   overForm ? main : nullptr, flags);
   box.exec();
@@ -364,10 +495,13 @@ gdi::Point QtApplication::CursorPos() const {
   return {at.x(), at.y()};
 }
 
-void QtApplication::GrabDesktop(gdi::Canvas& canvas) {
+void QtApplication::GrabDesktop(gdi::Canvas& canvas, gdi::Point origin) {
   QScreen* screen = QGuiApplication::primaryScreen();
-  if (!screen) return;
-  const QImage shot = screen->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32);
+  if (!screen || canvas.Width() <= 0 || canvas.Height() <= 0) return;
+  // Window 0 is the whole root window, all monitors together.
+  const QImage shot = screen->grabWindow(0, origin.x, origin.y, canvas.Width(), canvas.Height())
+                          .toImage()
+                          .convertToFormat(QImage::Format_RGB32);
   if (shot.isNull()) return;
   gdi::Bitmap desktop(shot.width(), shot.height());
   for (int y = 0; y < shot.height(); ++y) {
@@ -393,8 +527,8 @@ void QtApplication::Post(std::function<void()> fn) {
 
 }  // namespace
 
-std::unique_ptr<forms::Application> CreateApplication(int& argc, char** argv) {
-  auto app = std::make_unique<QtApplication>(argc, argv);
+std::unique_ptr<forms::Application> CreateApplication(int& argc, char** argv, Scaling scaling) {
+  auto app = std::make_unique<QtApplication>(argc, argv, scaling);
   CloseEarlyConnection();  // Qt's own is open now
   return app;
 }

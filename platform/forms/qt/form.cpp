@@ -75,6 +75,7 @@ QtForm::QtForm(std::function<void()> terminate)
     : terminate_(std::move(terminate)), widget_(std::make_unique<ImageWidget>(*this)) {}
 
 QtForm::~QtForm() {
+  if (auto handler = OnDestroyed) handler();
   presenter_.reset();
   ReleaseInput();
   widget_.reset();
@@ -292,15 +293,30 @@ void QtForm::EmbedInto(std::uint64_t nativeParent, const gdi::Rect& rect, bool i
 }
 
 void QtForm::MakeFullScreen() {
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  MakeFullScreenOn(screen ? RectFrom(screen->geometry()) : gdi::Rect{});
+}
+
+void QtForm::MakeFullScreenOn(const gdi::Rect& monitor) {
   fullScreen_ = true;
   embedded_ = false;
   widget_->setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
-  // Right away, so the client size is the screen's before the window shows.
-  if (QScreen* screen = QGuiApplication::primaryScreen()) widget_->setGeometry(screen->geometry());
+  // Right away, so the client size is the monitor's before the window
+  // shows; the window manager puts a full-screen window on the monitor it
+  // stands on.
+  if (!monitor.Empty()) {
+    if (QScreen* screen = QGuiApplication::screenAt(QPoint(monitor.left, monitor.top))) {
+      widget_->setScreen(screen);
+    }
+    widget_->setGeometry(QRectFrom(monitor));
+    if (shown_) widget_->showFullScreen();
+  }
   // Made now, so that its memory is ready while the first picture is
   // loaded; this also makes the native window, which Show then maps.
   DirectPresenter();
 }
+
+gdi::Rect QtForm::ScreenGeometry() const { return RectFrom(widget_->geometry()); }
 
 void QtForm::MakeDialog(int clientWidth, int clientHeight) {
   fullScreen_ = false;
@@ -360,7 +376,7 @@ void QtForm::Close() {
   closing_ = true;
   if (auto handler = OnClose) handler();
   Hide();
-  terminate_();
+  if (terminate_) terminate_();
 }
 
 void QtForm::CloseLater() {

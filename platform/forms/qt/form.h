@@ -46,7 +46,8 @@ class ImageWidget final : public QWidget {
 
 class QtForm final : public Form {
  public:
-  // terminate ends the application (Close calls it).
+  // terminate ends the application (Close calls it); a form for one more
+  // monitor gets none, and closing it only hides it.
   explicit QtForm(std::function<void()> terminate);
   ~QtForm() override;
 
@@ -61,6 +62,7 @@ class QtForm final : public Form {
   void RepaintImage() override { Present(); }
   void EmbedInto(std::uint64_t nativeParent, const gdi::Rect& rect, bool inputEnabled) override;
   void MakeFullScreen() override;
+  void MakeFullScreenOn(const gdi::Rect& monitor) override;
   void MakeDialog(int clientWidth, int clientHeight) override;
   void SetToolWindowStyle() override;
   void Show() override;
@@ -97,6 +99,10 @@ class QtForm final : public Form {
   void NativeWindowDestroyed(std::uint32_t window);
   void SetCursorHidden(bool hidden);
   bool IsFullScreen() const { return fullScreen_; }
+  // Where the window lies on the screen, in device pixels.
+  gdi::Rect ScreenGeometry() const;
+  // Called as the form is destroyed.
+  std::function<void()> OnDestroyed;
   bool IsEmbedded() const { return embedded_; }
 
  private:

@@ -61,8 +61,10 @@ int AskPasswordDialog(QtForm& form, const std::string& caption, const std::strin
   layout->addWidget(buttons);
   dialog.setMinimumWidth(320);
   dialog.adjustSize();
-  if (QScreen* screen = QGuiApplication::primaryScreen()) {
-    const QRect area = screen->geometry();
+  // Centred on the form's monitor: the one the pointer is on.
+  const QScreen* screen = overForm ? main->screen() : QGuiApplication::primaryScreen();
+  if (screen) {
+    const QRect area = overForm && form.IsFullScreen() ? main->geometry() : screen->geometry();
     dialog.move(area.x() + (area.width() - dialog.width()) / 2,
                 area.y() + (area.height() - dialog.height()) / 2);
   }

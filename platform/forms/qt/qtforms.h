@@ -14,10 +14,22 @@ class QWidget;
 
 namespace forms::qt {
 
+// How the toolkit sizes windows on a screen of high density.
+enum class Scaling {
+  // Qt's own scaling (Xft.dpi, QT_SCALE_FACTOR, QT_SCREEN_SCALE_FACTORS):
+  // dialogs stay readable at 200 %.
+  Toolkit,
+  // None: a window's pixels are the monitor's, so that a picture drawn at
+  // its size covers that many device pixels and a full screen is covered
+  // whole. Text still follows the screen's font resolution.
+  DevicePixels,
+};
+
 // Creates the QApplication and the main form. argc and argv must outlive the
 // application, as Qt keeps referring to them. Only one application may exist
 // at a time.
-std::unique_ptr<forms::Application> CreateApplication(int& argc, char** argv);
+std::unique_ptr<forms::Application> CreateApplication(int& argc, char** argv,
+                                                      Scaling scaling = Scaling::Toolkit);
 
 // Where a full-screen window will lie (the monitor Qt chooses), or with
 // wholeRoot the root window, asked of the X server over a short connection

@@ -137,7 +137,7 @@ void WinApplication::ShowCursor(bool visible) {
   cursorHidden_ = !visible;
 }
 
-void WinApplication::GrabDesktop(gdi::Canvas& canvas) {
+void WinApplication::GrabDesktop(gdi::Canvas& canvas, gdi::Point origin) {
   const int w = canvas.Width(), h = canvas.Height();
   if (w <= 0 || h <= 0) return;
   const HDC screen = GetDC(nullptr);
@@ -148,7 +148,7 @@ void WinApplication::GrabDesktop(gdi::Canvas& canvas) {
   const HBITMAP dib = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
   if (dib) {
     const HGDIOBJ old = SelectObject(memory, dib);
-    BitBlt(memory, 0, 0, w, h, screen, 0, 0, SRCCOPY);
+    BitBlt(memory, 0, 0, w, h, screen, origin.x, origin.y, SRCCOPY);
     GdiFlush();
     gdi::Bitmap copy(w, h);
     const auto* src = static_cast<const std::uint32_t*>(bits);

@@ -179,7 +179,7 @@ class WinApplication final : public Application {
   void MessageBox(const std::string& text, const std::string& caption, MessageBoxIcon icon) override;
   gdi::Point CursorPos() const override;
   void ShowCursor(bool visible) override;
-  void GrabDesktop(gdi::Canvas& canvas) override;
+  void GrabDesktop(gdi::Canvas& canvas, gdi::Point origin) override;
   gdi::Rect NativeWindowRect(std::uint64_t window) const override;
   std::uint64_t RootWindow() const override;
   void Post(std::function<void()> fn) override;

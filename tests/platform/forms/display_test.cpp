@@ -314,7 +314,7 @@ TEST_F(QtFormsTest, DesktopGrabCursorPositionAndHiddenCursor) {
   testsupport::X11Window other(100, 60, 50, 40, RGB(10, 200, 150));
   gdi::Bitmap copy(kScreenWidth, kScreenHeight, 0xff000000u);
   gdi::Canvas canvas(copy);
-  App().GrabDesktop(canvas);
+  App().GrabDesktop(canvas, {0, 0});
   EXPECT_EQ(copy.At(120, 80), Px(RGB(10, 200, 150)));
   EXPECT_EQ(canvas.Dirty(), (gdi::Rect{0, 0, kScreenWidth, kScreenHeight}));
   ASSERT_TRUE(testsupport::MouseMove(33, 44));

@@ -93,7 +93,7 @@ class RecordingApplication : public forms::Application {
   void ShowCursor(bool visible) override {
     calls.push_back(std::string("ShowCursor ") + (visible ? "1" : "0"));
   }
-  void GrabDesktop(gdi::Canvas&) override { calls.push_back("GrabDesktop"); }
+  void GrabDesktop(gdi::Canvas&, gdi::Point) override { calls.push_back("GrabDesktop"); }
   void Post(std::function<void()>) override { calls.push_back("Post"); }
   gdi::Rect NativeWindowRect(std::uint64_t window) const override {
     calls.push_back("NativeWindowRect " + std::to_string(window));
