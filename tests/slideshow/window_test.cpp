@@ -79,6 +79,7 @@ class WindowTest : public testing::SandboxTest {
         .PackagePath = package,
         .ApplyWallpaper = {},
         .Early = early_.get(),
+        .AllMonitors = allMonitors_,
     });
     switch (mode) {
       case host::SaverMode::Saver: window_->ScreenSaverMainSaverActive(); break;
@@ -124,6 +125,7 @@ class WindowTest : public testing::SandboxTest {
   FakeScreenSaver screenSaver_;
   registry::MemoryRegistry registry_;
   std::vector<std::string> opened_;
+  bool allMonitors_ = false;
   std::unique_ptr<EarlyPicture> early_;  // declared first, so it outlives the window
   std::unique_ptr<SaverWindow> window_;
 };
@@ -765,6 +767,103 @@ TEST_F(WindowTest, AnX11HostOwnsTheInput) {
   screenSaver_.handlesInput = false;
   Start(host::SaverMode::Saver, Saver());
   EXPECT_FALSE(app_.filter);
+}
+
+// Several monitors: a 320 x 240 one (the main form's) and a 160 x 120 one
+// beside it, 480 x 240 around both.
+class MonitorsWindowTest : public WindowTest {
+ protected:
+  void SetUp() override {
+    WindowTest::SetUp();
+    allMonitors_ = true;
+    app_.monitors = {{0, 0, 320, 240}, {320, 0, 480, 120}};
+    app_.form.client = {0, 0, 320, 240};
+    parts_.spec.Texts.EffectSet = "\x05";
+  }
+  void StoreMonitors(int mode) {
+    registry_.Tree().Create({"Software", "Vistaloom", parts_.spec.Texts.Title}).values["Monitors"] =
+        std::int32_t{mode};
+  }
+  // The pixel at the middle of picture i, and whether an image shows it
+  // where a picture centred at (cx, cy) has its middle.
+  bool MiddleAt(const gdi::Bitmap& image, int i, int cx, int cy) {
+    const gdi::Bitmap p = Picture(i);
+    return !image.Empty() && image.At(cx, cy) == p.At(p.Width() / 2, p.Height() / 2);
+  }
+  const gdi::Bitmap& Second() { return app_.monitorForms.at(0)->Image(); }
+};
+
+TEST_F(MonitorsWindowTest, TheSameSlideshowOnEveryMonitorChangingTogether) {
+  Start(host::SaverMode::Saver, Saver());
+  ASSERT_EQ(app_.monitorForms.size(), 1u);
+  EXPECT_EQ(app_.monitorForms[0]->arrangements.back(), "fullscreen on 320,0 160x120");
+  EXPECT_TRUE(app_.monitorForms[0]->visible);
+  EXPECT_TRUE(ShowsCentred(0));
+  EXPECT_TRUE(MiddleAt(Second(), 0, 80, 60));
+  EXPECT_EQ(Second().At(2, 2), gdi::PixelFromColor(kColor1));
+  app_.Advance(3000);
+  EXPECT_TRUE(ShowsCentred(1));
+  EXPECT_TRUE(MiddleAt(Second(), 1, 80, 60));
+  EXPECT_GT(app_.processed, 0) << "with a transition";
+}
+
+TEST_F(MonitorsWindowTest, EachMonitorItsOwnPictureInTheOrder) {
+  StoreMonitors(1);
+  Start(host::SaverMode::Saver, Saver());
+  EXPECT_TRUE(ShowsCentred(0));
+  EXPECT_TRUE(MiddleAt(Second(), 1, 80, 60));
+  app_.Advance(3000);
+  EXPECT_TRUE(ShowsCentred(2));
+  EXPECT_TRUE(MiddleAt(Second(), 0, 80, 60));
+  app_.Advance(3000);
+  EXPECT_TRUE(ShowsCentred(1));
+  EXPECT_TRUE(MiddleAt(Second(), 2, 80, 60));
+}
+
+TEST_F(MonitorsWindowTest, OnePictureAcrossAllMonitors) {
+  StoreMonitors(2);
+  Start(host::SaverMode::Saver, Saver());
+  // Centred in 480 x 240: its middle at (240, 120), on the main monitor.
+  EXPECT_TRUE(MiddleAt(app_.form.Image(), 0, 240, 120));
+  EXPECT_FALSE(MiddleAt(app_.form.Image(), 0, 160, 120));
+  // The second monitor shows its part of the same frame: background there.
+  EXPECT_EQ(Second().At(80, 60), gdi::PixelFromColor(kColor1));
+  app_.Advance(3000);
+  EXPECT_TRUE(MiddleAt(app_.form.Image(), 1, 240, 120));
+}
+
+TEST_F(MonitorsWindowTest, MonitorsThatComeAndGoGetAndLoseTheirWindows) {
+  Start(host::SaverMode::Saver, Saver());
+  app_.SetMonitors({{0, 0, 320, 240}, {320, 0, 480, 120}, {0, 240, 200, 400}});
+  ASSERT_EQ(app_.monitorForms.size(), 2u);
+  forms::null::NullForm* third = app_.monitorForms[1];
+  EXPECT_EQ(third->arrangements.back(), "fullscreen on 0,240 200x160");
+  EXPECT_TRUE(third->visible);
+  EXPECT_TRUE(MiddleAt(third->Image(), 0, 100, 80));
+  // The second goes and the third becomes larger: one window is left, fitted.
+  app_.SetMonitors({{0, 0, 320, 240}, {0, 240, 300, 440}});
+  ASSERT_EQ(app_.monitorForms.size(), 1u);
+  EXPECT_EQ(app_.monitorForms[0]->arrangements.back(), "fullscreen on 0,240 300x200");
+  EXPECT_TRUE(MiddleAt(app_.monitorForms[0]->Image(), 0, 150, 100));
+  app_.Advance(3000);
+  EXPECT_TRUE(MiddleAt(app_.monitorForms[0]->Image(), 1, 150, 100));
+  // Down to one monitor: the main form alone, the show goes on.
+  app_.SetMonitors({{0, 0, 320, 240}});
+  EXPECT_TRUE(app_.monitorForms.empty());
+  app_.Advance(3000);
+  EXPECT_TRUE(ShowsCentred(2));
+}
+
+TEST_F(MonitorsWindowTest, AnX11HostsWindowIsCoveredAloneAndOneMonitorChangesNothing) {
+  allMonitors_ = false;
+  Start(host::SaverMode::Saver, Saver());
+  EXPECT_TRUE(app_.monitorForms.empty());
+  allMonitors_ = true;
+  app_.monitors = {{0, 0, 320, 240}};
+  StoreMonitors(2);
+  Start(host::SaverMode::Saver, Saver());
+  EXPECT_TRUE(app_.monitorForms.empty());
+  EXPECT_TRUE(ShowsCentred(0));
 }
 
 }  // namespace
