@@ -3,6 +3,8 @@
 // and the message loop, where the application-wide filter sees every input
 // message before its window does.
 
+#include <utility>
+
 #include "platform/forms/win32/internal.h"
 #include "platform/forms/win32/winforms.h"
 #include "platform/shell/win32/wide.h"
@@ -85,6 +87,7 @@ bool WinApplication::Deliver(MSG& msg) {
 
 void WinApplication::ProcessMessages() {
   mainForm_->Present();
+  for (WinForm* form : monitorForms_) form->Present();
   if (modal_) modal_->Present();
   MSG msg;
   while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
@@ -104,6 +107,7 @@ int WinApplication::Run() {
   while (!terminated_) {
     // What was drawn reaches the screen when the loop goes idle.
     mainForm_->Present();
+    for (WinForm* form : monitorForms_) form->Present();
     if (GetMessageW(&msg, nullptr, 0, 0) <= 0) break;
     Deliver(msg);
   }
@@ -122,6 +126,44 @@ void WinApplication::MessageBox(const std::string& text, const std::string& capt
   HWND parent = modal_ ? modal_->Window() : mainForm_->Window();
   if (!IsWindowVisible(parent)) parent = nullptr;
   MessageBoxW(parent, shell::win32::Widen(text).c_str(), shell::win32::Widen(caption).c_str(), style);
+}
+
+std::vector<gdi::Rect> WinApplication::Monitors() const {
+  std::vector<gdi::Rect> monitors;
+  EnumDisplayMonitors(
+      nullptr, nullptr,
+      [](HMONITOR monitor, HDC, LPRECT, LPARAM data) -> BOOL {
+        auto& list = *reinterpret_cast<std::vector<gdi::Rect>*>(data);
+        MONITORINFO info{};
+        info.cbSize = sizeof info;
+        if (!GetMonitorInfoW(monitor, &info)) return TRUE;
+        const RECT& r = info.rcMonitor;
+        const gdi::Rect rect{r.left, r.top, r.right, r.bottom};
+        // The primary first: the main form covers it.
+        if (info.dwFlags & MONITORINFOF_PRIMARY) {
+          list.insert(list.begin(), rect);
+        } else {
+          list.push_back(rect);
+        }
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&monitors));
+  return monitors;
+}
+
+std::unique_ptr<Form> WinApplication::CreateMonitorForm() {
+  auto form = std::make_unique<WinForm>(*this, nullptr);
+  form->SetMonitorForm();
+  monitorForms_.push_back(form.get());
+  return form;
+}
+
+void WinApplication::MonitorsChanged() {
+  if (std::exchange(monitorsChangePosted_, true)) return;
+  Post([this] {
+    monitorsChangePosted_ = false;
+    if (auto handler = OnMonitorsChanged) handler();
+  });
 }
 
 gdi::Point WinApplication::CursorPos() const {

@@ -74,6 +74,7 @@ WinForm::~WinForm() {
   }
   if (font_) DeleteObject(font_);
   AfterFullScreenEnds();
+  if (monitorForm_) app_.ForgetMonitorForm(this);
 }
 
 void WinForm::SetCaption(const std::string& utf8) {
@@ -171,11 +172,16 @@ void WinForm::EmbedInto(std::uint64_t nativeParent, const gdi::Rect& rect, bool 
 }
 
 void WinForm::MakeFullScreen() {
-  // The design knows one screen: the primary monitor.
-  const int w = GetSystemMetrics(SM_CXSCREEN), h = GetSystemMetrics(SM_CYSCREEN);
+  // The primary monitor, which starts at (0, 0) of the virtual screen.
+  MakeFullScreenOn({0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)});
+}
+
+void WinForm::MakeFullScreenOn(const gdi::Rect& monitor) {
   SetWindowLongPtrW(window_, GWL_STYLE, WS_POPUP | WS_CLIPCHILDREN);
   SetWindowLongPtrW(window_, GWL_EXSTYLE, GetWindowLongPtrW(window_, GWL_EXSTYLE) | WS_EX_TOPMOST);
-  SetWindowPos(window_, HWND_TOPMOST, 0, 0, w, h, SWP_NOACTIVATE | SWP_FRAMECHANGED);
+  SetWindowPos(window_, HWND_TOPMOST, monitor.left, monitor.top, monitor.Width(), monitor.Height(),
+               SWP_NOACTIVATE | SWP_FRAMECHANGED);
+  if (monitorForm_) return;
   // A running saver turns off the system's key combinations and its own
   // saver start; the system gives them back when told the saver has gone.
   BOOL old = FALSE;
@@ -262,6 +268,10 @@ void WinForm::Hide() {
 }
 
 void WinForm::Close() {
+  if (monitorForm_) {
+    Hide();
+    return;
+  }
   if (closing_) return;
   closing_ = true;
   if (OnClose) OnClose();
@@ -458,6 +468,7 @@ LRESULT WinForm::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
       // activation is news, gaining it happens when the window is shown.
       if (!wParam) app_.Filter({WM_ACTIVATEAPP, 0, 0});
       break;
+    case WM_DISPLAYCHANGE: app_.MonitorsChanged(); break;
     case WM_QUERYENDSESSION: return TRUE;
     case WM_ENDSESSION:
       if (wParam) app_.EndSession();

@@ -102,6 +102,7 @@ class WinForm final : public Form {
   void RepaintImage() override { Present(); }
   void EmbedInto(std::uint64_t nativeParent, const gdi::Rect& rect, bool inputEnabled) override;
   void MakeFullScreen() override;
+  void MakeFullScreenOn(const gdi::Rect& monitor) override;
   void MakeDialog(int clientWidth, int clientHeight) override;
   void MakeOwnedBy(std::uint64_t nativeOwner) override;
   void SetToolWindowStyle() override;
@@ -129,6 +130,9 @@ class WinForm final : public Form {
   // Shows and hides the controls after a visibility or page change.
   void UpdateControls();
   void AfterFullScreenEnds();
+  // A further monitor's window: closing it ends nothing, and the system's
+  // saver state is the main form's business.
+  void SetMonitorForm() { monitorForm_ = true; }
 
  private:
   static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
@@ -157,6 +161,7 @@ class WinForm final : public Form {
   bool closing_ = false;
   bool modalDone_ = false;
   bool destroyedByParent_ = false;
+  bool monitorForm_ = false;
 };
 
 class WinTimer;
@@ -180,6 +185,8 @@ class WinApplication final : public Application {
   gdi::Point CursorPos() const override;
   void ShowCursor(bool visible) override;
   void GrabDesktop(gdi::Canvas& canvas, gdi::Point origin) override;
+  std::vector<gdi::Rect> Monitors() const override;
+  std::unique_ptr<Form> CreateMonitorForm() override;
   gdi::Rect NativeWindowRect(std::uint64_t window) const override;
   std::uint64_t RootWindow() const override;
   void Post(std::function<void()> fn) override;
@@ -201,6 +208,10 @@ class WinApplication final : public Application {
   }
   void Wake() { PostMessageW(messages_, WM_NULL, 0, 0); }
   WinForm* ModalForm() const { return modal_; }
+  // The display configuration changed: OnMonitorsChanged runs from the
+  // message loop, once for changes that come together.
+  void MonitorsChanged();
+  void ForgetMonitorForm(WinForm* form) { std::erase(monitorForms_, form); }
   void SetModalForm(WinForm* form) { modal_ = form; }
 
  private:
@@ -211,6 +222,8 @@ class WinApplication final : public Application {
   HWND messages_ = nullptr;
   HWND owner_ = nullptr;
   std::unique_ptr<WinForm> mainForm_;
+  std::vector<WinForm*> monitorForms_;
+  bool monitorsChangePosted_ = false;
   MessageFilter filter_;
   bool terminated_ = false;
   bool cursorHidden_ = false;
