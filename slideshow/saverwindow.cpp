@@ -496,22 +496,30 @@ void SaverWindow::LoadImages(const std::vector<int>& indexes) {
         jobs.push_back({targets[i].image, &frames[i], TransitionSteps(targets[i].width, h.EffectSpeed)});
       }
       group_.Play(jobs, effect, Pacing::Clock());
-      if (group_.Aborted()) FinishScreenSaver(true);
+      if (group_.Aborted()) {
+        // Every monitor shows its whole picture before anything is asked.
+        for (Screen& s : screens_) s.form->RepaintImage();
+        FinishScreenSaver(true);
+      }
     }
   }
   FirstPicture = false;
   if (monitorsPending_ && !closed_) MonitorsChanged();
 }
 
-int SaverWindow::PictureUnderPointer() const {
-  if (screens_.size() <= 1 || Spanning()) return ShownPicture;
+const SaverWindow::Screen* SaverWindow::ScreenUnderPointer() const {
+  if (screens_.size() <= 1 || Spanning()) return nullptr;
   const gdi::Point at = app_.CursorPos();
   for (const Screen& s : screens_) {
-    if (at.x >= s.monitor.left && at.x < s.monitor.right && at.y >= s.monitor.top && at.y < s.monitor.bottom) {
-      return s.shown;
-    }
+    const gdi::Rect& m = s.monitor;
+    if (at.x >= m.left && at.x < m.right && at.y >= m.top && at.y < m.bottom) return &s;
   }
-  return ShownPicture;
+  return nullptr;
+}
+
+int SaverWindow::PictureUnderPointer() const {
+  const Screen* s = ScreenUnderPointer();
+  return s ? s->shown : ShownPicture;
 }
 
 void SaverWindow::MonitorsChanged() {
@@ -619,12 +627,8 @@ void SaverWindow::SetCurrentImageAsWallpaper() {
   if (shown < 0 || static_cast<std::size_t>(shown) >= pictures.size()) return;
   // The text stays until the next picture covers it, on the monitor the
   // picture was taken from.
-  forms::Form* form = &Form();
-  const gdi::Point at = app_.CursorPos();
-  for (const Screen& s : screens_) {
-    const gdi::Rect& m = s.monitor;
-    if (!Spanning() && at.x >= m.left && at.x < m.right && at.y >= m.top && at.y < m.bottom) form = s.form;
-  }
+  const Screen* screen = ScreenUnderPointer();
+  forms::Form* form = screen ? screen->form : &Form();
   form->ImageTextOut(kWallpaperTextX, kWallpaperTextY, kWallpaperText);
   form->RepaintImage();
   const std::string path = ExportWallpaperBitmap(Package, pictures[static_cast<std::size_t>(shown)]);

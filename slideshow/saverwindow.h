@@ -173,6 +173,9 @@ class SaverWindow {
     int width;  // what the step count is reckoned from
   };
 
+  // The monitor the pointer is on; nullptr with one window or one picture
+  // across all.
+  const Screen* ScreenUnderPointer() const;
   bool Spanning() const { return Monitors == MonitorsMode::Span && screens_.size() > 1; }
   std::vector<Target> Targets();
   // Windows for the monitors app_ reports; with covering, new ones only.

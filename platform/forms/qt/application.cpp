@@ -341,6 +341,7 @@ std::unique_ptr<Form> QtApplication::CreateMonitorForm() {
   forms_.push_back(raw);
   raw->OnDestroyed = [this, raw] { std::erase(forms_, raw); };
   raw->SetCursorHidden(cursorHidden_);
+  raw->LeaveInputToMainForm();
   return form;
 }
 

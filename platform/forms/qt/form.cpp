@@ -392,7 +392,7 @@ void QtForm::NativeWindowDestroyed(std::uint32_t window) {
 void QtForm::GrabInput(int attemptsLeft) {
   // Only the full-screen saver grabs, as X screen savers do: without a
   // window manager nothing else would send it the keyboard.
-  if (!shown_ || !fullScreen_ || QGuiApplication::modalWindow()) return;
+  if (!shown_ || !fullScreen_ || !grabsInput_ || QGuiApplication::modalWindow()) return;
   QWindow* window = widget_->windowHandle();
   if (!window) return;
   const bool keyboard = window->setKeyboardGrabEnabled(true);

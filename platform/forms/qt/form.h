@@ -103,6 +103,10 @@ class QtForm final : public Form {
   gdi::Rect ScreenGeometry() const;
   // Called as the form is destroyed.
   std::function<void()> OnDestroyed;
+  // A further monitor's form leaves the keyboard and pointer to the main
+  // form, which holds them for every monitor (the pointer's position is
+  // reported wherever it is) and gives them up to a dialog.
+  void LeaveInputToMainForm() { grabsInput_ = false; }
   bool IsEmbedded() const { return embedded_; }
 
  private:
@@ -153,6 +157,7 @@ class QtForm final : public Form {
   bool closing_ = false;
   bool presenting_ = false;
   bool parentMissing_ = false;
+  bool grabsInput_ = true;
   // Declared last, so the controls go before the widgets they wrap.
   std::unique_ptr<ControlSet, ControlSetDeleter> controls_;
 };

@@ -22,6 +22,23 @@ bool IsInput(UINT message) {
          (message >= WM_MOUSEFIRST && message <= WM_MOUSELAST);
 }
 
+// EnumDisplayMonitors' callback: adds the monitor to the list in data, the
+// primary first (the main form covers it).
+BOOL CALLBACK AddMonitor(HMONITOR monitor, HDC, LPRECT, LPARAM data) {
+  auto& list = *reinterpret_cast<std::vector<gdi::Rect>*>(data);
+  MONITORINFO info{};
+  info.cbSize = sizeof info;
+  if (!GetMonitorInfoW(monitor, &info)) return TRUE;
+  const RECT& r = info.rcMonitor;
+  const gdi::Rect rect{r.left, r.top, r.right, r.bottom};
+  if (info.dwFlags & MONITORINFOF_PRIMARY) {
+    list.insert(list.begin(), rect);
+  } else {
+    list.push_back(rect);
+  }
+  return TRUE;
+}
+
 }  // namespace
 
 WinApplication::WinApplication() {
@@ -130,24 +147,7 @@ void WinApplication::MessageBox(const std::string& text, const std::string& capt
 
 std::vector<gdi::Rect> WinApplication::Monitors() const {
   std::vector<gdi::Rect> monitors;
-  EnumDisplayMonitors(
-      nullptr, nullptr,
-      [](HMONITOR monitor, HDC, LPRECT, LPARAM data) -> BOOL {
-        auto& list = *reinterpret_cast<std::vector<gdi::Rect>*>(data);
-        MONITORINFO info{};
-        info.cbSize = sizeof info;
-        if (!GetMonitorInfoW(monitor, &info)) return TRUE;
-        const RECT& r = info.rcMonitor;
-        const gdi::Rect rect{r.left, r.top, r.right, r.bottom};
-        // The primary first: the main form covers it.
-        if (info.dwFlags & MONITORINFOF_PRIMARY) {
-          list.insert(list.begin(), rect);
-        } else {
-          list.push_back(rect);
-        }
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&monitors));
+  EnumDisplayMonitors(nullptr, nullptr, AddMonitor, reinterpret_cast<LPARAM>(&monitors));
   return monitors;
 }
 
