@@ -16,8 +16,8 @@ std::optional<gdi::Rect> ScreenBeforeToolkit(bool wholeRoot) {
   return forms::qt::ScreenBeforeStart(wholeRoot);
 }
 
-PlatformBackends CreatePlatformBackends(std::unique_ptr<registry::Registry> registry, int& argc,
-                                        char** argv, bool devicePixels) {
+PlatformBackends CreatePlatformBackends(std::unique_ptr<registry::Registry> registry, int& argc, char** argv,
+                                        bool devicePixels) {
   PlatformBackends platform;
   platform.App = forms::qt::CreateApplication(
       argc, argv, devicePixels ? forms::qt::Scaling::DevicePixels : forms::qt::Scaling::Toolkit);

@@ -14,8 +14,8 @@ std::unique_ptr<registry::Registry> OpenSettingsStore() { return registry::OpenU
 // The window system needs no start-up worth overlapping.
 std::optional<gdi::Rect> ScreenBeforeToolkit(bool /*wholeRoot*/) { return std::nullopt; }
 
-PlatformBackends CreatePlatformBackends(std::unique_ptr<registry::Registry> registry, int& argc,
-                                        char** argv, bool devicePixels) {
+PlatformBackends CreatePlatformBackends(std::unique_ptr<registry::Registry> registry, int& argc, char** argv,
+                                        bool devicePixels) {
   (void)argc;
   (void)argv;
   (void)devicePixels;  // the program's manifest declares per-monitor awareness for every mode

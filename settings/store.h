@@ -22,16 +22,16 @@ enum class MonitorsMode {
 
 // The values of the configuration panel's controls.
 struct PanelSettings {
-  int Seconds = 5;                            // edSeconds, 1..60
-  int ImageOrder = 0;                         // cbxImageOrder's item
-  bool Stretch = false;                       // cbStretch
-  bool Resize = false;                        // cbResize
-  bool DesktopStart = false;                  // cbDesktop
-  bool Loop = true;                           // cbLoop
-  bool Shuffle = false;                       // cbShuffle
-  bool Mute = false;                          // cbMute
-  int EffectSpeed = 4;                        // tbEffectSpeed, 1..10
-  std::array<bool, kPanelEffects> Effects{};  // lbEffects' check marks
+  int Seconds = 5;                             // edSeconds, 1..60
+  int ImageOrder = 0;                          // cbxImageOrder's item
+  bool Stretch = false;                        // cbStretch
+  bool Resize = false;                         // cbResize
+  bool DesktopStart = false;                   // cbDesktop
+  bool Loop = true;                            // cbLoop
+  bool Shuffle = false;                        // cbShuffle
+  bool Mute = false;                           // cbMute
+  int EffectSpeed = 4;                         // tbEffectSpeed, 1..10
+  std::array<bool, kPanelEffects> Effects{};   // lbEffects' check marks
   MonitorsMode Monitors = MonitorsMode::Same;  // the monitors' choice
 };
 

@@ -342,8 +342,8 @@ void SaverWindow::DistributeSpan() {
   if (dirty.Empty()) return;
   for (Screen& s : screens_) {
     // Both in the coordinates of all monitors.
-    const gdi::Rect changed{dirty.left + spanArea_.left, dirty.top + spanArea_.top, dirty.right + spanArea_.left,
-                            dirty.bottom + spanArea_.top};
+    const gdi::Rect changed{dirty.left + spanArea_.left, dirty.top + spanArea_.top,
+                            dirty.right + spanArea_.left, dirty.bottom + spanArea_.top};
     const gdi::Rect part = gdi::Intersect(changed, s.monitor);
     if (part.Empty()) continue;
     const gdi::Rect to{part.left - s.monitor.left, part.top - s.monitor.top, part.right - s.monitor.left,
@@ -380,8 +380,8 @@ std::vector<SaverWindow::Target> SaverWindow::Targets() {
   }
   for (std::size_t k = 0; k < screens_.size(); ++k) {
     Screen& s = screens_[k];
-    targets.push_back({&s.form->ImageCanvas(), s.monitor, k == 0 ? &Package.Background : &s.background,
-                       s.monitor.Width()});
+    targets.push_back(
+        {&s.form->ImageCanvas(), s.monitor, k == 0 ? &Package.Background : &s.background, s.monitor.Width()});
   }
   return targets;
 }
@@ -407,7 +407,8 @@ void SaverWindow::LoadImages(const std::vector<int>& indexes) {
   const std::vector<Target> targets = Targets();
   if (indexes.size() != targets.size()) return;
   std::vector<gdi::Bitmap> frames;
-  for (const Target& t : targets) frames.push_back(BackgroundFrame(t.area.Width(), t.area.Height(), *t.background));
+  for (const Target& t : targets)
+    frames.push_back(BackgroundFrame(t.area.Width(), t.area.Height(), *t.background));
   if (indexes[0] == -1) {
     try {
       for (std::size_t i = 0; i < targets.size(); ++i) {
@@ -443,7 +444,8 @@ void SaverWindow::LoadImages(const std::vector<int>& indexes) {
     const int Index = indexes[i];
     // Nothing from the package reaches the tables' indexes unchecked.
     if (Index < 0 || static_cast<std::size_t>(Index) >= Package.PictureTable.size()) continue;
-    auto found = std::find_if(decoded.begin(), decoded.end(), [Index](const Decoded& d) { return d.index == Index; });
+    auto found =
+        std::find_if(decoded.begin(), decoded.end(), [Index](const Decoded& d) { return d.index == Index; });
     if (found == decoded.end()) {
       try {
         const MemberEntry& entry = Package.PictureTable[static_cast<std::size_t>(Index)];

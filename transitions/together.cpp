@@ -140,7 +140,10 @@ void TransitionGroup::Play(std::span<const Job> jobs, int effect, Pacing pacing)
             host_.MessageBox(m->BoxText(), m->BoxCaption());
             messages = true;
             break;
-          case Want::Messages: done = false; messages = true; break;
+          case Want::Messages:
+            done = false;
+            messages = true;
+            break;
           case Want::Wait:
             done = false;
             next = next ? std::min(*next, m->Until()) : m->Until();

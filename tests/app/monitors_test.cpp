@@ -159,8 +159,12 @@ struct ModeCase {
 
 TEST_F(MonitorsTest, EveryMonitorIsCoveredInEachMode) {
   const std::vector<ModeCase> cases = {
-      {0, "same", {{400, 540, kRed}, {1500, 540, kGreen}, {1920 + 300, 568, kRed}, {1920 + 1000, 568, kGreen}}},
-      {1, "each", {{400, 540, kRed}, {1500, 540, kGreen}, {1920 + 300, 568, kYellow}, {1920 + 1000, 568, kCyan}}},
+      {0,
+       "same",
+       {{400, 540, kRed}, {1500, 540, kGreen}, {1920 + 300, 568, kRed}, {1920 + 1000, 568, kGreen}}},
+      {1,
+       "each",
+       {{400, 540, kRed}, {1500, 540, kGreen}, {1920 + 300, 568, kYellow}, {1920 + 1000, 568, kCyan}}},
       // The left half ends at x 1600, on the first monitor.
       {2, "span", {{400, 540, kRed}, {1590, 540, kRed}, {1610, 540, kGreen}, {1920 + 1000, 568, kGreen}}},
   };
@@ -170,7 +174,8 @@ TEST_F(MonitorsTest, EveryMonitorIsCoveredInEachMode) {
     auto player = Start();
     ASSERT_TRUE(ShowsAll(c.probes)) << Log();
     const gdi::Bitmap screen = testsupport::GrabWindow();
-    testsupport::SaveScreenshot(screen, SLIDESAVER_BINARY_DIR "/tests/app/monitors-" + std::string(c.name) + ".png");
+    testsupport::SaveScreenshot(screen,
+                                SLIDESAVER_BINARY_DIR "/tests/app/monitors-" + std::string(c.name) + ".png");
     EXPECT_EQ(DesktopPixelsInside(screen, {kFirst, kSecond}), 0);
     // Outside the monitors the desktop is not the saver's business.
     EXPECT_EQ(gdi::ColorFromPixel(screen.At(2500, 20)), kDesktop);
@@ -224,8 +229,8 @@ TEST_F(MonitorsTest, MonitorsThatComeGoAndChangeStayCovered) {
 // covers exactly 400 x 300 device pixels in the middle of each monitor.
 TEST_F(MonitorsTest, PicturesTakeTheirDevicePixelsAtAnyScaling) {
   parts_.spec.Settings.Resize = false;
-  parts_.spec.Pictures = {{Write("in/c.bmp", testing::BmpFile(gdi::Bitmap(400, 300, gdi::PixelFromColor(kRed)))),
-                           ".bmp"}};
+  parts_.spec.Pictures = {
+      {Write("in/c.bmp", testing::BmpFile(gdi::Bitmap(400, 300, gdi::PixelFromColor(kRed)))), ".bmp"}};
   struct Scaling {
     const char* name;
     std::vector<std::string> environment;
@@ -255,7 +260,8 @@ TEST_F(MonitorsTest, PicturesTakeTheirDevicePixelsAtAnyScaling) {
                            2s));
     }
     const gdi::Bitmap screen = testsupport::GrabWindow();
-    testsupport::SaveScreenshot(screen, SLIDESAVER_BINARY_DIR "/tests/app/monitors-" + std::string(s.name) + ".png");
+    testsupport::SaveScreenshot(screen,
+                                SLIDESAVER_BINARY_DIR "/tests/app/monitors-" + std::string(s.name) + ".png");
     EXPECT_EQ(DesktopPixelsInside(screen, {kFirst, kSecond}), 0);
     EXPECT_EQ(End(*player), 0);
     if (s.xftDpi) RunTool({"xrdb", "-remove"});

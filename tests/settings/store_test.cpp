@@ -18,8 +18,12 @@ TEST(StoreTest, MonitorsIsReadWithSameForAnythingThatIsNoMode) {
     MonitorsMode want;
   };
   const Case cases[] = {
-      {std::nullopt, MonitorsMode::Same}, {0, MonitorsMode::Same}, {1, MonitorsMode::Each},
-      {2, MonitorsMode::Span},            {3, MonitorsMode::Same}, {-1, MonitorsMode::Same},
+      {std::nullopt, MonitorsMode::Same},
+      {0, MonitorsMode::Same},
+      {1, MonitorsMode::Each},
+      {2, MonitorsMode::Span},
+      {3, MonitorsMode::Same},
+      {-1, MonitorsMode::Same},
   };
   for (const Case& c : cases) {
     registry::MemoryRegistry store;

@@ -26,8 +26,8 @@ void NullForm::EmbedInto(std::uint64_t parent, const gdi::Rect& rect, bool input
 NullForm::~NullForm() { std::erase(app_.monitorForms, this); }
 
 void NullForm::MakeFullScreenOn(const gdi::Rect& monitor) {
-  arrangements.push_back("fullscreen on " + std::to_string(monitor.left) + "," + std::to_string(monitor.top) + " " +
-                         std::to_string(monitor.Width()) + "x" + std::to_string(monitor.Height()));
+  arrangements.push_back("fullscreen on " + std::to_string(monitor.left) + "," + std::to_string(monitor.top) +
+                         " " + std::to_string(monitor.Width()) + "x" + std::to_string(monitor.Height()));
   client = {0, 0, monitor.Width(), monitor.Height()};
 }
 

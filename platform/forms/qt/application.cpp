@@ -222,7 +222,8 @@ class ScalingEnvironment {
     const char* name;
     std::optional<std::string> value;
   };
-  std::array<Saved, 3> saved_{{{"QT_ENABLE_HIGHDPI_SCALING", {}}, {"QT_SCALE_FACTOR", {}}, {"QT_SCREEN_SCALE_FACTORS", {}}}};
+  std::array<Saved, 3> saved_{
+      {{"QT_ENABLE_HIGHDPI_SCALING", {}}, {"QT_SCALE_FACTOR", {}}, {"QT_SCREEN_SCALE_FACTORS", {}}}};
   bool active_ = false;
 };
 
