@@ -193,15 +193,16 @@ booted=$(elapsed)
 # that starts threads while Wine signals them dies sooner or later: a saver
 # with music within seconds, and the test programs of the dialog, the
 # package, the saver window, the tools and the Win32 backends of pictures,
-# shell, media and forms ("uncaught target signal 11", "stack smashing
+# shell, media and forms, transitions run together ("uncaught target signal 11", "stack smashing
 # detected", a hang at exit). Those are skipped there,
 # and said so; they run natively and under 64-bit Wine.
 skip=""
 if [ "$way" = qemu ] && ! "$emulated/qemu_tls_probe" 500 >/dev/null 2>&1; then
   export SLIDESAVER_WINE_NO_MUSIC="qemu-i386 loses a thread's TLS across signals (qemu_tls_probe)"
-  skip="^(test_panel|test_package|test_slideshow|test_tools|test_pictures|test_shell|test_media|test_forms)\$"
+  skip="^(test_panel|test_package|test_slideshow|test_tools|test_pictures|test_shell|test_media|test_forms|test_transitions_together)\$"
   echo "windows-tests: skipped under this emulator: test_panel, test_package, test_slideshow, test_tools," \
-    "test_pictures, test_shell, test_media, test_forms and the music check: $SLIDESAVER_WINE_NO_MUSIC"
+    "test_pictures, test_shell, test_media, test_forms, test_transitions_together and the music check:" \
+    "$SLIDESAVER_WINE_NO_MUSIC"
 fi
 
 status=0

@@ -46,13 +46,14 @@ TEST(Resources, VersionInformationCarriesTheProjectVersion) {
   }
 }
 
-TEST(Resources, ManifestAsksForCommonControls6AsInvokerAndDpiAwareness) {
+TEST(Resources, ManifestAsksForCommonControls6AsInvokerAndPerMonitorDpiAwareness) {
   for (const Program& p : kPrograms) {
     SCOPED_TRACE(testing::Message() << p.fileName);
     const std::string manifest = shell::ReadProgramResource(p.path, shell::kManifestResource, 1);
     ASSERT_FALSE(manifest.empty()) << "no manifest";
-    for (const char* want : {"name=\"Microsoft.Windows.Common-Controls\" version=\"6.0.0.0\"",
-                             "level=\"asInvoker\"", "<dpiAware", ">true</dpiAware>"}) {
+    for (const char* want :
+         {"name=\"Microsoft.Windows.Common-Controls\" version=\"6.0.0.0\"", "level=\"asInvoker\"",
+          ">true/pm</dpiAware>", ">PerMonitorV2, PerMonitor</dpiAwareness>"}) {
       EXPECT_NE(manifest.find(want), std::string::npos) << "missing " << want;
     }
   }
