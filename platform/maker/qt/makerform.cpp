@@ -40,6 +40,7 @@
 #include <QSplitter>
 #include <QStatusBar>
 #include <QStyle>
+#include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QTextCharFormat>
 #include <QTreeView>
@@ -64,6 +65,20 @@ QImage ToImage(const gdi::Bitmap& b) {
 QColor ColourOf(gdi::COLORREF c) { return QColor(c & 0xff, c >> 8 & 0xff, c >> 16 & 0xff); }
 
 const QSize kThumbnailSize(kThumbnailWidth, kThumbnailHeight);
+const QSize kThumbnailGrid = kThumbnailSize + QSize(44, 44);
+// A caption's lines are cut to this width, in the middle, to keep the
+// extension and the size in sight.
+constexpr int kCaptionWidth = kThumbnailWidth + 32;
+
+// Every item of the picture list is the thumbnail box and two lines,
+// whichever item the list measures first.
+class ThumbnailDelegate : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const override {
+    return QSize(kCaptionWidth + 8, kThumbnailHeight + 2 * option.fontMetrics.lineSpacing() + 10);
+  }
+};
 
 // The picture list: files and folders dropped from outside are reported
 // with the row they fall on, its own items dragged likewise; the maker then
@@ -77,18 +92,25 @@ class PictureList : public QListWidget {
   PictureList() {
     setViewMode(QListView::IconMode);
     setIconSize(kThumbnailSize);
-    setGridSize(kThumbnailSize + QSize(44, 44));
+    setGridSize(kThumbnailGrid);
     setResizeMode(QListView::Adjust);
     setMovement(QListView::Snap);
     setWrapping(true);
     setUniformItemSizes(true);
-    setWordWrap(true);
+    setItemDelegate(new ThumbnailDelegate(this));
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setDragEnabled(true);
     setAcceptDrops(true);
     setDropIndicatorShown(true);
     setDragDropMode(QAbstractItemView::DragDrop);
     setDefaultDropAction(Qt::MoveAction);
+  }
+
+  // The label's lines, each cut to the caption's width.
+  QString Caption(const std::string& label) const {
+    QStringList lines = Q(label).split('\n');
+    for (QString& line : lines) line = fontMetrics().elidedText(line, Qt::ElideMiddle, kCaptionWidth);
+    return lines.join('\n');
   }
 
   std::vector<int> SelectedRows() const {
@@ -896,7 +918,7 @@ void QtMakerForm::SetPictures(const std::vector<ListItem>& items) {
   placeholder.fill(QColor(200, 200, 200));
   const QIcon waiting(placeholder);
   for (const ListItem& i : items) {
-    auto* item = new QListWidgetItem(waiting, Q(i.label), lvPictures_);
+    auto* item = new QListWidgetItem(waiting, lvPictures_->Caption(i.label), lvPictures_);
     item->setToolTip(Q(i.toolTip));
   }
   if (current >= 0 && current < lvPictures_->count()) lvPictures_->setCurrentRow(current);
@@ -920,7 +942,7 @@ void QtMakerForm::SetPictureThumbnail(int row, const gdi::Bitmap& thumbnail, boo
     painter.drawPixmap(icon.width() - 36, 4, warning.pixmap(32, 32));
   }
   listItem->setIcon(QIcon(icon));
-  listItem->setText(Q(item.label));
+  listItem->setText(lvPictures_->Caption(item.label));
   listItem->setToolTip(Q(item.toolTip));
 }
 
