@@ -1,6 +1,7 @@
 #include "tools/maker/showpreview.h"
 
 #include <chrono>
+#include <optional>
 
 #include "platform/gdi/shrink.h"
 #include "tools/video/show.h"
@@ -18,25 +19,29 @@ using Clock = std::chrono::steady_clock;
 class PaneSink : public tools::video::FrameSink {
  public:
   PaneSink(int fps, std::atomic<bool>& stop, std::function<void(const gdi::Bitmap&)> show,
-           std::function<void(const gdi::Bitmap&)> composed)
-      : fps_(fps),
-        stop_(stop),
-        show_(std::move(show)),
-        composed_(std::move(composed)),
-        start_(Clock::now()) {}
+           std::function<void(const gdi::Bitmap&)> kept)
+      : fps_(fps), stop_(stop), show_(std::move(show)), kept_(std::move(kept)), start_(Clock::now()) {}
   void Show(std::int64_t frame, const gdi::Bitmap& image) override {
     const auto due = start_ + tools::video::FrameTime(frame, fps_);
     const auto now = Clock::now();
     if (now > due + std::chrono::milliseconds(100)) start_ += now - due;
     while (Clock::now() < due && !stop_) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    if (stop_) return;
+    // A picture is composed well before its time: it is the one the show
+    // stands on only once the screen starts going to it.
+    if (composed_) {
+      kept_(*composed_);
+      composed_.reset();
+    }
     show_(image);
   }
-  void Composed(const gdi::Bitmap& frame) override { composed_(frame); }
+  void Composed(const gdi::Bitmap& frame) override { composed_ = frame; }
 
  private:
   int fps_;
   std::atomic<bool>& stop_;
-  std::function<void(const gdi::Bitmap&)> show_, composed_;
+  std::function<void(const gdi::Bitmap&)> show_, kept_;
+  std::optional<gdi::Bitmap> composed_;
   Clock::time_point start_;
 };
 

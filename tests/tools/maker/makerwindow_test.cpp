@@ -16,11 +16,14 @@
 #include <mutex>
 
 #include "package/reader.h"
+#include "platform/gdi/shrink.h"
 #include "platform/media/sdl/sdlplayer.h"
 #include "platform/pictures/picture.h"
 #include "platform/shell/codepage.h"
 #include "tests/package/fixtures.h"
 #include "tests/support/melodies.h"
+#include "tools/cli.h"
+#include "tools/pack_preview.h"
 
 namespace slidesaver::testing {
 namespace {
@@ -55,6 +58,20 @@ class ScriptedForm : public makerform::MakerForm {
       call();
     }
     return true;
+  }
+
+  // Runs what is posted until nothing is.
+  void Drain() {
+    for (;;) {
+      std::function<void()> call;
+      {
+        std::lock_guard lock(mutex_);
+        if (queue_.empty()) return;
+        call = std::move(queue_.front());
+        queue_.pop_front();
+      }
+      call();
+    }
   }
 
   void Show() override {}
@@ -675,6 +692,30 @@ TEST_F(MakerWindowTest, PreviewsPlayInTheirPanes) {
   EXPECT_TRUE(form.showPlaying);
   form.OnPlayShow();  // again: stops
   EXPECT_FALSE(form.showPlaying);
+}
+
+TEST_F(MakerWindowTest, ThePaneStartsOnTheFirstPictureAndStopsOnAWholeOne) {
+  form.OnFilesDropped({a, c}, -1);
+  form.OnValueChanged(Value::Seconds, 1);
+  // A picture as the pane shows it when the show stands on it.
+  auto whole = [this](const std::string& picture) {
+    PackageSpec spec;
+    spec.Settings = window->Document().Settings;
+    spec.Pictures.push_back({picture, tools::ExtensionOf(picture)});
+    const gdi::Point screen = form.ScreenSize(), pane = form.ShowPaneSize();
+    return gdi::Shrink(tools::DrawFirstScreen(spec, screen.x, screen.y), pane.x, pane.y);
+  };
+  const gdi::Bitmap first = whole(a), second = whole(c);
+  ASSERT_FALSE(first == second);
+  form.OnPlayShow();
+  ASSERT_TRUE(form.Pump([this] { return form.showFrames >= 1; }));
+  EXPECT_TRUE(form.showFrame == first);
+  // On into the first transition, and stopped wherever it is then.
+  ASSERT_TRUE(form.Pump([this] { return form.showFrames >= 40; }));
+  form.OnPlayShow();
+  form.Drain();
+  EXPECT_FALSE(form.showPlaying);
+  EXPECT_TRUE(form.showFrame == first || form.showFrame == second);
 }
 
 }  // namespace
