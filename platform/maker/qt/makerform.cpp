@@ -200,6 +200,8 @@ QScrollArea* Scrolled(QWidget* page) {
   area->setWidget(page);
   area->setWidgetResizable(true);
   area->setFrameShape(QFrame::NoFrame);
+  // The page's first field takes the focus when the page is shown, not the area.
+  area->setFocusPolicy(Qt::NoFocus);
   return area;
 }
 
