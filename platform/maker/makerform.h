@@ -22,7 +22,7 @@ inline constexpr int kTextFields = 5;
 inline constexpr int kAboutField = 1;
 
 // Every thumbnail fits one landscape box, portrait ones too: the list gives
-// all items the first one's size, and a taller one would hide its label.
+// all items one size, and a taller one would hide its label.
 inline constexpr int kThumbnailWidth = 128, kThumbnailHeight = 96;
 // The effect preview's size, and the slideshow pane's width (its height
 // follows the screen's proportions).

@@ -225,7 +225,7 @@ void MakerWindow::RefillPictures() {
   rowsByPath_.clear();
   std::vector<makerform::ListItem> items;
   for (const std::string& path : doc_->Pictures()) {
-    // Two lines from the start: the list sizes every item like the first.
+    // Two lines from the start, as every caption has.
     items.push_back({FileName(path) + "\nreading...", path});
   }
   form_.SetPictures(items);
