@@ -19,9 +19,8 @@ constexpr int kScale = 10;
 
 }  // namespace
 
-gdi::Bitmap DrawPreview(const slidesaver::PackageSpec& spec) {
+gdi::Bitmap DrawFirstScreen(const slidesaver::PackageSpec& spec, int width, int height) {
   const slidesaver::PackageHeader& h = spec.Settings;
-  const int width = kPreviewWidth * kScale, height = kPreviewHeight * kScale;
   // The background as the reader builds it: the window's colour, then the
   // tiled picture or the gradient.
   gdi::Bitmap frame(width, height, gdi::PixelFromColor(h.GradientColor1));
@@ -39,8 +38,13 @@ gdi::Bitmap DrawPreview(const slidesaver::PackageSpec& spec) {
         pictures::LoadPicture(spec.Pictures[0].Path, slidesaver::DecodeHint(fit, width, height), &natural);
     slidesaver::DrawFittedPicture(canvas, fit, picture, natural);
   }
+  return frame;
+}
+
+gdi::Bitmap DrawPreview(const slidesaver::PackageSpec& spec) {
   // Shrunk by means, so fine detail fades instead of flickering between samples.
-  return gdi::Shrink(frame, kPreviewWidth, kPreviewHeight);
+  return gdi::Shrink(DrawFirstScreen(spec, kPreviewWidth * kScale, kPreviewHeight * kScale), kPreviewWidth,
+                     kPreviewHeight);
 }
 
 }  // namespace tools

@@ -15,4 +15,7 @@ inline constexpr int kPreviewWidth = 152, kPreviewHeight = 112;
 // decoders throw.
 gdi::Bitmap DrawPreview(const slidesaver::PackageSpec& spec);
 
+// The same first screen at width x height, unshrunk.
+gdi::Bitmap DrawFirstScreen(const slidesaver::PackageSpec& spec, int width, int height);
+
 }  // namespace tools

@@ -22,7 +22,7 @@ inline constexpr int kTextFields = 5;
 inline constexpr int kAboutField = 1;
 
 // Every thumbnail fits one landscape box, portrait ones too: the list gives
-// all items the first one's size, and a taller one would hide its label.
+// all items one size, and a taller one would hide its label.
 inline constexpr int kThumbnailWidth = 128, kThumbnailHeight = 96;
 // The effect preview's size, and the slideshow pane's width (its height
 // follows the screen's proportions).
@@ -92,6 +92,7 @@ class MakerForm {
                         const std::string& standInNote) = 0;
 
   // ---- numbers, effects, background, music, preview ----
+  // Setting a value or a range is not the user's doing: no OnValueChanged.
   virtual void SetValue(Value which, int value) = 0;
   virtual void SetValueRange(Value which, int min, int max) = 0;
   // The effects' captions, effect n at n - 1, each with a check box.
@@ -107,7 +108,8 @@ class MakerForm {
   virtual int CurrentMelody() const = 0;
   virtual void SetPreview(const gdi::Bitmap& preview, const std::string& source) = 0;
   virtual bool PreviewPageShown() const = 0;
-  // A frame of the slideshow pane, of ShowPaneSize(); playing sets its button.
+  // A frame of the slideshow pane, of ShowPaneSize() (empty: the pane is
+  // cleared); playing sets its button.
   virtual void SetShowFrame(const gdi::Bitmap& frame) = 0;
   virtual void SetShowPlaying(bool playing) = 0;
   virtual gdi::Point ShowPaneSize() const = 0;
@@ -125,6 +127,9 @@ class MakerForm {
   // A modal warning with OK.
   virtual void Warn(const std::string& message) = 0;
   virtual UnsavedAnswer AskAboutUnsaved() = 0;
+  // Names the pictures slidesaver-pack refuses (message) and asks whether
+  // to leave them out and save: true, or cancel the save: false.
+  virtual bool AskAboutRefused(const std::string& message) = 0;
 
   // ---- dialogs; the last folder used is remembered between runs ----
   // Empty when cancelled.

@@ -102,9 +102,9 @@ bool IsMelodyName(const std::string& path) { return tools::IsMusicExtension(tool
 
 // Zero-padded so that the copies sort in table order, as `extract` names them.
 std::string MemberName(const char* stem, std::size_t i, std::size_t count, const std::string& ext) {
-  const int width = std::max<int>(3, static_cast<int>(std::to_string(count == 0 ? 0 : count - 1).size()));
-  char index[24];
-  std::snprintf(index, sizeof index, "%0*zu", width, i);
+  const std::size_t width = std::max<std::size_t>(3, std::to_string(count == 0 ? 0 : count - 1).size());
+  std::string index = std::to_string(i);
+  if (index.size() < width) index.insert(0, width - index.size(), '0');
   return std::string(stem) + "-" + index + ext;
 }
 
@@ -275,6 +275,7 @@ void SaverDocument::Open(const std::string& saver, const std::function<void(int,
   melodies_ = std::move(melodies);
   Background = background;
   Preview = preview;
+  openedPreview_ = preview;
   Settings = h;
   EffectSet = info.Texts.EffectSet;
   reserved_ = info.Texts.Reserved;

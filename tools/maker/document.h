@@ -83,6 +83,8 @@ class SaverDocument {
   // The preview shown in the display settings; empty: drawn from the first
   // picture over the background when saved.
   std::string Preview;
+  // Whether Preview is the one the opened saver had, unreplaced.
+  bool OwnPreview() const { return !Preview.empty() && Preview == openedPreview_; }
 
   // The job that saves this as out with player; texts converted (stand-ins
   // put in, warnings added). Throws tools::UsageError for a text GBK cannot
@@ -113,6 +115,7 @@ class SaverDocument {
   std::array<std::string, kTextFields> openedAnsi_;
   std::array<std::string, kTextFields> openedUtf8_;
   std::array<std::string, 6> reserved_;
+  std::string openedPreview_;
   bool openedWindows_ = false;
 };
 

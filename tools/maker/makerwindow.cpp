@@ -7,6 +7,7 @@
 #include "package/reader.h"
 #include "package/writer.h"
 #include "panel/samples.h"
+#include "platform/gdi/shrink.h"
 #include "platform/media/sdl/sdlplayer.h"
 #include "platform/pictures/picture.h"
 #include "platform/shell/dirs.h"
@@ -128,7 +129,7 @@ MakerWindow::MakerWindow(makerform::MakerForm& form)
       [this](const std::string& message) {
         form_.Post([this, message] {
           form_.SetShowPlaying(false);
-          form_.ShowError("The slideshow cannot be played: " + message);
+          ShowError("The slideshow cannot be played: " + message);
         });
       });
   thumbnails_ = std::make_unique<ThumbnailLoader>(
@@ -168,14 +169,16 @@ MakerWindow::MakerWindow(makerform::MakerForm& form)
   form_.OnPlayShow = [this] { btnShowClick(); };
   form_.OnCancelWork = [this] { cancelWork_ = true; };
 
+  settingControls_ = true;
   form_.SetValueRange(Value::Seconds, 1, slidesaver::kMaxSeconds);
   form_.SetValueRange(Value::EffectSpeed, 1, 10);
   form_.SetValueRange(Value::GradientStyle, 1, 8);
+  settingControls_ = false;
   std::vector<std::string> captions;
   for (int e = 1; e <= slidesaver::kLastEffect; ++e) captions.push_back(EffectCaption(e));
   form_.SetEffects(captions);
   form_.SetEffectFrame(slidesaver::SunsetPicture(makerform::kEffectWidth, makerform::kEffectHeight));
-  if (players_.Linux.empty()) form_.ShowError("Saving needs the player: " + players_.LinuxProblem);
+  ClearError();
   FillControls();
   UpdateTitle();
 }
@@ -191,6 +194,7 @@ MakerWindow::~MakerWindow() {
 // ---- the document into the window ----
 
 void MakerWindow::FillControls() {
+  settingControls_ = true;
   for (int i = 0; i < kTextFields; ++i) {
     form_.SetText(i, doc_->Texts[static_cast<std::size_t>(i)]);
     MarkFlaws(i);
@@ -210,6 +214,7 @@ void MakerWindow::FillControls() {
   form_.SetEffectChecks(checked);
   form_.SetGradientColours(s.GradientColor1, s.GradientColor2);
   form_.SetBackground(!doc_->Background.empty(), FileName(doc_->Background));
+  settingControls_ = false;
   RefillPictures();
   RefillMelodies();
   UpdateSwatch();
@@ -220,7 +225,7 @@ void MakerWindow::RefillPictures() {
   rowsByPath_.clear();
   std::vector<makerform::ListItem> items;
   for (const std::string& path : doc_->Pictures()) {
-    // Two lines from the start: the list sizes every item like the first.
+    // Two lines from the start, as every caption has.
     items.push_back({FileName(path) + "\nreading...", path});
   }
   form_.SetPictures(items);
@@ -235,6 +240,10 @@ void MakerWindow::RefillPictures() {
     }
   }
   UpdatePictureCount();
+  if (!errorAbout_.empty() && std::none_of(errorAbout_.begin(), errorAbout_.end(),
+                                           [this](const auto& p) { return rowsByPath_.contains(p); })) {
+    ClearError();
+  }
 }
 
 void MakerWindow::UpdatePictureCount() {
@@ -290,10 +299,10 @@ void MakerWindow::AddPictures(const std::vector<std::string>& paths, int row) {
   const int added = doc_->AddPictures(paths, row);
   if (!paths.empty()) form_.RememberFolder(paths.front());
   if (added == 0) {
-    form_.ShowError("Nothing to add: no picture files among what was given.");
+    ShowError("Nothing to add: no picture files among what was given.");
     return;
   }
-  form_.ShowError("");
+  ClearError();
   RefillPictures();
   Changed();
 }
@@ -329,14 +338,18 @@ void MakerWindow::UpdateSwatch() {
     form_.SetSwatch(tools::DrawPreview(spec));
   } catch (const std::exception& e) {
     form_.SetSwatch({});
-    form_.ShowError(doc_->Background + ": " + e.what());
+    ShowError(doc_->Background + ": " + e.what());
   }
 }
 
 void MakerWindow::UpdatePreviewImage() {
   try {
     if (!doc_->Preview.empty()) {
-      form_.SetPreview(pictures::LoadBitmapFile(doc_->Preview), "From " + doc_->Preview);
+      // An opened saver's preview is in our private folder: its path says nothing.
+      form_.SetPreview(pictures::LoadBitmapFile(doc_->Preview),
+                       doc_->OwnPreview() ? "This is the saver's own preview. It stays as it is until you "
+                                            "choose a BMP or draw it from the first picture."
+                                          : "From " + doc_->Preview);
       return;
     }
     slidesaver::PackageSpec spec;
@@ -378,6 +391,7 @@ void MakerWindow::edTextEdited(int field, const std::string& utf8) {
 }
 
 void MakerWindow::ValueChanged(Value which, int value) {
+  if (settingControls_) return;
   slidesaver::PackageHeader& s = doc_->Settings;
   switch (which) {
     case Value::Seconds: s.Seconds = value; break;
@@ -496,7 +510,7 @@ void MakerWindow::btnPlayMelodyClick() {
     music_->Open();
     music_->Play();
   } catch (const std::exception& e) {
-    form_.ShowError(melody + ": " + e.what());
+    ShowError(melody + ": " + e.what());
   }
 }
 
@@ -506,7 +520,7 @@ void MakerWindow::btnChoosePreviewClick() {
   try {
     pictures::LoadBitmapFile(files.front());
   } catch (const std::exception& e) {
-    form_.ShowError(files.front() + ": " + e.what());
+    ShowError(files.front() + ": " + e.what());
     return;
   }
   doc_->Preview = files.front();
@@ -526,11 +540,11 @@ void MakerWindow::btnDrawPreviewClick() {
 void MakerWindow::PrepareShow(bool fullScreen) {
   if (scratchTask_.Running()) return;
   if (fullScreen && players_.Linux.empty()) {
-    form_.ShowError("The full-screen preview needs the player: " + players_.LinuxProblem);
+    ShowError("The full-screen preview needs the player: " + players_.LinuxProblem);
     return;
   }
   if (doc_->Pictures().empty()) {
-    form_.ShowError("Add pictures first: the slideshow has nothing to show.");
+    ShowError("Add pictures first: the slideshow has nothing to show.");
     return;
   }
   tools::SaverJob job;
@@ -549,16 +563,26 @@ void MakerWindow::PrepareShow(bool fullScreen) {
     // One file each, so that the pane never reads what F5 is rewriting.
     job = doc_->Job(player, doc_->PrivateFolder() + (fullScreen ? "/full-show" : "/pane-show"), nullptr);
   } catch (const std::exception& e) {
-    form_.ShowError(e.what());
+    ShowError(e.what());
     return;
   }
   scratchFullScreen_ = fullScreen;
   scratchPath_ = job.Out;
   form_.ShowStatus("Preparing the slideshow...");
+  const gdi::Point screen = form_.ScreenSize(), pane = form_.ShowPaneSize();
   // Without the checks and the drawn preview of a save: only the show.
   scratchTask_.Start(
-      [job]() -> std::string {
+      [this, job, fullScreen, screen, pane]() -> std::string {
         try {
+          if (!fullScreen) {
+            // The first picture at once, while the show's saver is written.
+            gdi::Bitmap first =
+                gdi::Shrink(tools::DrawFirstScreen(job.Spec, screen.x, screen.y), pane.x, pane.y);
+            form_.Post([this, first] {
+              firstShowFrame_ = first;
+              form_.SetShowFrame(first);
+            });
+          }
           shell::RemoveFile(job.Out);
           shell::File file = shell::File::CreateNoFollow(job.Out);
           slidesaver::WriteSaver(file, job.Player, job.Spec);
@@ -575,23 +599,27 @@ void MakerWindow::PrepareShow(bool fullScreen) {
 void MakerWindow::ShowPrepared(const std::string& result) {
   form_.ShowStatus("");
   if (!result.empty()) {
-    form_.ShowError("The slideshow cannot be played: " + result);
+    ShowError("The slideshow cannot be played: " + result);
     return;
   }
   if (scratchFullScreen_) {
     if (const auto error = shell::StartProgram({scratchPath_, "/s"}))
-      form_.ShowError("Cannot start " + scratchPath_ + ": " + *error);
+      ShowError("Cannot start " + scratchPath_ + ": " + *error);
     return;
   }
   showPreview_->Start(scratchPath_, form_.ScreenSize(), form_.ShowPaneSize());
   form_.SetShowPlaying(true);
-  form_.ShowError("");  // what kept it from playing before is mended
+  ClearError();  // what kept it from playing before is mended
 }
 
 void MakerWindow::btnShowClick() {
   if (showPreview_->Running()) {
     showPreview_->Stop();
     form_.SetShowPlaying(false);
+    // The picture it stopped on, whole; posted, so after the frames in flight.
+    gdi::Bitmap still = showPreview_->Still();
+    if (still.Width() <= 0) still = firstShowFrame_;
+    form_.Post([this, still] { form_.SetShowFrame(still); });
     return;
   }
   PrepareShow(false);
@@ -606,7 +634,10 @@ void MakerWindow::Load(const std::vector<std::string>& args) {
     OpenSaver(args[0]);
     return;
   }
-  if (!args.empty()) AddPictures(args, -1);
+  if (args.empty()) return;
+  // The pictures a saver is begun with are where it starts, not a change.
+  AddPictures(args, -1);
+  SetModified(false);
 }
 
 bool MakerWindow::Busy() const {
@@ -617,14 +648,16 @@ void MakerWindow::actNewTriggered() {
   if (!MaybeSave()) return;
   if (Busy()) {
     // The save still reads the files of this document's private folder.
-    form_.ShowError("Wait for the save to finish first.");
+    ShowError("Wait for the save to finish first.");
     return;
   }
   showPreview_->Stop();
   form_.SetShowPlaying(false);
+  form_.Post([this] { form_.SetShowFrame({}); });  // after the old show's last frames
   doc_ = std::make_unique<SaverDocument>();
   file_.clear();
   fileIsWindows_ = false;
+  ClearError();
   FillControls();
   SetModified(false);
 }
@@ -642,7 +675,7 @@ void MakerWindow::ReportProgress(int perMille) {
 
 bool MakerWindow::OpenSaver(const std::string& path) {
   if (Busy()) {
-    form_.ShowError("Wait for the save to finish first.");
+    ShowError("Wait for the save to finish first.");
     return false;
   }
   // Copying a big saver's members takes a while: on a worker, with the
@@ -671,21 +704,24 @@ void MakerWindow::OpenFinished(const std::string& result) {
   form_.HideProgress();
   if (result == kCancelled) {
     opening_.reset();
-    form_.ShowError("Opening " + openingPath_ + " cancelled.");
+    ShowError("Opening " + openingPath_ + " cancelled.");
     return;
   }
   if (!result.empty()) {
     opening_.reset();
-    form_.ShowError("Cannot open " + openingPath_ + ": " + result);
+    ShowError("Cannot open " + openingPath_ + ": " + result);
     form_.Warn("Cannot open " + openingPath_ + ":\n" + result);
     return;
   }
   showPreview_->Stop();
   form_.SetShowPlaying(false);
+  form_.Post([this] { form_.SetShowFrame({}); });
   doc_ = std::move(opening_);
   file_ = openingPath_;
   fileIsWindows_ = doc_->OpenedWindowsSaver();
-  form_.ShowError("");
+  // Pictures to add are likely beside the saver.
+  form_.RememberFolder(file_);
+  ClearError();
   FillControls();
   SetModified(false);
 }
@@ -706,20 +742,21 @@ bool MakerWindow::SaveTo(const std::string& path, bool windows) {
   if (saveTask_.Running() || openTask_.Running()) return false;
   const std::string player = windows ? players_.Windows : players_.Linux;
   if (player.empty()) {
-    form_.ShowError(windows ? "Saving a Windows .scr needs the Windows player "
-                              "(share/slidesaver/windows/slidesaver.scr), which is not installed."
-                            : "Saving needs the player: " + players_.LinuxProblem);
+    ShowError(windows ? "Saving a Windows .scr needs the Windows player "
+                        "(share/slidesaver/windows/slidesaver.scr), which is not installed."
+                      : "Saving needs the player: " + players_.LinuxProblem);
     return false;
   }
+  if (!LeaveOutRefused()) return false;
   tools::SaverJob job;
   std::vector<std::string> warnings;
   try {
     job = doc_->Job(player, path, &warnings);
   } catch (const std::exception& e) {
-    form_.ShowError(e.what());
+    ShowError(e.what());
     return false;
   }
-  form_.ShowError("");
+  ClearError();
   cancelWork_ = false;
   savingTo_ = path;
   savingWindows_ = windows;
@@ -755,12 +792,16 @@ bool MakerWindow::SaveTo(const std::string& path, bool windows) {
 void MakerWindow::SaveFinished(const std::string& result) {
   form_.HideProgress();
   if (result == kCancelled) {
-    form_.ShowError(IsFile(savingTo_) ? "Save cancelled; " + savingTo_ + " is as it was."
-                                      : "Save cancelled; nothing was written.");
+    ShowError(IsFile(savingTo_) ? "Save cancelled; " + savingTo_ + " is as it was."
+                                : "Save cancelled; nothing was written.");
     return;
   }
   if (!result.empty()) {
-    form_.ShowError("Not saved: " + result);
+    std::vector<std::string> about;
+    for (const std::string& p : doc_->Pictures()) {
+      if (result.find(p) != std::string::npos) about.push_back(p);
+    }
+    ShowError("Not saved: " + result, about);
     form_.Warn("The saver was not saved:\n" + result);
     return;
   }
@@ -781,6 +822,53 @@ void MakerWindow::actRemoveTriggered() {
   doc_->RemovePictures(rows);
   RefillPictures();
   Changed();
+}
+
+void MakerWindow::ShowError(const std::string& message, std::vector<std::string> about) {
+  errorAbout_ = std::move(about);
+  form_.ShowError(message);
+}
+
+void MakerWindow::ClearError() {
+  errorAbout_.clear();
+  form_.ShowError(players_.Linux.empty() ? "Saving needs the player: " + players_.LinuxProblem : "");
+}
+
+bool MakerWindow::LeaveOutRefused() {
+  // A picture's check is its thumbnail's: the ones still decoding are waited for.
+  const auto checked = [this] {
+    return std::all_of(doc_->Pictures().begin(), doc_->Pictures().end(),
+                       [this](const std::string& p) { return thumbCache_.contains(p); });
+  };
+  if (!checked()) {
+    form_.ShowStatus("Checking the pictures...");
+    form_.WaitUntil(checked);
+    form_.ShowStatus("");
+  }
+  std::vector<int> rows;
+  std::vector<std::string> named;
+  std::string list;
+  for (std::size_t i = 0; i < doc_->Pictures().size(); ++i) {
+    const std::string& path = doc_->Pictures()[i];
+    const Thumbnail& t = thumbCache_.at(path);
+    if (t.Problem.empty()) continue;
+    rows.push_back(static_cast<int>(i));
+    if (std::find(named.begin(), named.end(), path) != named.end()) continue;
+    named.push_back(path);
+    // The pack tool's message names the whole path first; the file's name will do.
+    const std::string prefix = "picture " + path + ": ";
+    list += "\n" + FileName(path) + ": " +
+            (t.Problem.rfind(prefix, 0) == 0 ? t.Problem.substr(prefix.size()) : t.Problem);
+  }
+  if (rows.empty()) return true;
+  const std::string message = "slidesaver-pack refuses " + std::to_string(named.size()) + " of the " +
+                              std::to_string(doc_->Pictures().size()) + " pictures:\n" + list +
+                              "\n\nLeave them out and save the rest?";
+  if (!form_.AskAboutRefused(message)) return false;
+  doc_->RemovePictures(rows);
+  RefillPictures();
+  Changed();
+  return true;
 }
 
 void MakerWindow::Changed() {

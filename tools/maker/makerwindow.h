@@ -111,6 +111,14 @@ class MakerWindow {
   void UpdateSwatch();
   void UpdatePreviewImage();
 
+  // The error line, with the pictures it is about: it goes when they go.
+  void ShowError(const std::string& message, std::vector<std::string> about = {});
+  // Clears it, back to what stays true until the program ends (no player).
+  void ClearError();
+  // Asks about the pictures slidesaver-pack refuses before a save; false
+  // when the person cancels. Left out, they leave the document.
+  bool LeaveOutRefused();
+
   void Changed();
   void SetModified(bool modified);
   void UpdateTitle();
@@ -134,6 +142,11 @@ class MakerWindow {
   std::string file_;  // where Save writes; empty until saved or opened
   bool fileIsWindows_ = false;
   bool modified_ = false;
+  // While the window sets its controls itself: what they report is no change.
+  bool settingControls_ = false;
+  std::vector<std::string> errorAbout_;
+  // The pane's frame of the first picture, drawn when Play was pressed.
+  gdi::Bitmap firstShowFrame_;
 
   std::unordered_map<std::string, Thumbnail> thumbCache_;
   std::unordered_set<std::string> requested_;  // asked for, not answered yet

@@ -1,6 +1,7 @@
 #include "tools/maker/showpreview.h"
 
 #include <chrono>
+#include <optional>
 
 #include "platform/gdi/shrink.h"
 #include "tools/video/show.h"
@@ -11,24 +12,36 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Shows each frame when its time on the wall clock comes; frames that are
-// already late are passed over for the next one, as a screen would.
+// Shows each frame when its time on the wall clock comes. A frame drawn
+// late (a big picture decoded, a slow transition) is shown at once and the
+// show's clock waits for it: a frame passed over could be the whole picture
+// that then stands for seconds.
 class PaneSink : public tools::video::FrameSink {
  public:
-  PaneSink(int fps, std::atomic<bool>& stop, std::function<void(const gdi::Bitmap&)> show)
-      : fps_(fps), stop_(stop), show_(std::move(show)), start_(Clock::now()) {}
+  PaneSink(int fps, std::atomic<bool>& stop, std::function<void(const gdi::Bitmap&)> show,
+           std::function<void(const gdi::Bitmap&)> kept)
+      : fps_(fps), stop_(stop), show_(std::move(show)), kept_(std::move(kept)), start_(Clock::now()) {}
   void Show(std::int64_t frame, const gdi::Bitmap& image) override {
     const auto due = start_ + tools::video::FrameTime(frame, fps_);
     const auto now = Clock::now();
-    if (now > due + std::chrono::milliseconds(100)) return;
+    if (now > due + std::chrono::milliseconds(100)) start_ += now - due;
     while (Clock::now() < due && !stop_) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    if (stop_) return;
+    // A picture is composed well before its time: it is the one the show
+    // stands on only once the screen starts going to it.
+    if (composed_) {
+      kept_(*composed_);
+      composed_.reset();
+    }
     show_(image);
   }
+  void Composed(const gdi::Bitmap& frame) override { composed_ = frame; }
 
  private:
   int fps_;
   std::atomic<bool>& stop_;
-  std::function<void(const gdi::Bitmap&)> show_;
+  std::function<void(const gdi::Bitmap&)> show_, kept_;
+  std::optional<gdi::Bitmap> composed_;
   Clock::time_point start_;
 };
 
@@ -47,9 +60,18 @@ void ShowPreview::Stop() {
   if (worker_.joinable()) worker_.join();
 }
 
+gdi::Bitmap ShowPreview::Still() const {
+  std::lock_guard lock(stillMutex_);
+  return still_;
+}
+
 void ShowPreview::Start(const std::string& saverPath, gdi::Point screen, gdi::Point pane) {
   Stop();
   stop_ = false;
+  {
+    std::lock_guard lock(stillMutex_);
+    still_ = gdi::Bitmap();
+  }
   tools::video::VideoJob job;
   job.saver = saverPath;
   // A picture shown at its own size must take the share of the pane it
@@ -59,10 +81,15 @@ void ShowPreview::Start(const std::string& saverPath, gdi::Point screen, gdi::Po
   job.fps = kPaneFps;
   worker_ = std::thread([this, job, pane] {
     auto post = [this, pane](const gdi::Bitmap& frame) { frame_(gdi::Shrink(frame, pane.x, pane.y)); };
+    auto keep = [this, pane](const gdi::Bitmap& frame) {
+      gdi::Bitmap still = gdi::Shrink(frame, pane.x, pane.y);
+      std::lock_guard lock(stillMutex_);
+      still_ = std::move(still);
+    };
     try {
       while (!stop_) {
         tools::video::SlideshowVideo show(job);
-        PaneSink sink(kPaneFps, stop_, post);
+        PaneSink sink(kPaneFps, stop_, post, keep);
         show.Draw(sink, [this] { return stop_.load(); });
       }
     } catch (const std::exception& e) {

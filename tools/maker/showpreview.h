@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -26,12 +27,17 @@ class ShowPreview {
   void Start(const std::string& saverPath, gdi::Point screen, gdi::Point pane);
   void Stop();
   bool Running() const { return worker_.joinable() && !stop_; }
+  // The pane's frame of the picture the show last went to, whole (empty
+  // before the first is drawn): what the pane shows once stopped.
+  gdi::Bitmap Still() const;
 
  private:
   std::function<void(const gdi::Bitmap&)> frame_;
   std::function<void(const std::string&)> failed_;
   std::thread worker_;
   std::atomic<bool> stop_{false};
+  mutable std::mutex stillMutex_;
+  gdi::Bitmap still_;
 };
 
 }  // namespace maker

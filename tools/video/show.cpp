@@ -167,6 +167,7 @@ void SlideshowVideo::Draw(FrameSink& sink, const std::function<bool()>& stop) {
   // A video has no desktop to start from: the first picture comes at once.
   bool first = true;
   if (const auto frame = ComposeFrame(package_, current, job_.width, job_.height, stem, reported)) {
+    sink.Composed(*frame);
     canvas.Draw(0, 0, *frame);
     first = false;
   }
@@ -185,6 +186,7 @@ void SlideshowVideo::Draw(FrameSink& sink, const std::function<bool()>& stop) {
     if (startFrame >= frames_) break;
     host.SetTime(FrameTime(startFrame, job_.fps));
     if (const auto frame = ComposeFrame(package_, current, job_.width, job_.height, stem, reported)) {
+      sink.Composed(*frame);
       if (first) {
         canvas.Draw(0, 0, *frame);
         if (!host.Update()) return;

@@ -22,6 +22,9 @@ class FrameSink {
  public:
   virtual ~FrameSink() = default;
   virtual void Show(std::int64_t frame, const gdi::Bitmap& image) = 0;
+  // The whole frame of the picture the show goes to next, before the
+  // transition to it (or its first Show) begins.
+  virtual void Composed(const gdi::Bitmap& /*frame*/) {}
 };
 
 // A saver that cannot be made into a video; the message is for the user.

@@ -15,6 +15,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFormLayout>
+#include <QHeaderView>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QInputMethodEvent>
@@ -32,14 +33,17 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QScrollArea>
 #include <QSettings>
 #include <QSlider>
 #include <QSpinBox>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QStyle>
+#include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QTextCharFormat>
+#include <QTreeView>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -61,6 +65,20 @@ QImage ToImage(const gdi::Bitmap& b) {
 QColor ColourOf(gdi::COLORREF c) { return QColor(c & 0xff, c >> 8 & 0xff, c >> 16 & 0xff); }
 
 const QSize kThumbnailSize(kThumbnailWidth, kThumbnailHeight);
+const QSize kThumbnailGrid = kThumbnailSize + QSize(44, 44);
+// A caption's lines are cut to this width, in the middle, to keep the
+// extension and the size in sight.
+constexpr int kCaptionWidth = kThumbnailWidth + 32;
+
+// Every item of the picture list is the thumbnail box and two lines,
+// whichever item the list measures first.
+class ThumbnailDelegate : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const override {
+    return QSize(kCaptionWidth + 8, kThumbnailHeight + 2 * option.fontMetrics.lineSpacing() + 10);
+  }
+};
 
 // The picture list: files and folders dropped from outside are reported
 // with the row they fall on, its own items dragged likewise; the maker then
@@ -74,18 +92,25 @@ class PictureList : public QListWidget {
   PictureList() {
     setViewMode(QListView::IconMode);
     setIconSize(kThumbnailSize);
-    setGridSize(kThumbnailSize + QSize(44, 44));
+    setGridSize(kThumbnailGrid);
     setResizeMode(QListView::Adjust);
     setMovement(QListView::Snap);
     setWrapping(true);
     setUniformItemSizes(true);
-    setWordWrap(true);
+    setItemDelegate(new ThumbnailDelegate(this));
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setDragEnabled(true);
     setAcceptDrops(true);
     setDropIndicatorShown(true);
     setDragDropMode(QAbstractItemView::DragDrop);
     setDefaultDropAction(Qt::MoveAction);
+  }
+
+  // The label's lines, each cut to the caption's width.
+  QString Caption(const std::string& label) const {
+    QStringList lines = Q(label).split('\n');
+    for (QString& line : lines) line = fontMetrics().elidedText(line, Qt::ElideMiddle, kCaptionWidth);
+    return lines.join('\n');
   }
 
   std::vector<int> SelectedRows() const {
@@ -141,6 +166,59 @@ class PictureList : public QListWidget {
     return pos.x() > r.center().x() ? index.row() + 1 : index.row();
   }
 };
+
+// One line of text, cut with an ellipsis where the window is too narrow
+// for it (the whole of it in the tip): a long message never makes the
+// window taller or wider.
+class ElidedLabel : public QLabel {
+ public:
+  ElidedLabel() { setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred); }
+  void SetFullText(const QString& text) {
+    full_ = text;
+    setToolTip(text);
+    Elide();
+  }
+
+ protected:
+  void resizeEvent(QResizeEvent* e) override {
+    QLabel::resizeEvent(e);
+    Elide();
+  }
+
+ private:
+  void Elide() {
+    QString line = full_;
+    line.replace('\n', ' ');
+    setText(fontMetrics().elidedText(line, Qt::ElideRight, std::max(0, contentsRect().width())));
+  }
+  QString full_;
+};
+
+// A page in a scroll area, so that a small screen still reaches all of it.
+QScrollArea* Scrolled(QWidget* page) {
+  auto* area = new QScrollArea;
+  area->setWidget(page);
+  area->setWidgetResizable(true);
+  area->setFrameShape(QFrame::NoFrame);
+  // The page's first field takes the focus when the page is shown, not the area.
+  area->setFocusPolicy(Qt::NoFocus);
+  return area;
+}
+
+// Runs a file dialog with its columns wide enough for the dates and types.
+QStringList RunFileDialog(QFileDialog& dialog, QString* selectedFilter = nullptr) {
+  if (auto* tree = dialog.findChild<QTreeView*>("treeView")) {
+    QHeaderView* header = tree->header();
+    header->setStretchLastSection(false);
+    header->setSectionResizeMode(0, QHeaderView::Stretch);
+    for (int column = 1; column < header->count(); ++column)
+      header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+  }
+  dialog.resize(std::max(dialog.width(), 860), std::max(dialog.height(), 480));
+  if (dialog.exec() != QDialog::Accepted) return {};
+  if (selectedFilter != nullptr) *selectedFilter = dialog.selectedNameFilter();
+  return dialog.selectedFiles();
+}
 
 // Calls an event if the maker set it.
 template <typename Event, typename... Args>
@@ -216,6 +294,7 @@ class QtMakerForm : private ApplicationOwner, public QMainWindow, public MakerFo
 
   void SetValue(Value which, int value) override;
   void SetValueRange(Value which, int min, int max) override {
+    const QSignalBlocker block(values_.at(which));
     if (auto* spin = qobject_cast<QSpinBox*>(values_.at(which))) spin->setRange(min, max);
     if (auto* slider = qobject_cast<QSlider*>(values_.at(which))) slider->setRange(min, max);
   }
@@ -265,7 +344,7 @@ class QtMakerForm : private ApplicationOwner, public QMainWindow, public MakerFo
     }
     lbPreviewSource_->setText(Q(source));
   }
-  bool PreviewPageShown() const override { return pages_->currentWidget() == previewPage_; }
+  bool PreviewPageShown() const override { return pages_->currentWidget() == previewTab_; }
   void SetShowFrame(const gdi::Bitmap& frame) override {
     imgShow_->setPixmap(QPixmap::fromImage(ToImage(frame)));
   }
@@ -285,7 +364,7 @@ class QtMakerForm : private ApplicationOwner, public QMainWindow, public MakerFo
     actSave_->setEnabled(true);
     actSaveAs_->setEnabled(true);
   }
-  void ShowError(const std::string& message) override { lbError_->setText(Q(message)); }
+  void ShowError(const std::string& message) override { lbError_->SetFullText(Q(message)); }
   void ShowStatus(const std::string& message, int milliseconds) override {
     if (message.empty()) {
       statusBar()->clearMessage();
@@ -302,6 +381,14 @@ class QtMakerForm : private ApplicationOwner, public QMainWindow, public MakerFo
                                               QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel);
     if (answer == QMessageBox::Save) return UnsavedAnswer::Save;
     return answer == QMessageBox::Discard ? UnsavedAnswer::Discard : UnsavedAnswer::Cancel;
+  }
+  bool AskAboutRefused(const std::string& message) override {
+    QMessageBox box(QMessageBox::Warning, "slidesaver-maker", Q(message), QMessageBox::NoButton, this);
+    QPushButton* leaveOut = box.addButton("Leave them out and save", QMessageBox::AcceptRole);
+    box.addButton(QMessageBox::Cancel);
+    box.setDefaultButton(leaveOut);
+    box.exec();
+    return box.clickedButton() == leaveOut;
   }
 
   std::vector<std::string> ChooseFiles(FileChoice what) override;
@@ -366,13 +453,14 @@ class QtMakerForm : private ApplicationOwner, public QMainWindow, public MakerFo
   QLabel* imgSwatch_;
   QListWidget* lbMelodies_;
   QWidget* previewPage_;
+  QWidget* previewTab_;
   QLabel* imgPreview_;
   QLabel* lbPreviewSource_;
   QLabel* imgShow_;
   QPushButton* btnShow_;
   QWidget* saveBar_;
   QProgressBar* pbSave_;
-  QLabel* lbError_;
+  ElidedLabel* lbError_;
   QLabel* lbWork_;
 };
 
@@ -407,6 +495,7 @@ QtMakerForm::QtMakerForm(int& argc, char** argv, const std::string& version)
   lvPictures_->setObjectName("lvPictures");
   lvPictures_->addAction(remove);
   lbPictureCount_ = new QLabel;
+  lbPictureCount_->setWordWrap(true);
   auto* pictureButtons = new QHBoxLayout;
   auto* btnAdd = new QPushButton("Add...");
   auto* btnRemove = new QPushButton("Remove");
@@ -426,12 +515,13 @@ QtMakerForm::QtMakerForm(int& argc, char** argv, const std::string& version)
   // Settings on the right.
   pages_ = new QTabWidget;
   pages_->setObjectName("pages");
-  pages_->addTab(MakeTextsPage(), "Te&xts");
-  pages_->addTab(MakeShowPage(), "S&lideshow");
-  pages_->addTab(MakeEffectsPage(), "&Effects");
-  pages_->addTab(MakeBackgroundPage(), "&Background");
-  pages_->addTab(MakeMusicPage(), "&Music");
-  pages_->addTab(MakePreviewPage(), "&Preview");
+  pages_->addTab(Scrolled(MakeTextsPage()), "Te&xts");
+  pages_->addTab(Scrolled(MakeShowPage()), "S&lideshow");
+  pages_->addTab(Scrolled(MakeEffectsPage()), "&Effects");
+  pages_->addTab(Scrolled(MakeBackgroundPage()), "&Background");
+  pages_->addTab(Scrolled(MakeMusicPage()), "&Music");
+  previewTab_ = Scrolled(MakePreviewPage());
+  pages_->addTab(previewTab_, "&Preview");
   connect(pages_, &QTabWidget::currentChanged, this, [this](int) {
     if (PreviewPageShown()) Raise(OnPreviewPageShown);
   });
@@ -458,14 +548,17 @@ QtMakerForm::QtMakerForm(int& argc, char** argv, const std::string& version)
   saveBox->addWidget(btnCancel);
   saveBar_->hide();
   connect(btnCancel, &QPushButton::clicked, this, [this] { Raise(OnCancelWork); });
-  lbError_ = new QLabel;
+  lbError_ = new ElidedLabel;
   lbError_->setObjectName("lbError");
   lbError_->setStyleSheet("color: #b00000;");
-  lbError_->setWordWrap(true);
   statusBar()->addWidget(lbError_, 1);
   statusBar()->addPermanentWidget(saveBar_, 1);
 
-  if (!restoreGeometry(QSettings().value("window/geometry").toByteArray())) resize(1100, 720);
+  if (!restoreGeometry(QSettings().value("window/geometry").toByteArray())) {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const QRect room = screen != nullptr ? screen->availableGeometry() : QRect(0, 0, 1280, 800);
+    resize(std::min(1100, room.width() * 9 / 10), std::min(760, room.height() * 9 / 10));
+  }
   // A new saver begins with its name.
   edTexts_[0]->setFocus();
 }
@@ -827,7 +920,7 @@ void QtMakerForm::SetPictures(const std::vector<ListItem>& items) {
   placeholder.fill(QColor(200, 200, 200));
   const QIcon waiting(placeholder);
   for (const ListItem& i : items) {
-    auto* item = new QListWidgetItem(waiting, Q(i.label), lvPictures_);
+    auto* item = new QListWidgetItem(waiting, lvPictures_->Caption(i.label), lvPictures_);
     item->setToolTip(Q(i.toolTip));
   }
   if (current >= 0 && current < lvPictures_->count()) lvPictures_->setCurrentRow(current);
@@ -851,35 +944,34 @@ void QtMakerForm::SetPictureThumbnail(int row, const gdi::Bitmap& thumbnail, boo
     painter.drawPixmap(icon.width() - 36, 4, warning.pixmap(32, 32));
   }
   listItem->setIcon(QIcon(icon));
-  listItem->setText(Q(item.label));
+  listItem->setText(lvPictures_->Caption(item.label));
   listItem->setToolTip(Q(item.toolTip));
 }
 
 std::vector<std::string> QtMakerForm::ChooseFiles(FileChoice what) {
   static const QString kPictures = "Pictures (*.jpg *.jpeg *.jpe *.jfif *.bmp *.gif *.png *.ico *.wmf *.emf)";
-  QStringList paths;
-  switch (what) {
-    case FileChoice::Pictures:
-      paths = QFileDialog::getOpenFileNames(this, "Add pictures", LastFolder(), kPictures);
-      break;
-    case FileChoice::TilePicture:
-      paths << QFileDialog::getOpenFileName(this, "Picture to tile", LastFolder(), kPictures);
-      break;
-    case FileChoice::Melodies:
-      paths = QFileDialog::getOpenFileNames(
-          this, "Add melodies", LastFolder(),
-          "Melodies (*.wav *.mid *.midi *.rmi *.mp3 *.ogg *.flac *.opus *.mod *.xm *.s3m *.it)");
-      break;
-    case FileChoice::PreviewBitmap:
-      paths << QFileDialog::getOpenFileName(this, "Preview picture", LastFolder(), "Windows bitmaps (*.bmp)");
-      break;
-    case FileChoice::Saver:
-      paths << QFileDialog::getOpenFileName(this, "Open saver", LastFolder(),
-                                            "Savers (*.scr slidesaver* *.saver);;All files (*)");
-      break;
-  }
+  struct Dialog {
+    const char* caption;
+    QString filters;
+    bool several;
+  };
+  const Dialog d = [&]() -> Dialog {
+    switch (what) {
+      case FileChoice::Pictures: return {"Add pictures", kPictures, true};
+      case FileChoice::TilePicture: return {"Picture to tile", kPictures, false};
+      case FileChoice::Melodies:
+        return {"Add melodies",
+                "Melodies (*.wav *.mid *.midi *.rmi *.mp3 *.ogg *.flac *.opus *.mod *.xm *.s3m *.it)", true};
+      case FileChoice::PreviewBitmap: return {"Preview picture", "Windows bitmaps (*.bmp)", false};
+      case FileChoice::Saver:
+        return {"Open saver", "Savers (*.scr slidesaver* *.saver);;All files (*)", false};
+    }
+    return {"", "", false};
+  }();
+  QFileDialog dialog(this, d.caption, LastFolder(), d.filters);
+  dialog.setFileMode(d.several ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
   std::vector<std::string> files;
-  for (const QString& p : paths) {
+  for (const QString& p : RunFileDialog(dialog)) {
     if (!p.isEmpty()) files.push_back(S(p));
   }
   if (!files.empty()) RememberFolder(files.front());
@@ -891,10 +983,14 @@ std::string QtMakerForm::ChooseSaveFile(const std::string& current, bool windows
   const QString linux = "Linux screen saver (*)", forWindows = "Windows screen saver (*.scr)";
   QString filters = linux;
   if (windowsAllowed) filters += ";;" + forWindows;
-  QString selected = windows && windowsAllowed ? forWindows : linux;
-  QString path = QFileDialog::getSaveFileName(this, "Save saver", current.empty() ? LastFolder() : Q(current),
-                                              filters, &selected);
-  if (path.isEmpty()) return {};
+  QFileDialog dialog(this, "Save saver", current.empty() ? LastFolder() : Q(current), filters);
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setFileMode(QFileDialog::AnyFile);
+  dialog.selectNameFilter(windows && windowsAllowed ? forWindows : linux);
+  QString selected;
+  const QStringList chosen = RunFileDialog(dialog, &selected);
+  if (chosen.isEmpty() || chosen.front().isEmpty()) return {};
+  QString path = chosen.front();
   windows = selected == forWindows;
   if (windows && !path.endsWith(".scr", Qt::CaseInsensitive)) path += ".scr";
   RememberFolder(S(path));

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <mutex>
 #include <optional>
 #include <utility>
 
@@ -31,17 +32,20 @@ void QuietImageReaders(QtMsgType type, const QMessageLogContext& context, const 
   }
   if (previousHandler) previousHandler(type, context, message);
 }
-struct QuietScope {
-  QuietScope() { previousHandler = qInstallMessageHandler(QuietImageReaders); }
-  ~QuietScope() { qInstallMessageHandler(previousHandler); }
-};
+// Installed once and kept: pictures are decoded on several threads at once,
+// and a handler put back by one decode while another runs would make the
+// filter its own successor and call itself until the stack ends.
+void QuietenImageReaders() {
+  static std::once_flag once;
+  std::call_once(once, [] { previousHandler = qInstallMessageHandler(QuietImageReaders); });
+}
 
 // Qt's readers for BMP, ICO, GIF and PNG. The format is forced: a file that is not
 // of its extension's kind fails instead of being sniffed into something else.
 // Only the tools' own inputs come with no format ("") and are sniffed.
 gdi::Bitmap LoadWithQt(const std::string& path, const char* format, bool keepTransparency,
                        int imageIndex = 0) {
-  const QuietScope quiet;
+  QuietenImageReaders();
   QImage image;
   {
     // The reader goes before the pixels are copied: its handler may keep a

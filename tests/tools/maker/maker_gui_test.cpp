@@ -51,11 +51,10 @@ TEST_F(MakerGuiTest, MakesASaverFromTheKeyboard) {
   env = testsupport::WithVariable(env, "LSAN_OPTIONS", "suppressions=" SLIDESAVER_LSAN_SUPPRESSIONS);
   ChildProcess maker(argv, {env, Path("maker.log")});
 
-  // Three pictures added: the document is changed from the start.
+  // The pictures it starts with are no change of the person's.
   ASSERT_TRUE(WaitFor(
       [] {
-        return testsupport::Xdotool(
-            {"search", "--onlyvisible", "--name", "^Untitled\\* - slidesaver-maker$"});
+        return testsupport::Xdotool({"search", "--onlyvisible", "--name", "^Untitled - slidesaver-maker$"});
       },
       std::chrono::seconds(60)))
       << Output(Path("maker.log"));

@@ -16,11 +16,14 @@
 #include <mutex>
 
 #include "package/reader.h"
+#include "platform/gdi/shrink.h"
 #include "platform/media/sdl/sdlplayer.h"
 #include "platform/pictures/picture.h"
 #include "platform/shell/codepage.h"
 #include "tests/package/fixtures.h"
 #include "tests/support/melodies.h"
+#include "tools/cli.h"
+#include "tools/pack_preview.h"
 
 namespace slidesaver::testing {
 namespace {
@@ -55,6 +58,20 @@ class ScriptedForm : public makerform::MakerForm {
       call();
     }
     return true;
+  }
+
+  // Runs what is posted until nothing is.
+  void Drain() {
+    for (;;) {
+      std::function<void()> call;
+      {
+        std::lock_guard lock(mutex_);
+        if (queue_.empty()) return;
+        call = std::move(queue_.front());
+        queue_.pop_front();
+      }
+      call();
+    }
   }
 
   void Show() override {}
@@ -96,7 +113,14 @@ class ScriptedForm : public makerform::MakerForm {
     notes[static_cast<std::size_t>(field)] = refused + "|" + standIns;
   }
   void SetValue(Value which, int value) override { values[which] = value; }
-  void SetValueRange(Value, int, int) override {}
+  // As a toolkit's spin box does, a range that leaves the value out moves
+  // it in and reports the change.
+  void SetValueRange(Value which, int min, int max) override {
+    int& value = values[which];
+    if (value >= min && value <= max) return;
+    value = std::clamp(value, min, max);
+    if (OnValueChanged) OnValueChanged(which, value);
+  }
   void SetEffects(const std::vector<std::string>& captions) override { effects = captions; }
   void SetEffectChecks(const std::vector<bool>& checked) override { effectChecks = checked; }
   void SetEffectFrame(const gdi::Bitmap& f) override {
@@ -110,10 +134,14 @@ class ScriptedForm : public makerform::MakerForm {
   void SetSwatch(const gdi::Bitmap&) override {}
   void SetMelodies(const std::vector<ListItem>& items, int) override { melodies = items; }
   int CurrentMelody() const override { return currentMelody; }
-  void SetPreview(const gdi::Bitmap&, const std::string&) override {}
-  bool PreviewPageShown() const override { return false; }
+  void SetPreview(const gdi::Bitmap& p, const std::string& source) override {
+    preview = p;
+    previewSource = source;
+  }
+  bool PreviewPageShown() const override { return previewPageShown; }
   void SetShowFrame(const gdi::Bitmap& f) override {
     if (f.Width() == ShowPaneSize().x && f.Height() == ShowPaneSize().y) ++showFrames;
+    showFrame = f;
   }
   void SetShowPlaying(bool playing) override { showPlaying = playing; }
   gdi::Point ShowPaneSize() const override { return {96, 54}; }
@@ -126,6 +154,10 @@ class ScriptedForm : public makerform::MakerForm {
   UnsavedAnswer AskAboutUnsaved() override {
     ++questions;
     return answer;
+  }
+  bool AskAboutRefused(const std::string& message) override {
+    refusedQuestions.push_back(message);
+    return leaveOutRefused;
   }
   std::vector<std::string> ChooseFiles(FileChoice what) override { return chosen[what]; }
   std::string ChooseSaveFile(const std::string&, bool, bool& windows) override {
@@ -155,13 +187,19 @@ class ScriptedForm : public makerform::MakerForm {
   std::string tileName;
   std::vector<ListItem> melodies;
   int showFrames = 0;
+  gdi::Bitmap showFrame;  // the last
   bool showPlaying = false;
+  gdi::Bitmap preview;
+  std::string previewSource;
+  bool previewPageShown = false;
   std::string progress;  // its caption while it shows
   std::string error;
   std::vector<std::string> warned;
   int questions = 0;
+  std::vector<std::string> refusedQuestions;
   // What the person answers.
   UnsavedAnswer answer = UnsavedAnswer::Cancel;
+  bool leaveOutRefused = false;
   std::map<FileChoice, std::vector<std::string>> chosen;
   std::string saveAs;
   int currentMelody = -1;
@@ -191,6 +229,22 @@ class QtReadersOnTheMainThread : public ::testing::Environment {
   }
 };
 const auto* const kQtReaders = ::testing::AddGlobalTestEnvironment(new QtReadersOnTheMainThread);
+
+std::string ReadText(const std::string& path) {
+  const Bytes bytes = ReadBytes(path);
+  return std::string(bytes.begin(), bytes.end());
+}
+
+// The settings a saver starts with, as one line to compare and read.
+std::string SettingsOf(const PackageHeader& h, const std::string& effects) {
+  char line[256];
+  std::snprintf(line, sizeof line,
+                "Seconds %d, order %d, fit %d/%d, desktop %d, speed %d, gradient %d %06x-%06x, "
+                "loop %d, shuffle %d, mute %d, %zu effects",
+                h.Seconds, h.ImageOrder, h.Stretch, h.Resize, h.DesktopStart, h.EffectSpeed, h.GradientStyle,
+                h.GradientColor1, h.GradientColor2, h.Loop, h.Shuffle, h.Mute, effects.size());
+  return line;
+}
 
 std::vector<std::string> Labels(const std::vector<ListItem>& items) {
   std::vector<std::string> labels;
@@ -258,6 +312,53 @@ TEST_F(MakerWindowTest, DropsDragsAndDelChangeThePictures) {
 
   form.OnFilesDropped({Write("notes.txt", Bytes(4, 'x'))}, 0);
   EXPECT_EQ(form.error, "Nothing to add: no picture files among what was given.");
+}
+
+TEST_F(MakerWindowTest, EveryFirstDocumentHasThePackToolsDefaultsAndIsUnchanged) {
+  const std::string created = Path("out/created.saver");
+  ASSERT_EQ(RunProgram({PackToolPath(), "create", "--player", Path("bin/slidesaver"), "-o", created, a},
+                       Path("create.out"), Path("create.err")),
+            0)
+      << ReadText(Path("create.err"));
+  const PackageInfo defaults = ReadPackageInfo(created);
+  const std::string expected = SettingsOf(defaults.Header, defaults.Texts.EffectSet);
+  struct Case {
+    const char* how;
+    std::vector<std::string> args;
+    bool fileNew;  // File > New after a change
+  } cases[] = {
+      {"with nothing", {}, false},
+      {"with pictures", {a, c}, false},
+      {"with a folder", {Path("in")}, false},
+      {"File > New", {}, true},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.how);
+    ScriptedForm f;
+    maker::MakerWindow w(f);
+    w.Load(k.args);
+    if (k.fileNew) {
+      f.OnValueChanged(Value::Seconds, 3);
+      f.answer = UnsavedAnswer::Discard;
+      f.OnNew();
+      f.questions = 0;
+    }
+    EXPECT_EQ(SettingsOf(w.Document().Settings, w.Document().EffectSet), expected);
+    EXPECT_EQ(f.values[Value::Seconds], defaults.Header.Seconds);
+    EXPECT_EQ(f.name, "Untitled");
+    EXPECT_FALSE(f.modified);
+    // Nothing changed: closing asks nothing.
+    EXPECT_TRUE(f.OnCloseQuery());
+    EXPECT_EQ(f.questions, 0);
+    if (w.Document().Pictures().empty()) continue;
+    // And what it saves is what create would make.
+    f.saveAs = Path(std::string("out/first-") + std::to_string(&k - cases));
+    f.OnSave();
+    ASSERT_TRUE(f.Pump([&] { return f.progress.empty(); }));
+    EXPECT_EQ(f.error, "");
+    const PackageInfo saved = ReadPackageInfo(f.saveAs);
+    EXPECT_EQ(SettingsOf(saved.Header, saved.Texts.EffectSet), expected);
+  }
 }
 
 TEST_F(MakerWindowTest, ThumbnailsFitTheirBoxAndBadgeWhatThePackToolRefuses) {
@@ -466,6 +567,91 @@ TEST_F(MakerWindowTest, CancelLeavesTheOldFileAsItWas) {
   EXPECT_EQ(form.name, "Untitled");
 }
 
+TEST_F(MakerWindowTest, RefusedPicturesAreAskedAboutBeforeAnythingIsWritten) {
+  const std::string broken = Write("in/broken.jpg", Bytes(600, 0x55));
+  const std::string empty = Write("in/empty.gif", Bytes());
+  form.OnFilesDropped({a, broken, b, empty, broken}, -1);
+  const std::string out = Path("out/refused.saver");
+  form.saveAs = out;
+
+  // Cancelled: nothing is written and the list stays. The save itself
+  // waits for pictures not checked yet.
+  form.leaveOutRefused = false;
+  form.OnSave();
+  ASSERT_EQ(form.refusedQuestions.size(), 1u);
+  const std::string& question = form.refusedQuestions[0];
+  EXPECT_EQ(question.rfind("slidesaver-pack refuses 2 of the 5 pictures:\n", 0), 0u) << question;
+  for (const char* name : {"\nbroken.jpg: ", "\nempty.gif: "})
+    EXPECT_NE(question.find(name), std::string::npos) << name;
+  EXPECT_EQ(question.find("a.jpg"), std::string::npos) << question;
+  EXPECT_EQ(question.find("broken.jpg", question.find("broken.jpg") + 1), std::string::npos) << question;
+  EXPECT_EQ(form.progress, "");
+  EXPECT_FALSE(fs::exists(out));
+  EXPECT_EQ(window->Document().Pictures().size(), 5u);
+
+  // Left out: they leave the list, and the rest is saved.
+  form.leaveOutRefused = true;
+  form.OnSave();
+  EXPECT_EQ(form.refusedQuestions.size(), 2u);
+  EXPECT_EQ(form.progress, "Saving");
+  ASSERT_TRUE(Idle());
+  EXPECT_EQ(form.error, "");
+  EXPECT_EQ(window->Document().Pictures(), (std::vector<std::string>{a, b}));
+  EXPECT_EQ(ReadPackageInfo(out).PictureTable.size(), 2u);
+  EXPECT_EQ(form.name, "refused.saver");
+  EXPECT_FALSE(form.modified);
+  EXPECT_EQ(form.pictureCount, "2 pictures");
+}
+
+TEST_F(MakerWindowTest, TheErrorLineGoesWithItsCause) {
+  form.OnFilesDropped({a, c}, -1);
+  ASSERT_TRUE(form.Pump([this] { return form.thumbs.size() == 2; }));
+  // Spoilt after its check: the save itself finds it.
+  Write("in/c.jpg", Bytes(600, 0x55));
+  form.saveAs = Path("out/spoilt.saver");
+  form.OnSave();
+  ASSERT_TRUE(Idle());
+  EXPECT_EQ(form.error.rfind("Not saved: ", 0), 0u) << form.error;
+  EXPECT_NE(form.error.find(c), std::string::npos) << form.error;
+  form.selected = {0};
+  form.OnRemovePictures();  // another picture: the error stays
+  EXPECT_NE(form.error, "");
+  form.selected = {0};
+  form.OnRemovePictures();  // its picture: it goes
+  EXPECT_EQ(form.error, "");
+
+  form.OnFilesDropped({Write("notes.txt", Bytes(4, 'x'))}, 0);
+  EXPECT_NE(form.error, "");
+  form.answer = UnsavedAnswer::Discard;
+  form.OnNew();  // a new saver starts without the old one's errors
+  EXPECT_EQ(form.error, "");
+}
+
+TEST_F(MakerWindowTest, AnOpenedSaversPreviewStaysUntilReplaced) {
+  form.OnFilesDropped({a}, -1);
+  const std::string out = Path("out/own.saver");
+  form.saveAs = out;
+  form.OnSave();
+  ASSERT_TRUE(Idle());
+  ASSERT_GT(ReadPackageInfo(out).Header.PreviewSize, 0);
+
+  ScriptedForm second;
+  second.previewPageShown = true;
+  maker::MakerWindow opened(second);
+  opened.Load({out});
+  ASSERT_TRUE(second.Pump([&] { return second.progress.empty(); }));
+  EXPECT_NE(second.previewSource.find("the saver's own preview"), std::string::npos) << second.previewSource;
+  EXPECT_EQ(second.previewSource.find("maker-"), std::string::npos) << second.previewSource;
+  const gdi::Bitmap own = second.preview;
+  ASSERT_EQ(own.Width(), makerform::kPreviewWidth);
+  // The background changes; the saver's own preview stays as it was.
+  second.OnValueChanged(Value::GradientStyle, 6);
+  EXPECT_TRUE(second.preview == own);
+  EXPECT_NE(second.previewSource.find("the saver's own preview"), std::string::npos);
+  second.OnDrawPreview();
+  EXPECT_EQ(second.previewSource, "Drawn from the first picture over the background.");
+}
+
 TEST_F(MakerWindowTest, UnsavedChangesAreAskedAboutFirst) {
   struct Case {
     UnsavedAnswer answer;
@@ -506,6 +692,30 @@ TEST_F(MakerWindowTest, PreviewsPlayInTheirPanes) {
   EXPECT_TRUE(form.showPlaying);
   form.OnPlayShow();  // again: stops
   EXPECT_FALSE(form.showPlaying);
+}
+
+TEST_F(MakerWindowTest, ThePaneStartsOnTheFirstPictureAndStopsOnAWholeOne) {
+  form.OnFilesDropped({a, c}, -1);
+  form.OnValueChanged(Value::Seconds, 1);
+  // A picture as the pane shows it when the show stands on it.
+  auto whole = [this](const std::string& picture) {
+    PackageSpec spec;
+    spec.Settings = window->Document().Settings;
+    spec.Pictures.push_back({picture, tools::ExtensionOf(picture)});
+    const gdi::Point screen = form.ScreenSize(), pane = form.ShowPaneSize();
+    return gdi::Shrink(tools::DrawFirstScreen(spec, screen.x, screen.y), pane.x, pane.y);
+  };
+  const gdi::Bitmap first = whole(a), second = whole(c);
+  ASSERT_FALSE(first == second);
+  form.OnPlayShow();
+  ASSERT_TRUE(form.Pump([this] { return form.showFrames >= 1; }));
+  EXPECT_TRUE(form.showFrame == first);
+  // On into the first transition, and stopped wherever it is then.
+  ASSERT_TRUE(form.Pump([this] { return form.showFrames >= 40; }));
+  form.OnPlayShow();
+  form.Drain();
+  EXPECT_FALSE(form.showPlaying);
+  EXPECT_TRUE(form.showFrame == first || form.showFrame == second);
 }
 
 }  // namespace
