@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -123,6 +124,100 @@ Region Region::FromPolygon(std::span<const Point> pts, PolyFillMode mode) {
       if (inside) b.Add(xs[i].x, xs[i + 1].x);
     }
     b.EndRow();
+  }
+  return b.Finish();
+}
+
+namespace {
+
+// The crossings of one polygon edge with the centre lines of its rows, walked
+// a row at a time: the exact first pixel right of the crossing, as
+// FromPolygon finds it, kept as a quotient and a remainder instead of a
+// division per row.
+class EdgeWalk {
+ public:
+  EdgeWalk() = default;
+  // The edge from p to q; it crosses rows top <= y < bottom.
+  EdgeWalk(Point p, Point q, int y) {
+    if (p.y > q.y) std::swap(p, q);
+    // ceil(xc - 0.5) with xc = p.x + (y + 0.5 - p.y) * (q.x - p.x) / (q.y - p.y),
+    // the same from either end.
+    den_ = 2 * (static_cast<std::int64_t>(q.y) - p.y);
+    const std::int64_t dx = static_cast<std::int64_t>(q.x) - p.x;
+    const std::int64_t num = (2 * static_cast<std::int64_t>(p.x) - 1) * (den_ / 2) +
+                             (2 * static_cast<std::int64_t>(y) + 1 - 2 * static_cast<std::int64_t>(p.y)) * dx;
+    x_ = CeilDiv(num, den_);
+    rem_ = x_ * den_ - num;
+    stepQ_ = FloorDiv(2 * dx, den_);
+    stepR_ = 2 * dx - stepQ_ * den_;
+  }
+  int X() const { return ClampInt(x_); }
+  void Next() {
+    x_ += stepQ_;
+    if (stepR_ > rem_) {
+      ++x_;
+      rem_ += den_ - stepR_;
+    } else {
+      rem_ -= stepR_;
+    }
+  }
+
+ private:
+  std::int64_t den_ = 1, x_ = 0, rem_ = 0, stepQ_ = 0, stepR_ = 0;
+};
+
+// One triangle's rows: the edge from its top vertex to its bottom one, and
+// the two through the middle vertex, the upper one until row mid.
+struct TriangleWalk {
+  int top, mid, bottom;
+  EdgeWalk longEdge, shortEdge;
+  Point middle, low;
+};
+
+}  // namespace
+
+Region Region::FromTriangles(std::span<const Triangle> triangles) {
+  std::vector<TriangleWalk> walks;
+  walks.reserve(triangles.size());
+  for (const Triangle& t : triangles) {
+    std::array<Point, 3> v{t.a, t.b, t.c};
+    std::sort(v.begin(), v.end(), [](const Point& p, const Point& q) { return p.y < q.y; });
+    if (v[0].y == v[2].y) continue;  // no row's centre line crosses it
+    TriangleWalk w{v[0].y, v[1].y, v[2].y, EdgeWalk(v[0], v[2], v[0].y), {}, v[1], v[2]};
+    if (w.top < w.mid) {
+      w.shortEdge = EdgeWalk(v[0], v[1], w.top);
+    } else {
+      w.shortEdge = EdgeWalk(v[1], v[2], w.top);
+    }
+    walks.push_back(w);
+  }
+  if (walks.empty()) return Region();
+  std::sort(walks.begin(), walks.end(),
+            [](const TriangleWalk& p, const TriangleWalk& q) { return p.top < q.top; });
+  int bottom = walks.front().bottom;
+  for (const TriangleWalk& w : walks) bottom = std::max(bottom, w.bottom);
+  const int top = walks.front().top;
+  RegionBuilder b(top);
+  std::vector<TriangleWalk*> active;
+  std::vector<Span> spans;
+  std::size_t next = 0;
+  for (int y = top; y < bottom; ++y) {
+    while (next < walks.size() && walks[next].top == y) active.push_back(&walks[next++]);
+    spans.clear();
+    for (TriangleWalk* w : active) {
+      if (y == w->mid && w->top < w->mid) w->shortEdge = EdgeWalk(w->middle, w->low, y);
+      const int x0 = w->longEdge.X(), x1 = w->shortEdge.X();
+      if (x0 != x1) spans.push_back({std::min(x0, x1), std::max(x0, x1)});
+      w->longEdge.Next();
+      w->shortEdge.Next();
+    }
+    // Few spans a row: an insertion sort by their left ends.
+    for (std::size_t i = 1; i < spans.size(); ++i) {
+      for (std::size_t j = i; j > 0 && spans[j].x0 < spans[j - 1].x0; --j) std::swap(spans[j], spans[j - 1]);
+    }
+    for (const Span& s : spans) b.Add(s.x0, s.x1);
+    b.EndRow();
+    std::erase_if(active, [y](const TriangleWalk* w) { return w->bottom <= y + 1; });
   }
   return b.Finish();
 }
