@@ -28,7 +28,7 @@ void AddRegion(Region& region, Region&& extra) {
 }
 
 void CopyThroughRegion(gdi::Canvas& image, const gdi::Canvas& source, Region&& region) {
-  image.IntersectClip(region);
+  image.IntersectClip(std::move(region));
   const gdi::Rect box = image.ClipBox();
   image.CopyRect(box, source, box);
   image.RemoveClip();

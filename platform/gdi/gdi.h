@@ -203,6 +203,8 @@ class Canvas {
 
   // Clipping: ExtSelectClipRgn with RGN_AND, and SelectClipRgn(nullptr).
   void IntersectClip(const Region& region);
+  // The same, taking the region over where there is no clip yet.
+  void IntersectClip(Region&& region);
   void RemoveClip() { clip_.reset(); }
   bool HasClip() const { return clip_ != nullptr; }
   const Region* Clip() const { return clip_.get(); }

@@ -12,8 +12,11 @@ namespace gdi {
 // at either end trimmed, touching spans merged, box computed.
 class RegionBuilder {
  public:
-  explicit RegionBuilder(int top) {
+  // rows: how many rows are likely to come, each with a span or so.
+  explicit RegionBuilder(int top, std::size_t rows = 0) {
     r_.top_ = top;
+    r_.row_start_.reserve(rows + 1);
+    r_.spans_.reserve(rows);
     r_.row_start_.push_back(0);
   }
 
@@ -77,7 +80,7 @@ int FirstPixelAtOrAfter(double x) { return ClampInt(static_cast<std::int64_t>(st
 Region Region::FromRect(const Rect& rect) {
   const Rect r = rect.Normalized();
   if (r.Empty()) return Region();
-  RegionBuilder b(r.top);
+  RegionBuilder b(r.top, static_cast<std::size_t>(r.Height()));
   for (int y = r.top; y < r.bottom; ++y) {
     b.Add(r.left, r.right);
     b.EndRow();
@@ -197,7 +200,7 @@ Region Region::FromTriangles(std::span<const Triangle> triangles) {
   int bottom = walks.front().bottom;
   for (const TriangleWalk& w : walks) bottom = std::max(bottom, w.bottom);
   const int top = walks.front().top;
-  RegionBuilder b(top);
+  RegionBuilder b(top, static_cast<std::size_t>(bottom - top));
   std::vector<TriangleWalk*> active;
   std::vector<Span> spans;
   std::size_t next = 0;
@@ -235,7 +238,7 @@ Region Region::FromRoundRect(const Rect& rect, int ew, int eh) {
   if (ew == 0 || eh == 0) return FromRect(r);
   const double a = ew / 2.0, bb = eh / 2.0;
   const double cyTop = r.top + bb, cyBottom = r.bottom - bb;
-  RegionBuilder b(r.top);
+  RegionBuilder b(r.top, static_cast<std::size_t>(r.Height()));
   for (int y = r.top; y < r.bottom; ++y) {
     const double yc = y + 0.5;
     const double dy = yc < cyTop ? cyTop - yc : (yc > cyBottom ? yc - cyBottom : 0.0);
@@ -272,7 +275,7 @@ Region Region::Combine(const Region& a, const Region& c, CombineMode mode) {
     top = std::min(a.box_.top, c.box_.top);
     bottom = std::max(a.box_.bottom, c.box_.bottom);
   }
-  RegionBuilder b(top);
+  RegionBuilder b(top, static_cast<std::size_t>(bottom - top));
   constexpr int kInf = std::numeric_limits<int>::max();
   for (int y = top; y < bottom; ++y) {
     auto sa = a.RowSpans(y);
