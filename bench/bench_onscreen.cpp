@@ -25,6 +25,9 @@
 //   CPU      utime + stime of the player and of the X server from /proc
 //            (10 ms ticks), read when the burst's first change arrives and
 //            when the burst is over: per transition and per second of it.
+//            Goal: at most 0.5 s a second for the player and 0.3 for the
+//            server, so that a 4K transition leaves most of a core to the
+//            rest of the machine.
 // Each server first times a stimulus of its own (small windows mapped at
 // 60 Hz, each between two readings of our clock) to show that the server's
 // times, the lengths and the count of screens are right.
@@ -87,6 +90,9 @@ constexpr int kSpeeds[] = {1, 4, 10};
 
 constexpr int kSeconds = 1;
 constexpr double kRefreshMs = 1000.0 / 60;
+// CPU seconds per second of transition, at most.
+constexpr double kPlayerCpuGoal = 0.5;
+constexpr double kServerCpuGoal = 0.3;
 // Still this long, the screen has finished whatever it was showing: far
 // longer than any pause between two frames, far shorter than Seconds.
 constexpr milliseconds kQuiet{300};
@@ -435,15 +441,16 @@ Options Parse(int argc, char** argv) {
 }
 
 void PrintHeader() {
-  std::printf("%-19s %-9s %3s %5s %7s %7s %6s %-4s %5s %6s %5s %-4s %5s %6s %5s %6s %5s %6s %5s\n", "effect",
-              "size", "spd", "N", "expect", "length", "dev", "len", "puts", "screen", "scr/s", "scr", "gap",
-              "rest", "rest", "player", "plyr", "X srv", "X srv");
-  std::printf("%-19s %-9s %3s %5s %7s %7s %6s %-4s %5s %6s %5s %-4s %5s %6s %5s %6s %5s %6s %5s\n", "", "",
-              "", "", "ms", "ms", "%", "goal", "", "s", "", "goal", "ms", "ms", "-Sec%", "CPU s", "CPU/s",
-              "CPU s", "CPU/s");
+  std::printf("%-19s %-9s %3s %5s %7s %7s %6s %-4s %5s %6s %5s %-4s %5s %6s %5s %6s %5s %-4s %6s %5s %-4s\n",
+              "effect", "size", "spd", "N", "expect", "length", "dev", "len", "puts", "screen", "scr/s",
+              "scr", "gap", "rest", "rest", "player", "plyr", "plyr", "X srv", "X srv", "Xsrv");
+  std::printf("%-19s %-9s %3s %5s %7s %7s %6s %-4s %5s %6s %5s %-4s %5s %6s %5s %6s %5s %-4s %6s %5s %-4s\n",
+              "", "", "", "", "ms", "ms", "%", "goal", "", "s", "", "goal", "ms", "ms", "-Sec%", "CPU s",
+              "CPU/s", "goal", "CPU s", "CPU/s", "goal");
 }
 
-void PrintRow(const Stage& s, const Family& f, int speed, const Outcome& o) {
+// Prints a case's row; false when it was measured over a CPU goal.
+bool PrintRow(const Stage& s, const Family& f, int speed, const Outcome& o) {
   const int steps = slidesaver::TransitionSteps(s.width, speed);
   const double expected = steps * 4096.0 / s.width;
   const std::string size = std::to_string(s.width) + "x" + std::to_string(s.height);
@@ -452,7 +459,7 @@ void PrintRow(const Stage& s, const Family& f, int speed, const Outcome& o) {
     std::printf("%-19s %-9s %3d %5d %7.1f  FAILED: %s\n", label.c_str(), size.c_str(), speed, steps, expected,
                 o.error.c_str());
     std::fflush(stdout);
-    return;
+    return true;
   }
   const Burst& b = o.burst;
   const double length = static_cast<double>(b.last - b.first);
@@ -461,15 +468,18 @@ void PrintRow(const Stage& s, const Family& f, int speed, const Outcome& o) {
   const double rate = seconds > 0 ? (b.screens - 1) / seconds : 0;
   const double rateGoal = s.width * s.height > 1920 * 1080 ? 30 : 55;
   const auto perSecond = [&](double cpu) { return seconds > 0 ? cpu / seconds : 0.0; };
+  const double player = perSecond(o.playerCpu), server = perSecond(o.serverCpu);
   std::printf(
-      "%-19s %-9s %3d %5d %7.1f %7.0f %+6.1f %-4s %5d %6d %5.1f %-4s %5lld %6lld %+5.1f %6.2f %5.2f %6.2f "
-      "%5.2f\n",
+      "%-19s %-9s %3d %5d %7.1f %7.0f %+6.1f %-4s %5d %6d %5.1f %-4s %5lld %6lld %+5.1f %6.2f %5.2f %-4s "
+      "%6.2f %5.2f %-4s\n",
       label.c_str(), size.c_str(), speed, steps, expected, length, 100 * (length - expected) / expected,
       lengthOk ? "ok" : "OFF", b.puts, b.screens, rate, rate >= rateGoal ? "ok" : "LOW",
       static_cast<long long>(b.longestGap), static_cast<long long>(o.rest),
-      100.0 * (static_cast<double>(o.rest) - 1000 * kSeconds) / (1000 * kSeconds), o.playerCpu,
-      perSecond(o.playerCpu), o.serverCpu, perSecond(o.serverCpu));
+      100.0 * (static_cast<double>(o.rest) - 1000 * kSeconds) / (1000 * kSeconds), o.playerCpu, player,
+      player <= kPlayerCpuGoal ? "ok" : "OVER", o.serverCpu, server,
+      server <= kServerCpuGoal ? "ok" : "OVER");
   std::fflush(stdout);
+  return player <= kPlayerCpuGoal && server <= kServerCpuGoal;
 }
 
 // The machine's load: other programs on it slow a player down that runs
@@ -486,9 +496,10 @@ int Run(const Options& options) {
   std::printf("player: %s\n", options.player.empty() ? "the one this tree builds" : options.player.c_str());
   std::printf(
       "goals: length within 5%% + %.1f ms of N x 4096 / W; at least 55 screens/s at 1920x1080, 30 at "
-      "3840x2160\n",
-      kRefreshMs);
+      "3840x2160; CPU per second of transition at most %.1f s for the player, %.1f s for the X server\n",
+      kRefreshMs, kPlayerCpuGoal, kServerCpuGoal);
   bool allMeasured = true;
+  int measured = 0, overCpu = 0;
   for (const ScreenSize& size : options.sizes) {
     testsupport::Xvfb xvfb(size.width, size.height);
     peers::ScreenChanges screen;
@@ -520,11 +531,16 @@ int Run(const Options& options) {
         } catch (const std::exception& e) {
           o.error = e.what();
         }
-        if (!o.error.empty()) allMeasured = false;
-        PrintRow(stage, family, speed, o);
+        if (!o.error.empty()) {
+          allMeasured = false;
+        } else {
+          ++measured;
+        }
+        if (!PrintRow(stage, family, speed, o)) ++overCpu;
       }
     }
   }
+  std::printf("CPU goals: %s (%d of %d measured cases over)\n", overCpu ? "FAIL" : "PASS", overCpu, measured);
   std::printf("load average %s; took %.0f s\n", LoadAverage().c_str(),
               std::chrono::duration<double>(Clock::now() - began).count());
   return allMeasured ? 0 : 1;

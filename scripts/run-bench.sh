@@ -30,8 +30,8 @@ run bench_startup
 # 1920x1080 and 3840x2160 and speeds 1, 4 and 10, the first transition's
 # length on screen (from the X server's DAMAGE reports) against N x 4096 / W
 # ms, the screens it showed a second, the rest until the next one against
-# Seconds, and the CPU of player and X server (about 6 minutes: 54 runs of
-# the player, 2 to 60 s each).
+# Seconds, and the CPU of player and X server against 0.5 and 0.3 s a second
+# of transition (about 6 minutes: 54 runs of the player, 2 to 60 s each).
 run bench_onscreen
 # Peak memory of a saver of 2000 small pictures against one of 10 (about 15
 # seconds).

@@ -18,8 +18,8 @@ using gdi::Point;
 using gdi::Region;
 
 Region Triangle(int x1, int y1, int x2, int y2, int x3, int y3) {
-  const std::array<Point, 4> outline{Point{x1, y1}, Point{x2, y2}, Point{x3, y3}, Point{x1, y1}};
-  return Region::FromPolygon(outline, gdi::PolyFillMode::Winding);
+  const gdi::Triangle t{{x1, y1}, {x2, y2}, {x3, y3}};
+  return Region::FromTriangles({&t, 1});
 }
 
 void AddRegion(Region& region, Region&& extra) {
@@ -28,7 +28,7 @@ void AddRegion(Region& region, Region&& extra) {
 }
 
 void CopyThroughRegion(gdi::Canvas& image, const gdi::Canvas& source, Region&& region) {
-  image.IntersectClip(region);
+  image.IntersectClip(std::move(region));
   const gdi::Rect box = image.ClipBox();
   image.CopyRect(box, source, box);
   image.RemoveClip();
@@ -63,24 +63,11 @@ int CeilDiv(std::int64_t a, std::int64_t b) {
 
 namespace {
 
-// The triangles of one frame, united in the order they are listed.
-struct Tri {
-  Point p1, p2, p3;
-};
+using Tri = gdi::Triangle;
 
+// The triangles of one frame, united.
 Region Union(std::initializer_list<Tri> triangles) {
-  Region region;
-  bool first = true;
-  for (const Tri& t : triangles) {
-    Region shape = Triangle(t.p1.x, t.p1.y, t.p2.x, t.p2.y, t.p3.x, t.p3.y);
-    if (first) {
-      region = std::move(shape);
-      first = false;
-    } else {
-      AddRegion(region, std::move(shape));
-    }
-  }
-  return region;
+  return Region::FromTriangles({triangles.begin(), triangles.size()});
 }
 
 struct Frame {
@@ -94,26 +81,20 @@ struct Frame {
 
 // The grid of growing triangles (kind 11): an extra triangle at the origin,
 // then one at every point of a 7 x 7 lattice including both edges. All are
-// the same triangle moved by whole pixels, and the union is the same in any
-// order, so one lattice row is united first and the rows then pairwise: 50
-// unions each over the whole picture's height would cost several times the
-// frame's copy.
+// the same triangle moved by whole pixels; the one at the origin is the
+// lattice's first.
 Region TriangleGrid(const Frame& f, std::int64_t count) {
   const double wf = static_cast<double>(f.w), hf = static_cast<double>(f.h);
   const double c = static_cast<double>(count), i = static_cast<double>(f.i);
   const int u = gdi::Ceil(FDiv(FDiv(i * wf, c), 3.0));
   const int v = gdi::Ceil(FDiv(FDiv(i * hf, c), 3.0));
-  const Region corner = Triangle(0, 0, 0, v, u, 0);
-  Region row = corner;
-  for (std::int64_t j = 1; j <= 6; ++j) AddRegion(row, corner.Translated(static_cast<int>(f.w * j / 6), 0));
-  std::array<Region, 7> rows;
-  for (std::size_t m = 0; m < rows.size(); ++m)
-    rows[m] = row.Translated(0, static_cast<int>(f.h * static_cast<std::int64_t>(m) / 6));
-  for (std::size_t step = 1; step < rows.size(); step *= 2) {
-    for (std::size_t m = 0; m + step < rows.size(); m += 2 * step)
-      AddRegion(rows[m], std::move(rows[m + step]));
+  std::array<Tri, 49> grid;
+  for (std::size_t k = 0; k < grid.size(); ++k) {
+    const int x = static_cast<int>(f.w * static_cast<std::int64_t>(k % 7) / 6);
+    const int y = static_cast<int>(f.h * static_cast<std::int64_t>(k / 7) / 6);
+    grid[k] = {{x, y}, {x, y + v}, {x + u, y}};
   }
-  return std::move(rows[0]);
+  return Region::FromTriangles(grid);
 }
 
 // One clock hand (kinds 7 and 8): the wedge of the quarter that frame i is in.

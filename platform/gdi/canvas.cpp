@@ -46,6 +46,14 @@ void Canvas::IntersectClip(const Region& region) {
   }
 }
 
+void Canvas::IntersectClip(Region&& region) {
+  if (clip_) {
+    *clip_ = Region::Combine(*clip_, region, CombineMode::And);
+  } else {
+    clip_ = std::make_unique<Region>(std::move(region));
+  }
+}
+
 Rect Canvas::TakeDirty() {
   const Rect d = dirty_;
   dirty_ = {};

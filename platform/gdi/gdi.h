@@ -113,6 +113,11 @@ class Bitmap {
   std::vector<std::uint8_t> mask_;
 };
 
+// Three vertices; their order does not matter.
+struct Triangle {
+  Point a, b, c;
+};
+
 enum class PolyFillMode { Alternate, Winding };
 enum class CombineMode { And, Or, Xor, Diff, Copy };
 
@@ -132,6 +137,10 @@ class Region {
 
   static Region FromRect(const Rect& r);  // edges in any order
   static Region FromPolygon(std::span<const Point> points, PolyFillMode mode = PolyFillMode::Winding);
+  // The union of the triangles, each filled as FromPolygon fills it, in one
+  // pass over their rows: far cheaper than a region per triangle united one
+  // by one.
+  static Region FromTriangles(std::span<const Triangle> triangles);
   static Region FromEllipse(const Rect& box);
   // Rectangle with corners rounded by an ellipse ew wide and eh high; the
   // ellipse is limited to the rectangle's size.
@@ -194,6 +203,8 @@ class Canvas {
 
   // Clipping: ExtSelectClipRgn with RGN_AND, and SelectClipRgn(nullptr).
   void IntersectClip(const Region& region);
+  // The same, taking the region over where there is no clip yet.
+  void IntersectClip(Region&& region);
   void RemoveClip() { clip_.reset(); }
   bool HasClip() const { return clip_ != nullptr; }
   const Region* Clip() const { return clip_.get(); }

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -11,8 +12,11 @@ namespace gdi {
 // at either end trimmed, touching spans merged, box computed.
 class RegionBuilder {
  public:
-  explicit RegionBuilder(int top) {
+  // rows: how many rows are likely to come, each with a span or so.
+  explicit RegionBuilder(int top, std::size_t rows = 0) {
     r_.top_ = top;
+    r_.row_start_.reserve(rows + 1);
+    r_.spans_.reserve(rows);
     r_.row_start_.push_back(0);
   }
 
@@ -76,7 +80,7 @@ int FirstPixelAtOrAfter(double x) { return ClampInt(static_cast<std::int64_t>(st
 Region Region::FromRect(const Rect& rect) {
   const Rect r = rect.Normalized();
   if (r.Empty()) return Region();
-  RegionBuilder b(r.top);
+  RegionBuilder b(r.top, static_cast<std::size_t>(r.Height()));
   for (int y = r.top; y < r.bottom; ++y) {
     b.Add(r.left, r.right);
     b.EndRow();
@@ -127,6 +131,100 @@ Region Region::FromPolygon(std::span<const Point> pts, PolyFillMode mode) {
   return b.Finish();
 }
 
+namespace {
+
+// The crossings of one polygon edge with the centre lines of its rows, walked
+// a row at a time: the exact first pixel right of the crossing, as
+// FromPolygon finds it, kept as a quotient and a remainder instead of a
+// division per row.
+class EdgeWalk {
+ public:
+  EdgeWalk() = default;
+  // The edge from p to q; it crosses rows top <= y < bottom.
+  EdgeWalk(Point p, Point q, int y) {
+    if (p.y > q.y) std::swap(p, q);
+    // ceil(xc - 0.5) with xc = p.x + (y + 0.5 - p.y) * (q.x - p.x) / (q.y - p.y),
+    // the same from either end.
+    den_ = 2 * (static_cast<std::int64_t>(q.y) - p.y);
+    const std::int64_t dx = static_cast<std::int64_t>(q.x) - p.x;
+    const std::int64_t num = (2 * static_cast<std::int64_t>(p.x) - 1) * (den_ / 2) +
+                             (2 * static_cast<std::int64_t>(y) + 1 - 2 * static_cast<std::int64_t>(p.y)) * dx;
+    x_ = CeilDiv(num, den_);
+    rem_ = x_ * den_ - num;
+    stepQ_ = FloorDiv(2 * dx, den_);
+    stepR_ = 2 * dx - stepQ_ * den_;
+  }
+  int X() const { return ClampInt(x_); }
+  void Next() {
+    x_ += stepQ_;
+    if (stepR_ > rem_) {
+      ++x_;
+      rem_ += den_ - stepR_;
+    } else {
+      rem_ -= stepR_;
+    }
+  }
+
+ private:
+  std::int64_t den_ = 1, x_ = 0, rem_ = 0, stepQ_ = 0, stepR_ = 0;
+};
+
+// One triangle's rows: the edge from its top vertex to its bottom one, and
+// the two through the middle vertex, the upper one until row mid.
+struct TriangleWalk {
+  int top, mid, bottom;
+  EdgeWalk longEdge, shortEdge;
+  Point middle, low;
+};
+
+}  // namespace
+
+Region Region::FromTriangles(std::span<const Triangle> triangles) {
+  std::vector<TriangleWalk> walks;
+  walks.reserve(triangles.size());
+  for (const Triangle& t : triangles) {
+    std::array<Point, 3> v{t.a, t.b, t.c};
+    std::sort(v.begin(), v.end(), [](const Point& p, const Point& q) { return p.y < q.y; });
+    if (v[0].y == v[2].y) continue;  // no row's centre line crosses it
+    TriangleWalk w{v[0].y, v[1].y, v[2].y, EdgeWalk(v[0], v[2], v[0].y), {}, v[1], v[2]};
+    if (w.top < w.mid) {
+      w.shortEdge = EdgeWalk(v[0], v[1], w.top);
+    } else {
+      w.shortEdge = EdgeWalk(v[1], v[2], w.top);
+    }
+    walks.push_back(w);
+  }
+  if (walks.empty()) return Region();
+  std::sort(walks.begin(), walks.end(),
+            [](const TriangleWalk& p, const TriangleWalk& q) { return p.top < q.top; });
+  int bottom = walks.front().bottom;
+  for (const TriangleWalk& w : walks) bottom = std::max(bottom, w.bottom);
+  const int top = walks.front().top;
+  RegionBuilder b(top, static_cast<std::size_t>(bottom - top));
+  std::vector<TriangleWalk*> active;
+  std::vector<Span> spans;
+  std::size_t next = 0;
+  for (int y = top; y < bottom; ++y) {
+    while (next < walks.size() && walks[next].top == y) active.push_back(&walks[next++]);
+    spans.clear();
+    for (TriangleWalk* w : active) {
+      if (y == w->mid && w->top < w->mid) w->shortEdge = EdgeWalk(w->middle, w->low, y);
+      const int x0 = w->longEdge.X(), x1 = w->shortEdge.X();
+      if (x0 != x1) spans.push_back({std::min(x0, x1), std::max(x0, x1)});
+      w->longEdge.Next();
+      w->shortEdge.Next();
+    }
+    // Few spans a row: an insertion sort by their left ends.
+    for (std::size_t i = 1; i < spans.size(); ++i) {
+      for (std::size_t j = i; j > 0 && spans[j].x0 < spans[j - 1].x0; --j) std::swap(spans[j], spans[j - 1]);
+    }
+    for (const Span& s : spans) b.Add(s.x0, s.x1);
+    b.EndRow();
+    std::erase_if(active, [y](const TriangleWalk* w) { return w->bottom <= y + 1; });
+  }
+  return b.Finish();
+}
+
 Region Region::FromEllipse(const Rect& box) {
   const Rect r = box.Normalized();
   return FromRoundRect(r, r.Width(), r.Height());
@@ -140,7 +238,7 @@ Region Region::FromRoundRect(const Rect& rect, int ew, int eh) {
   if (ew == 0 || eh == 0) return FromRect(r);
   const double a = ew / 2.0, bb = eh / 2.0;
   const double cyTop = r.top + bb, cyBottom = r.bottom - bb;
-  RegionBuilder b(r.top);
+  RegionBuilder b(r.top, static_cast<std::size_t>(r.Height()));
   for (int y = r.top; y < r.bottom; ++y) {
     const double yc = y + 0.5;
     const double dy = yc < cyTop ? cyTop - yc : (yc > cyBottom ? yc - cyBottom : 0.0);
@@ -177,7 +275,7 @@ Region Region::Combine(const Region& a, const Region& c, CombineMode mode) {
     top = std::min(a.box_.top, c.box_.top);
     bottom = std::max(a.box_.bottom, c.box_.bottom);
   }
-  RegionBuilder b(top);
+  RegionBuilder b(top, static_cast<std::size_t>(bottom - top));
   constexpr int kInf = std::numeric_limits<int>::max();
   for (int y = top; y < bottom; ++y) {
     auto sa = a.RowSpans(y);

@@ -107,6 +107,36 @@ TEST(Region, RandomTrianglesContainEveryCentreStrictlyInsideAndNothingOutside) {
   }
 }
 
+// The union of triangles in one pass is the union of their polygons, pixel
+// for pixel and in the same canonical form: random sets of one to six
+// (degenerate ones, shared vertices and far vertices among them).
+TEST(Region, TrianglesInOnePassAreTheUnionOfTheirPolygons) {
+  std::mt19937 gen(11);
+  // Far vertices stay within a few rows: a region holds every row it spans.
+  const struct {
+    int lo, hi, ylo, yhi;
+  } ranges[] = {{-20, 60, -20, 60}, {0, 8, 0, 8}, {-3000, 3000, -300, 300}, {-1000000, 1000000, -30, 30}};
+  for (const auto& range : ranges) {
+    std::uniform_int_distribution<int> coordX(range.lo, range.hi), coordY(range.ylo, range.yhi);
+    std::uniform_int_distribution<int> count(1, 6);
+    for (int iter = 0; iter < 150; ++iter) {
+      std::vector<gdi::Triangle> set(static_cast<std::size_t>(count(gen)));
+      Region want;
+      for (gdi::Triangle& t : set) {
+        t = {{coordX(gen), coordY(gen)}, {coordX(gen), coordY(gen)}, {coordX(gen), coordY(gen)}};
+        if (iter % 5 == 0) t.b.y = t.a.y;  // a level edge
+        if (iter % 7 == 0) t.c = t.a;      // no area at all
+        const Point outline[] = {t.a, t.b, t.c, t.a};
+        want = Region::Combine(want, Region::FromPolygon(outline, PolyFillMode::Winding), CombineMode::Or);
+      }
+      const Region got = Region::FromTriangles(set);
+      ASSERT_EQ(got, want) << range.lo << ".." << range.hi << " set " << iter;
+      ASSERT_EQ(got.Box(), want.Box()) << range.lo << ".." << range.hi << " set " << iter;
+    }
+  }
+  EXPECT_TRUE(Region::FromTriangles({}).Empty());
+}
+
 TEST(Region, WindingFillsTheCentreOfAStarAlternateDoesNot) {
   const Point star[] = {{50, 0}, {79, 90}, {2, 35}, {98, 35}, {21, 90}};
   const Region winding = Region::FromPolygon(star, PolyFillMode::Winding);
