@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 
 #include "package/files.h"
 #include "package/reader.h"
@@ -20,6 +21,7 @@
 #include "platform/shell/dirs.h"
 #include "platform/shell/files.h"
 #include "platform/shell/utf8path.h"
+#include "tools/base_letters.h"
 #include "tools/cli.h"
 #include "tools/pack_preview.h"
 
@@ -53,6 +55,15 @@ std::uint32_t CodePointOf(const std::string& ch) {
   std::uint32_t cp = static_cast<unsigned char>(ch[0]) & (n == 1 ? 0x7f : 0x7f >> n);
   for (std::size_t k = 1; k < n; ++k) cp = cp << 6 | (static_cast<unsigned char>(ch[k]) & 0x3f);
   return cp;
+}
+
+// A letter with marks GBK lacks is written as its plain letter ("Noël" as
+// "Noel"); GBK's own accented letters (pinyin's é, ü, à ...) never get here.
+std::string BaseLetterOf(std::uint32_t codePoint) {
+  const auto* end = std::end(kBaseLetters);
+  const auto* at = std::lower_bound(std::begin(kBaseLetters), end, codePoint,
+                                    [](const BaseLetter& l, std::uint32_t cp) { return l.CodePoint < cp; });
+  return at != end && at->CodePoint == codePoint ? std::string(1, at->Base) : std::string();
 }
 
 void CheckPlayer(const std::string& path) {
@@ -133,7 +144,8 @@ std::vector<AnsiFlaw> AnsiFlaws(const std::string& utf8) {
       const auto& table = StandIns();
       const auto standIn =
           std::find_if(table.begin(), table.end(), [&](const StandIn& s) { return ch == s.symbol; });
-      flaws.push_back({i, n, ch, standIn == table.end() ? "" : standIn->text, CodePointOf(ch)});
+      const std::uint32_t cp = CodePointOf(ch);
+      flaws.push_back({i, n, ch, standIn == table.end() ? BaseLetterOf(cp) : standIn->text, cp});
     }
     i += n;
   }
@@ -163,7 +175,10 @@ std::string ToAnsi(const std::string& utf8, const std::string& what, std::vector
     text += utf8.substr(from);
     ansi = shell::Utf8ToAnsi(text);
     if (!ansi) throw UsageError(what + ": the text is not UTF-8");
-    if (warnings != nullptr) warnings->push_back(what + ": GBK lacks " + replaced);
+    // A short one-line text is shown whole as it is written.
+    const bool shown = text.size() <= 80 && text.find_first_of("\r\n") == std::string::npos;
+    if (warnings != nullptr)
+      warnings->push_back(what + ": GBK lacks " + replaced + (shown ? ": \"" + text + "\"" : ""));
   }
   if (ansi->size() > 0xffff) throw UsageError(what + ": the text is longer than 65535 bytes in GBK");
   return *ansi;

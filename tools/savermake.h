@@ -24,8 +24,9 @@ struct StandIn {
 const std::vector<StandIn>& StandIns();
 
 // One character of a UTF-8 text that GBK cannot hold as it is: at byte
-// offset Offset, Length bytes long; StandIn is what is written instead, or
-// empty when nothing can be and the text is refused.
+// offset Offset, Length bytes long; StandIn is what is written instead (a
+// symbol's stand-in, or for a letter with marks its plain letter: 'ë' as
+// 'e'), or empty when nothing can be and the text is refused.
 struct AnsiFlaw {
   std::size_t Offset = 0;
   std::size_t Length = 0;
