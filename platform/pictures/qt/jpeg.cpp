@@ -5,6 +5,7 @@
 #include "platform/pictures/qt/jpeg.h"
 #include "platform/pictures/precheck.h"
 
+#include <algorithm>
 #include <bit>
 #include <csetjmp>
 #include <cstdio>
@@ -61,8 +62,14 @@ void OnMessage(j_common_ptr cinfo, int level) {
       std::snprintf(trap->message, sizeof trap->message, "the data ends in scan %d, before its last row",
                     d->input_scan_number);
     } else {
-      std::snprintf(trap->message, sizeof trap->message, "the data ends at row %u of %u",
-                    static_cast<unsigned>(d->output_scanline), static_cast<unsigned>(d->output_height));
+      // The picture's own rows that its data holds whole: the bands of
+      // blocks read before this one. Counted on the input side, so that a
+      // thumbnail's scaled decode and a full one name the same row.
+      const unsigned long long row =
+          static_cast<unsigned long long>(d->input_iMCU_row) * d->max_v_samp_factor * DCTSIZE;
+      std::snprintf(trap->message, sizeof trap->message, "the data ends at row %llu of %u",
+                    std::min<unsigned long long>(row, d->image_height),
+                    static_cast<unsigned>(d->image_height));
     }
     std::longjmp(trap->jump, 1);
   }

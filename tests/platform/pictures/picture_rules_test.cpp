@@ -297,6 +297,28 @@ TEST_F(PictureRulesTest, DataThatEndsBeforeTheLastRowIsRefusedAndSaysWhere) {
 }
 
 #ifndef _WIN32
+// A thumbnail decodes the JPEG at a fraction of its size; the row it names
+// must still be one of the picture's own, the row a full decode names.
+TEST_F(PictureRulesTest, ACutJpegNamesThePicturesOwnRowAtEveryScale) {
+  const Bytes whole = JpegFile(TestPattern(96, 1200));
+  const std::string cut = Write("cut.jpg", Cut(whole, (ScanStart(whole) + whole.size()) / 2));
+  auto refusal = [&](pictures::SizeHint hint) {
+    try {
+      LoadPicture(cut, hint);
+    } catch (const PictureError& e) {
+      return std::string(e.what());
+    }
+    return std::string("decoded");
+  };
+  const std::string full = refusal({});
+  ASSERT_NE(full.find("data ends at row"), std::string::npos) << full;
+  EXPECT_NE(full.find(" of 1200)"), std::string::npos) << full;
+  for (const pictures::SizeHint hint : {pictures::SizeHint{12, 150}, pictures::SizeHint{24, 300},
+                                        pictures::SizeHint{60, 750}, pictures::SizeHint{84, 1050}}) {
+    EXPECT_EQ(refusal(hint), full) << hint.width << "x" << hint.height;
+  }
+}
+
 // libjpeg's warnings; Wine's imaging component refuses these files.
 TEST_F(PictureRulesTest, JpegWarningsThatLoseNothingDecodeAsTheCompleteFile) {
   const Bytes whole = JpegFile(TestPattern(48, 40));
