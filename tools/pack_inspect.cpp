@@ -156,8 +156,8 @@ int PackExtract(const std::vector<std::string>& argv) {
         std::max<int>(3, static_cast<int>(std::to_string(table.empty() ? 0 : table.size() - 1).size()));
     for (std::size_t i = 0; i < table.size(); ++i) {
       progress.Update(static_cast<std::int64_t>(done++));
-      char index[24];
-      std::snprintf(index, sizeof index, "%0*zu", width, i);
+      std::string index = std::to_string(i);
+      index.insert(0, static_cast<std::size_t>(std::max(0, width - static_cast<int>(index.size()))), '0');
       const std::string ext = slidesaver::ExtString(table[i].Ext);
       // An extension that cannot name a file is left out of the name; the
       // copy then refuses the member anyway.
