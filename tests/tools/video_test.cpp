@@ -217,6 +217,18 @@ double Rms(const std::vector<float>& sound, double from, double to) {
   return std::sqrt(sum / static_cast<double>(b - a));
 }
 
+// The longest stretch in [from, to) whose 10 ms windows all stay under an
+// RMS of quiet, in seconds.
+double LongestQuiet(const std::vector<float>& sound, double from, double to, double quiet) {
+  constexpr double kWindow = 0.01;
+  double longest = 0, run = 0;
+  for (double t = from; t + kWindow <= to; t += kWindow) {
+    run = Rms(sound, t, t + kWindow) < quiet ? run + kWindow : 0;
+    longest = std::max(longest, run);
+  }
+  return longest;
+}
+
 // ---------------------------------------------------------------------------
 // Savers of solid pictures, and the command.
 
@@ -502,6 +514,30 @@ TEST_F(VideoTest, EachKindOfMelodyIsHeardUntilItEnds) {
     EXPECT_GT(playing, 0.002) << c.file;
     EXPECT_LT(after, playing / 50) << c.file;
   }
+}
+
+// A looped MIDI melody starts again at its last event, as the player's does,
+// not once the sound font's last voice has died away.
+TEST_F(VideoTest, LoopedMidiMelodyStartsAgainAtItsLastEvent) {
+  if (video::SoundFontPath().empty()) GTEST_FAIL() << "no General MIDI sound font installed";
+  SaverParts parts = Parts({kRed, kGreen});
+  // Twelve organ notes of an eighth each, one after the other: 1.5 s with
+  // no pause, the end of the track with the last note's end.
+  parts.spec.Music = {
+      {Write("notes.mid", NotesMidi({60, 64, 67, 72, 67, 64, 60, 64, 67, 72, 67, 64})), ".mid"}};
+  parts.spec.Settings.Loop = true;
+  ASSERT_EQ(RenderSmall(Saver(parts), Path("show.mp4"), {"--duration", "7"}), 0) << Errors();
+  const DecodedVideo v = Decode(Path("show.mp4"));
+  ASSERT_TRUE(FindStream(v, "audio"));
+  const double playing = Rms(v.sound, 0.2, 1.3);
+  ASSERT_GT(playing, 0.002);
+  // Four turns of the melody before the last second's fade; no pause
+  // between them longer than the notes' own attack.
+  const double gap = LongestQuiet(v.sound, 0.2, 5.9, playing / 20);
+  RecordProperty("longest_gap_ms", static_cast<int>(gap * 1000));
+  EXPECT_LT(gap, 0.1) << "the melody paused " << gap << " s before starting again";
+  EXPECT_GT(Rms(v.sound, 1.6, 2.9), playing / 2);
+  EXPECT_GT(Rms(v.sound, 4.6, 5.9), playing / 2);
 }
 
 TEST_F(VideoTest, ExtensionChoosesContainerAndCodecs) {
