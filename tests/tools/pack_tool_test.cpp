@@ -395,6 +395,19 @@ TEST_F(PackToolTest, PicturesCutShortAreRefusedByCreateAndReportedByVerify) {
   }
 }
 
+// The help says what each choice does, in words.
+TEST_F(PackToolTest, HelpSaysWhatTheFitOptionsAndGradientStylesAre) {
+  const ToolRun r = Pack({"--help"});
+  EXPECT_EQ(r.status, 0);
+  for (const char* want : {"--stretch               stretch each picture over the whole screen",
+                           "--resize                scale each picture to fit the screen, keeping its shape",
+                           "--desktop-start         begin with a picture of the desktop", "1 top to bottom",
+                           "2 left to right", "3 ellipse", "4 box", "5 mirrored top and bottom",
+                           "6 mirrored left and", "7 four fans", "8 diagonal"}) {
+    EXPECT_NE(r.out.find(want), std::string::npos) << want << " missing from\n" << r.out;
+  }
+}
+
 TEST_F(PackToolTest, ExtractedNamesArePaddedToTheWidestIndex) {
   for (const std::size_t count : {std::size_t{3}, std::size_t{1001}}) {
     SaverParts parts;
