@@ -408,6 +408,82 @@ TEST_F(PackToolTest, HelpSaysWhatTheFitOptionsAndGradientStylesAre) {
   }
 }
 
+// Two halves, red and blue, side by side or one over the other.
+gdi::Bitmap Halves(int w, int h, bool sideBySide) {
+  gdi::Bitmap bmp(w, h);
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x)
+      bmp.Set(x, y, (sideBySide ? x < w / 2 : y < h / 2) ? 0xffd02020u : 0xff2020d0u);
+  }
+  return bmp;
+}
+
+bool Reddish(gdi::Pixel p) { return ((p >> 16) & 0xff) > 150 && (p & 0xff) < 100; }
+bool Bluish(gdi::Pixel p) { return (p & 0xff) > 150 && ((p >> 16) & 0xff) < 100; }
+
+// --max-size: larger pictures are scaled down to fit, upright, as JPEG;
+// pictures that fit are stored byte for byte.
+TEST_F(PackToolTest, MaxSizeScalesLargerPicturesDownAndKeepsSmallerOnes) {
+  struct Case {
+    const char* name;
+    Bytes bytes;
+    int width, height;  // stored in the saver
+    bool kept;          // the file's own bytes
+  };
+  // Stored 240 x 120 turned a quarter (orientation 6): upright 120 x 240,
+  // red on top.
+  const Case cases[] = {
+      {"landscape.bmp", BmpFile(Halves(320, 160, true)), 100, 50, false},
+      {"portrait.jpg", JpegFile(Halves(120, 240, false)), 50, 100, false},
+      {"small.gif", GifFile(Halves(80, 40, true)), 80, 40, true},
+      {"exact.jpg", JpegFile(Halves(100, 100, true)), 100, 100, true},
+      {"turned.jpg", JpegWithOrientation(Halves(240, 120, true), 6), 50, 100, false},
+  };
+  std::vector<std::string> args = {"create", "-o",         Path("m.scr"), "--player",
+                                   player,   "--max-size", "100x100"};
+  long long before = 0;
+  for (const Case& c : cases) {
+    args.push_back(Write(std::string("in/") + c.name, c.bytes));
+    if (!c.kept) before += static_cast<long long>(c.bytes.size());
+  }
+  const ToolRun r = Pack(args);
+  ASSERT_EQ(r.status, 0) << r.err;
+  ASSERT_EQ(Pack({"extract", Path("m.scr"), Path("out")}).status, 0);
+  long long after = 0;
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.name);
+    const std::string ext = c.kept ? fs::path(c.name).extension().string() : ".jpg";
+    const std::string member = Path("out/picture-00" + std::to_string(i) + ext);
+    ASSERT_TRUE(fs::exists(member));
+    const Bytes stored = ReadBytes(member);
+    if (c.kept) {
+      EXPECT_TRUE(stored == c.bytes);
+      continue;
+    }
+    after += static_cast<long long>(stored.size());
+    const gdi::Bitmap got = pictures::LoadPicture(member);
+    EXPECT_EQ(got.Width(), c.width);
+    EXPECT_EQ(got.Height(), c.height);
+    // Red stays where the upright picture has it.
+    const bool sideBySide = c.width > c.height;
+    EXPECT_TRUE(Reddish(got.At(c.width / 4, c.height / 4)));
+    EXPECT_TRUE(
+        Bluish(sideBySide ? got.At(c.width * 3 / 4, c.height / 4) : got.At(c.width / 4, c.height * 3 / 4)));
+  }
+  EXPECT_NE(r.out.find("pictures: 3 pictures of 5 scaled down to fit 100x100, " + std::to_string(before) +
+                       " bytes before, " + std::to_string(after) + " after"),
+            std::string::npos)
+      << r.out;
+
+  // Without the option every picture is kept.
+  args[5] = "--loop", args[6] = "--mute";
+  ASSERT_EQ(Pack(args).status, 0);
+  ASSERT_EQ(Pack({"extract", Path("m.scr"), Path("all")}).status, 0);
+  EXPECT_TRUE(ReadBytes(Path("all/picture-000.bmp")) == cases[0].bytes);
+  EXPECT_TRUE(ReadBytes(Path("all/picture-004.jpg")) == cases[4].bytes);
+}
+
 TEST_F(PackToolTest, ExtractedNamesArePaddedToTheWidestIndex) {
   for (const std::size_t count : {std::size_t{3}, std::size_t{1001}}) {
     SaverParts parts;

@@ -205,6 +205,8 @@ void MakerWindow::FillControls() {
   form_.SetValue(Value::Loop, s.Loop ? 1 : 0);
   form_.SetValue(Value::Shuffle, s.Shuffle ? 1 : 0);
   form_.SetValue(Value::Mute, s.Mute ? 1 : 0);
+  form_.SetValue(Value::MaxWidth, doc_->MaxWidth);
+  form_.SetValue(Value::MaxHeight, doc_->MaxHeight);
   std::vector<bool> checked;
   for (int e = 1; e <= slidesaver::kLastEffect; ++e) checked.push_back(doc_->HasEffect(e));
   form_.SetEffectChecks(checked);
@@ -392,6 +394,8 @@ void MakerWindow::ValueChanged(Value which, int value) {
     case Value::Loop: s.Loop = value != 0; break;
     case Value::Shuffle: s.Shuffle = value != 0; break;
     case Value::Mute: s.Mute = value != 0; break;
+    case Value::MaxWidth: doc_->MaxWidth = std::max(0, value); break;
+    case Value::MaxHeight: doc_->MaxHeight = std::max(0, value); break;
   }
   Changed();
 }
