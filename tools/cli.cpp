@@ -1,5 +1,7 @@
 #include "tools/cli.h"
 
+#include "package/layout.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -75,6 +77,14 @@ void ParseSize(const std::string& text, int* w, int* h, const std::string& what)
   if (x == std::string::npos) throw UsageError(what + ": '" + text + "' is not WxH");
   *w = ParseInt(text.substr(0, x), what + " width", 1, 16384);
   *h = ParseInt(text.substr(x + 1), what + " height", 1, 16384);
+}
+
+std::string AboutFile(const std::string& path, const std::string& message) {
+  return message.find(path) != std::string::npos ? message : path + ": " + message;
+}
+
+std::string NotASaver(const std::string& path, const std::string& reason) {
+  return path + ": " + slidesaver::kNotASaver + "\n  " + reason;
 }
 
 std::string CountOf(long long n, const char* one, const char* many) {

@@ -104,8 +104,9 @@ int PackCreate(const std::vector<std::string>& argv) {
   };
   const slidesaver::PackageHeader header = MakeSaver(job, events);
   progress.Finish();
-  std::printf("%s: %d pictures, %d melodies, %d bytes (package %d bytes)\n", out.c_str(), header.PictureCount,
-              header.MusicCount, header.ExeSize, header.PackageSize);
+  std::printf("%s: %s, %s, %d bytes (package %d bytes)\n", out.c_str(),
+              CountOf(header.PictureCount, "picture", "pictures").c_str(),
+              CountOf(header.MusicCount, "melody", "melodies").c_str(), header.ExeSize, header.PackageSize);
   return 0;
 }
 

@@ -249,7 +249,7 @@ void DecodeCheck(const MemberSource& source, const std::string& what) {
   try {
     pictures::LoadPictureAs(source.Path, format);
   } catch (const std::exception& e) {
-    throw std::runtime_error(what + " " + source.Path + ": " + e.what());
+    throw std::runtime_error(what + " " + AboutFile(source.Path, e.what()));
   }
 }
 
@@ -288,7 +288,7 @@ bool ScalePictureDown(const MemberSource& picture, int maxWidth, int maxHeight, 
     file.Close();
     return true;
   } catch (const std::exception& e) {
-    throw std::runtime_error("picture " + picture.Path + ": " + e.what());
+    throw std::runtime_error("picture " + AboutFile(picture.Path, e.what()));
   }
 }
 
@@ -324,7 +324,7 @@ slidesaver::PackageHeader MakeSaver(const SaverJob& job, const SaverJobEvents& e
     try {
       pictures::LoadBitmapFile(spec.PreviewPath);
     } catch (const std::exception& e) {
-      throw std::runtime_error("--preview " + spec.PreviewPath + ": " + e.what());
+      throw std::runtime_error("--preview " + AboutFile(spec.PreviewPath, e.what()));
     }
   }
   if (spec.Background) DecodeCheck(*spec.Background, "--background");
@@ -371,11 +371,10 @@ slidesaver::PackageHeader MakeSaver(const SaverJob& job, const SaverJobEvents& e
     }
     spec.PreviewPath = drawnPreview->Path();
     if (events.Note) {
-      events.Note(
-          "preview: " +
-          (spec.Pictures.empty() ? std::string("nothing") : "the first picture, " + firstPicture) +
-          " over the background, " + std::to_string(kPreviewWidth) + "x" + std::to_string(kPreviewHeight) +
-          " (--preview FILE gives one, --no-preview none)");
+      events.Note("preview: " +
+                  (spec.Pictures.empty() ? std::string("nothing") : "the first picture, " + firstPicture) +
+                  " over the background, " + std::to_string(kPreviewWidth) + "x" +
+                  std::to_string(kPreviewHeight) + " (--preview FILE gives one, --no-preview none)");
     }
   }
   const std::int64_t total = [&] {

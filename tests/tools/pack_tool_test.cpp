@@ -484,6 +484,56 @@ TEST_F(PackToolTest, MaxSizeScalesLargerPicturesDownAndKeepsSmallerOnes) {
   EXPECT_TRUE(ReadBytes(Path("all/picture-004.jpg")) == cases[4].bytes);
 }
 
+// What a person reads: the tool's name first, each file named once, a
+// photo called what it is (not a saver) with the technical reason on the
+// line after, counts in the singular for one.
+TEST_F(PackToolTest, MessagesNameTheToolFirstAndEachFileOnce) {
+  const std::string saver = Path("one.scr");
+  const std::string missing = Path("nothere.scr");
+  const std::string notASaver = "slidesaver-pack: " + jpg +
+                                ": not a saver (no saver package at its end)\n"
+                                "  the file does not end in \"Quonderift\"\n";
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string out, err;  // exactly, or "" for anything
+    std::string named;     // a file name that appears exactly once in out + err
+  };
+  const Case cases[] = {
+      {{"verify", jpg}, 1, notASaver, "", jpg},
+      {{"list", jpg}, 1, "", notASaver, jpg},
+      {{"extract", jpg, Path("x")}, 1, "", notASaver, jpg},
+      {{"verify", missing}, 1, "", "", missing},
+      {{"list", missing}, 1, "", "", missing},
+      {{"create", "-o", saver, "--player", player, "--music", music2, jpg},
+       0,
+       "",
+       "",
+       saver + ": 1 picture, 1 melody, "},
+      {{"verify", saver}, 0, "slidesaver-pack: " + saver + ": the package is sound\n", "", saver},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + c.args[1]);
+    const ToolRun r = Pack(c.args);
+    EXPECT_EQ(r.status, c.status) << r.err;
+    if (!c.out.empty()) {
+      EXPECT_EQ(r.out, c.out);
+    }
+    if (!c.err.empty()) {
+      EXPECT_EQ(r.err, c.err);
+    }
+    const std::string all = r.out + r.err;
+    EXPECT_NE(all.find(c.named), std::string::npos) << all;
+    EXPECT_EQ(all.find(c.named, all.find(c.named) + 1), std::string::npos) << all;
+    // Every message line starts with the tool's name, or continues one.
+    std::size_t at = 0;
+    for (std::size_t end; (end = r.err.find('\n', at)) != std::string::npos; at = end + 1) {
+      const std::string line = r.err.substr(at, end - at);
+      EXPECT_TRUE(line.rfind("slidesaver-pack: ", 0) == 0 || line.rfind("  ", 0) == 0) << line;
+    }
+  }
+}
+
 TEST_F(PackToolTest, ExtractedNamesArePaddedToTheWidestIndex) {
   for (const std::size_t count : {std::size_t{3}, std::size_t{1001}}) {
     SaverParts parts;
@@ -613,20 +663,22 @@ TEST_F(PackToolTest, VerifySaysAFileCutShortIsTruncated) {
     const char* name;
     std::size_t keep;
     const char* want;
+    int lines;
   };
   const Case cases[] = {
-      {"one byte short", whole.size() - 1, "truncated: "},
-      {"half the package", tool.size() + package / 2, "truncated: "},
-      {"inside the player", tool.size() / 2, "truncated: the file ends inside the player"},
-      {"the player alone", tool.size(), "no package: this is a player without a saver package"},
+      {"one byte short", whole.size() - 1, "truncated: ", 1},
+      {"half the package", tool.size() + package / 2, "truncated: ", 1},
+      {"inside the player", tool.size() / 2, "truncated: the file ends inside the player", 1},
+      {"the player alone", tool.size(),
+       "not a saver: a player without a saver package\n  the file does not end in \"Quonderift\"\n", 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     WriteBytes(Path("cut.scr"), Bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(c.keep)));
     const ToolRun r = Pack({"verify", Path("cut.scr")});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out.rfind(c.want, 0), 0u) << r.out;
-    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << r.out;
+    EXPECT_EQ(r.out.rfind("slidesaver-pack: " + Path("cut.scr") + ": " + c.want, 0), 0u) << r.out;
+    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), c.lines) << r.out;
   }
 }
 

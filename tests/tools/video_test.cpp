@@ -621,18 +621,19 @@ TEST_F(VideoTest, FailuresSayWhyAndLeaveNoFile) {
   const std::string notASaver = Write("plain.scr", Bytes(5000, 0x41));
   struct Case {
     std::string saver, out, says;
+    int lines;
   };
   const Case cases[] = {
-      {noPictures, Path("a.mp4"), "the saver has no pictures"},
-      {notASaver, Path("b.mp4"), "not a saver that can be read"},
-      {Path("missing.scr"), Path("c.mp4"), "missing.scr"},
-      {ThreeColours(), Path("no-such-folder/d.mp4"), "cannot write"},
+      {noPictures, Path("a.mp4"), "the saver has no pictures", 1},
+      {notASaver, Path("b.mp4"), "not a saver (no saver package at its end)\n  the file does not end in", 2},
+      {Path("missing.scr"), Path("c.mp4"), "missing.scr", 1},
+      {ThreeColours(), Path("no-such-folder/d.mp4"), "cannot write", 1},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(RenderSmall(c.saver, c.out), 1) << c.says;
     const std::string errors = Errors();
     EXPECT_NE(errors.find(c.says), std::string::npos) << errors;
-    EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
+    EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), c.lines) << errors;
     EXPECT_FALSE(std::filesystem::exists(c.out));
     EXPECT_FALSE(std::filesystem::exists(c.out + ".part"));
   }

@@ -12,6 +12,7 @@
 #include "platform/shell/dirs.h"
 #include "platform/shell/files.h"
 #include "platform/shell/process.h"
+#include "tools/cli.h"
 #include "tools/maker/effectpreview.h"
 #include "tools/maker/showpreview.h"
 #include "tools/pack_preview.h"
@@ -249,7 +250,7 @@ void MakerWindow::UpdatePictureCount() {
     const auto it = thumbCache_.find(p);
     if (it != thumbCache_.end() && !it->second.Problem.empty()) ++refused;
   }
-  std::string text = std::to_string(doc_->Pictures().size()) + " pictures";
+  std::string text = tools::CountOf(static_cast<long long>(doc_->Pictures().size()), "picture", "pictures");
   if (refused) text += ", " + std::to_string(refused) + " refused by slidesaver-pack";
   form_.SetPictureCount(text);
 }
