@@ -116,7 +116,8 @@ std::optional<std::int64_t> PeExtent(const HeaderBytes& f) {
 // loses its trailer first, so the player in front tells the two apart: bytes
 // after the end its headers give are the rest of a package.
 std::string WhyNoPackage(const std::string& path) {
-  const std::string noMark = "the file does not end in \"Quonderift\"";
+  const std::string noMark = kNoMark;
+  const std::string notASaver = std::string(kNotASaver) + "\n  " + noMark;
   try {
     const shell::File file = shell::File::OpenRead(path);
     const HeaderBytes bytes(file);
@@ -125,7 +126,7 @@ std::string WhyNoPackage(const std::string& path) {
       extent = ElfExtent(bytes);  // "\x7fELF"
     else if (bytes.At(0, 2) == 0x5a4du)
       extent = PeExtent(bytes);  // "MZ"
-    if (!extent) return "no package: " + noMark;
+    if (!extent) return notASaver;
     const std::int64_t size = bytes.Size();
     if (size > *extent) {
       return "truncated: " + std::to_string(size - *extent) +
@@ -135,9 +136,9 @@ std::string WhyNoPackage(const std::string& path) {
       return "truncated: the file ends inside the player, after " + std::to_string(size) + " of its " +
              std::to_string(*extent) + " bytes";
     }
-    return "no package: this is a player without a saver package (" + noMark + ")";
+    return "not a saver: a player without a saver package\n  " + noMark;
   } catch (const std::exception&) {
-    return "no package: " + noMark;
+    return notASaver;
   }
 }
 

@@ -9,7 +9,8 @@
 
 namespace slidesaver {
 
-// One line per problem; empty when the package is sound. Besides what fails
+// One entry per problem, its technical detail (if any) on a second line
+// indented by two spaces; empty when the package is sound. Besides what fails
 // the reader (magic, sizes, counts, texts), it finds members the player would
 // skip (a range outside the package, an Ext that cannot name a file, a
 // picture that does not decode), a preview that is not a BMP, a background

@@ -38,6 +38,15 @@ struct PackageError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// A file with no package at its end at all: most often not a saver, such as
+// a photo handed to the tools. what() is kNoMark.
+inline constexpr const char kNoMark[] = "the file does not end in \"Quonderift\"";
+// What the tools tell a person about such a file, kNoMark on the next line.
+inline constexpr const char kNotASaver[] = "not a saver (no saver package at its end)";
+struct NoPackageError : PackageError {
+  NoPackageError() : PackageError(kNoMark) {}
+};
+
 using ExtField = std::array<char, kExtSize>;
 
 struct PackageHeader {

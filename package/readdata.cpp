@@ -17,9 +17,6 @@ namespace slidesaver {
 namespace {
 
 // The file ends without the mark: no package at all, rather than a damaged one.
-struct NoPackageError : PackageError {
-  using PackageError::PackageError;
-};
 
 // Everything between opening and closing the file; any exception fails the
 // read. The log lines are the ones our support people know by heart,
@@ -31,7 +28,7 @@ void ReadGuarded(const ReadRequest& request, PackageFile& file, LoadedPackage& l
   loaded.Header.ExeSize =
       static_cast<std::int32_t>(std::min<std::int64_t>(S, std::numeric_limits<std::int32_t>::max()));
   LogStep("Checking mark");
-  if (!trailer.HasMagic()) throw NoPackageError("the file does not end in \"Quonderift\"");
+  if (!trailer.HasMagic()) throw NoPackageError();
   loaded.Layout = LocatePackage(loaded.Header, S);
   LogStep("Success");
 

@@ -77,7 +77,7 @@ std::vector<MemberEntry> ReadMemberTable(PackageFile& file, std::int64_t start, 
 PackageInfo ReadPackageInfo(const std::string& path) {
   PackageFile file(path);
   const PackageTrailer trailer = ReadTrailer(file);
-  if (!trailer.HasMagic()) throw PackageError("no package: the file does not end in \"Quonderift\"");
+  if (!trailer.HasMagic()) throw NoPackageError();
   PackageInfo info;
   info.Header = trailer.Header;
   info.StoredExeSize = trailer.Header.ExeSize;

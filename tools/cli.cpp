@@ -1,5 +1,7 @@
 #include "tools/cli.h"
 
+#include "package/layout.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -70,11 +72,23 @@ int ParseInt(const std::string& text, const std::string& what, int min, int max)
   return static_cast<int>(v);
 }
 
-void ParseSize(const std::string& text, int* w, int* h) {
+void ParseSize(const std::string& text, int* w, int* h, const std::string& what) {
   const auto x = text.find('x');
-  if (x == std::string::npos) throw UsageError("--size: '" + text + "' is not WxH");
-  *w = ParseInt(text.substr(0, x), "--size width", 1, 16384);
-  *h = ParseInt(text.substr(x + 1), "--size height", 1, 16384);
+  if (x == std::string::npos) throw UsageError(what + ": '" + text + "' is not WxH");
+  *w = ParseInt(text.substr(0, x), what + " width", 1, 16384);
+  *h = ParseInt(text.substr(x + 1), what + " height", 1, 16384);
+}
+
+std::string AboutFile(const std::string& path, const std::string& message) {
+  return message.find(path) != std::string::npos ? message : path + ": " + message;
+}
+
+std::string NotASaver(const std::string& path, const std::string& reason) {
+  return path + ": " + slidesaver::kNotASaver + "\n  " + reason;
+}
+
+std::string CountOf(long long n, const char* one, const char* many) {
+  return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
 gdi::COLORREF ParseColor(const std::string& text, const std::string& what) {

@@ -44,10 +44,21 @@ class Args {
 };
 
 int ParseInt(const std::string& text, const std::string& what, int min, int max);
-// "WxH", both at least 1.
-void ParseSize(const std::string& text, int* w, int* h);
+// "WxH", both at least 1; what names the option in messages.
+void ParseSize(const std::string& text, int* w, int* h, const std::string& what = "--size");
 // "#RRGGBB" to a COLORREF.
 gdi::COLORREF ParseColor(const std::string& text, const std::string& what);
+
+// "path: message", or the message alone when it names the path already
+// ("cannot open photo.jpg: ..."): a file is named once.
+std::string AboutFile(const std::string& path, const std::string& message);
+
+// "path: not a saver (...)" with the technical reason on a second,
+// indented line.
+std::string NotASaver(const std::string& path, const std::string& reason);
+
+// "1 picture", "3 pictures".
+std::string CountOf(long long n, const char* one, const char* many);
 
 // One COMMAND of a tool; run gets the arguments after it.
 struct Subcommand {

@@ -39,7 +39,7 @@ void PrintWarnings(std::vector<std::string>& warnings) {
 int PackCreate(const std::vector<std::string>& argv) {
   const Args args(argv,
                   {"o", "player", "title", "about", "web", "f1", "exit", "effects", "seconds", "order",
-                   "speed", "color1", "color2", "gradient", "preview", "background", "music"},
+                   "speed", "color1", "color2", "gradient", "preview", "background", "music", "max-size"},
                   {"stretch", "resize", "loop", "mute", "shuffle-music", "desktop-start", "no-preview"});
   SaverJob job;
   job.Out = args.Require("o");
@@ -90,6 +90,8 @@ int PackCreate(const std::vector<std::string>& argv) {
   const std::optional<std::string> givenPlayer = args.Get("player");
   job.Player = givenPlayer ? *givenPlayer : DefaultPlayer();
   job.DrawPreview = !args.Has("no-preview");
+  if (const auto maxSize = args.Get("max-size"))
+    ParseSize(*maxSize, &job.MaxWidth, &job.MaxHeight, "--max-size");
 
   Progress progress("pictures", static_cast<std::int64_t>(spec.Pictures.size()));
   const auto pictureCount = static_cast<std::int64_t>(spec.Pictures.size());
@@ -102,8 +104,9 @@ int PackCreate(const std::vector<std::string>& argv) {
   };
   const slidesaver::PackageHeader header = MakeSaver(job, events);
   progress.Finish();
-  std::printf("%s: %d pictures, %d melodies, %d bytes (package %d bytes)\n", out.c_str(), header.PictureCount,
-              header.MusicCount, header.ExeSize, header.PackageSize);
+  std::printf("%s: %s, %s, %d bytes (package %d bytes)\n", out.c_str(),
+              CountOf(header.PictureCount, "picture", "pictures").c_str(),
+              CountOf(header.MusicCount, "melody", "melodies").c_str(), header.ExeSize, header.PackageSize);
   return 0;
 }
 

@@ -22,6 +22,18 @@ using slidesaver::MemberEntry;
 using slidesaver::MemberKind;
 using slidesaver::PackageInfo;
 
+// The package of file, or a message that names the file once and says
+// plainly when it is no saver at all.
+PackageInfo ReadInfo(const std::string& file) {
+  try {
+    return slidesaver::ReadPackageInfo(file);
+  } catch (const slidesaver::NoPackageError& e) {
+    throw std::runtime_error(NotASaver(file, e.what()));
+  } catch (const slidesaver::PackageError& e) {
+    throw std::runtime_error(AboutFile(file, e.what()));
+  }
+}
+
 const std::string& OnlyFile(const Args& args, std::size_t count, const char* usage) {
   if (args.Positional().size() != count)
     throw UsageError(std::string("usage: slidesaver-pack ") + usage, true);
@@ -78,7 +90,7 @@ void PrintTable(const char* title, const std::vector<MemberEntry>& table,
 int PackList(const std::vector<std::string>& argv) {
   const Args args(argv, {}, {});
   const std::string& file = OnlyFile(args, 1, "list FILE");
-  const PackageInfo info = slidesaver::ReadPackageInfo(file);
+  const PackageInfo info = ReadInfo(file);
   const slidesaver::PackageHeader& h = info.Header;
   std::printf("%s: %lld bytes, package at %lld\n", file.c_str(), static_cast<long long>(info.Layout.FileSize),
               static_cast<long long>(info.Layout.PackageStart));
@@ -130,7 +142,7 @@ int PackExtract(const std::vector<std::string>& argv) {
   const Args args(argv, {}, {});
   const std::string& file = OnlyFile(args, 2, "extract FILE DIR");
   const std::string dir = args.Positional()[1];
-  const PackageInfo info = slidesaver::ReadPackageInfo(file);
+  const PackageInfo info = ReadInfo(file);
   if (!shell::MakeDirectories(dir, 0755)) throw std::runtime_error("cannot make the directory " + dir);
 
   int failures = 0;
@@ -156,8 +168,8 @@ int PackExtract(const std::vector<std::string>& argv) {
         std::max<int>(3, static_cast<int>(std::to_string(table.empty() ? 0 : table.size() - 1).size()));
     for (std::size_t i = 0; i < table.size(); ++i) {
       progress.Update(static_cast<std::int64_t>(done++));
-      char index[24];
-      std::snprintf(index, sizeof index, "%0*zu", width, i);
+      std::string index = std::to_string(i);
+      index.insert(0, static_cast<std::size_t>(std::max(0, width - static_cast<int>(index.size()))), '0');
       const std::string ext = slidesaver::ExtString(table[i].Ext);
       // An extension that cannot name a file is left out of the name; the
       // copy then refuses the member anyway.
@@ -198,8 +210,8 @@ int PackVerify(const std::vector<std::string>& argv) {
         progress.Update(static_cast<std::int64_t>(done), -1, static_cast<std::int64_t>(total));
       });
   progress.Finish();
-  for (const std::string& p : problems) std::printf("%s\n", p.c_str());
-  if (problems.empty()) std::printf("%s: the package is sound\n", file.c_str());
+  for (const std::string& p : problems) std::printf("slidesaver-pack: %s\n", AboutFile(file, p).c_str());
+  if (problems.empty()) std::printf("slidesaver-pack: %s: the package is sound\n", file.c_str());
   return problems.empty() ? 0 : 1;
 }
 

@@ -82,7 +82,7 @@ gdi::Bitmap LoadInputPicture(const std::string& path) {
   try {
     return pictures::LoadAnyImage(path);
   } catch (const pictures::PictureError& e) {
-    throw std::runtime_error(path + ": " + e.what());
+    throw std::runtime_error(AboutFile(path, e.what()));
   }
 }
 

@@ -11,15 +11,19 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
+#include <memory>
 
 #include "package/files.h"
 #include "package/reader.h"
 #include "platform/pictures/imagefile.h"
+#include "platform/gdi/shrink.h"
 #include "platform/pictures/picture.h"
 #include "platform/shell/codepage.h"
 #include "platform/shell/dirs.h"
 #include "platform/shell/files.h"
 #include "platform/shell/utf8path.h"
+#include "tools/base_letters.h"
 #include "tools/cli.h"
 #include "tools/pack_preview.h"
 
@@ -53,6 +57,20 @@ std::uint32_t CodePointOf(const std::string& ch) {
   std::uint32_t cp = static_cast<unsigned char>(ch[0]) & (n == 1 ? 0x7f : 0x7f >> n);
   for (std::size_t k = 1; k < n; ++k) cp = cp << 6 | (static_cast<unsigned char>(ch[k]) & 0x3f);
   return cp;
+}
+
+// A letter with marks GBK lacks is written as its plain letter ("Noël" as
+// "Noel"); GBK's own accented letters (pinyin's é, ü, à ...) never get here.
+std::string BaseLetterOf(std::uint32_t codePoint) {
+  const auto* end = std::end(kBaseLetters);
+  const auto* at = std::lower_bound(std::begin(kBaseLetters), end, codePoint,
+                                    [](const BaseLetter& l, std::uint32_t cp) { return l.CodePoint < cp; });
+  return at != end && at->CodePoint == codePoint ? std::string(1, at->Base) : std::string();
+}
+
+std::string SavedBytes(std::int64_t before, std::int64_t after) {
+  if (after > before) return std::to_string(after - before) + " bytes more";
+  return std::to_string(before - after) + " bytes saved";
 }
 
 void CheckPlayer(const std::string& path) {
@@ -133,7 +151,8 @@ std::vector<AnsiFlaw> AnsiFlaws(const std::string& utf8) {
       const auto& table = StandIns();
       const auto standIn =
           std::find_if(table.begin(), table.end(), [&](const StandIn& s) { return ch == s.symbol; });
-      flaws.push_back({i, n, ch, standIn == table.end() ? "" : standIn->text, CodePointOf(ch)});
+      const std::uint32_t cp = CodePointOf(ch);
+      flaws.push_back({i, n, ch, standIn == table.end() ? BaseLetterOf(cp) : standIn->text, cp});
     }
     i += n;
   }
@@ -163,7 +182,10 @@ std::string ToAnsi(const std::string& utf8, const std::string& what, std::vector
     text += utf8.substr(from);
     ansi = shell::Utf8ToAnsi(text);
     if (!ansi) throw UsageError(what + ": the text is not UTF-8");
-    if (warnings != nullptr) warnings->push_back(what + ": GBK lacks " + replaced);
+    // A short one-line text is shown whole as it is written.
+    const bool shown = text.size() <= 80 && text.find_first_of("\r\n") == std::string::npos;
+    if (warnings != nullptr)
+      warnings->push_back(what + ": GBK lacks " + replaced + (shown ? ": \"" + text + "\"" : ""));
   }
   if (ansi->size() > 0xffff) throw UsageError(what + ": the text is longer than 65535 bytes in GBK");
   return *ansi;
@@ -227,7 +249,7 @@ void DecodeCheck(const MemberSource& source, const std::string& what) {
   try {
     pictures::LoadPictureAs(source.Path, format);
   } catch (const std::exception& e) {
-    throw std::runtime_error(what + " " + source.Path + ": " + e.what());
+    throw std::runtime_error(what + " " + AboutFile(source.Path, e.what()));
   }
 }
 
@@ -237,6 +259,36 @@ std::string PictureFileProblem(const std::string& path) {
     return "";
   } catch (const std::exception& e) {
     return e.what();
+  }
+}
+
+gdi::Point FitInside(int width, int height, int maxWidth, int maxHeight) {
+  const std::int64_t w = width, h = height;
+  const std::int64_t mw = maxWidth > 0 ? maxWidth : w, mh = maxHeight > 0 ? maxHeight : h;
+  if (w <= mw && h <= mh) return {width, height};
+  // The side that overshoots more sets the scale; the other is rounded.
+  if (w * mh >= h * mw)
+    return {static_cast<int>(mw), static_cast<int>(std::max<std::int64_t>(1, (h * mw + w / 2) / w))};
+  return {static_cast<int>(std::max<std::int64_t>(1, (w * mh + h / 2) / h)), static_cast<int>(mh)};
+}
+
+bool ScalePictureDown(const MemberSource& picture, int maxWidth, int maxHeight, const std::string& to) {
+  const pictures::PictureFormat format = pictures::FormatOfExtension(picture.Ext);
+  if (format == pictures::PictureFormat::Wmf || format == pictures::PictureFormat::Emf) return false;
+  try {
+    // A JPEG is decoded at the smallest eighth that still covers the size.
+    pictures::PictureSize natural;
+    gdi::Bitmap bmp = pictures::LoadPictureAs(picture.Path, format, {maxWidth, maxHeight, true}, &natural);
+    const gdi::Point fit = FitInside(natural.width, natural.height, maxWidth, maxHeight);
+    if ((fit.x == natural.width && fit.y == natural.height) || bmp.HasMask()) return false;
+    if (bmp.Width() < fit.x || bmp.Height() < fit.y) bmp = pictures::LoadPictureAs(picture.Path, format);
+    const std::vector<unsigned char> jpeg = pictures::EncodeJpeg(gdi::Shrink(bmp, fit.x, fit.y), 92);
+    shell::File file = shell::File::CreateNoFollow(to);
+    file.Write(jpeg.data(), jpeg.size());
+    file.Close();
+    return true;
+  } catch (const std::exception& e) {
+    throw std::runtime_error("picture " + AboutFile(picture.Path, e.what()));
   }
 }
 
@@ -272,14 +324,40 @@ slidesaver::PackageHeader MakeSaver(const SaverJob& job, const SaverJobEvents& e
     try {
       pictures::LoadBitmapFile(spec.PreviewPath);
     } catch (const std::exception& e) {
-      throw std::runtime_error("--preview " + spec.PreviewPath + ": " + e.what());
+      throw std::runtime_error("--preview " + AboutFile(spec.PreviewPath, e.what()));
     }
   }
   if (spec.Background) DecodeCheck(*spec.Background, "--background");
   const auto pictureCount = static_cast<std::int64_t>(spec.Pictures.size());
+  const std::string firstPicture = spec.Pictures.empty() ? std::string() : spec.Pictures[0].Path;
+  // Pictures scaled down are written beside Out and go with this run.
+  std::vector<std::unique_ptr<slidesaver::TempFileGuard>> scaled;
+  std::int64_t bytesBefore = 0, bytesAfter = 0;
   for (std::size_t i = 0; i < spec.Pictures.size(); ++i) {
-    DecodeCheck(spec.Pictures[i], "picture");
+    MemberSource& picture = spec.Pictures[i];
+    DecodeCheck(picture, "picture");
+    if (job.MaxWidth > 0 || job.MaxHeight > 0) {
+      auto copy =
+          std::make_unique<slidesaver::TempFileGuard>(job.Out + ".picture-" + std::to_string(i) + ".jpg");
+      if (ScalePictureDown(picture, job.MaxWidth, job.MaxHeight, copy->Path())) {
+        bytesBefore += shell::File::OpenRead(picture.Path).Size();
+        bytesAfter += shell::File::OpenRead(copy->Path()).Size();
+        picture = {copy->Path(), ".jpg"};
+        scaled.push_back(std::move(copy));
+      }
+    }
     if (events.Checked) events.Checked(static_cast<std::int64_t>(i + 1), pictureCount);
+  }
+  if ((job.MaxWidth > 0 || job.MaxHeight > 0) && events.Note) {
+    const std::string box = (job.MaxWidth > 0 ? std::to_string(job.MaxWidth) : std::string("any")) + "x" +
+                            (job.MaxHeight > 0 ? std::to_string(job.MaxHeight) : std::string("any"));
+    events.Note(
+        scaled.empty()
+            ? "pictures: every one fits " + box + " and is kept as it is"
+            : "pictures: " + CountOf(static_cast<std::int64_t>(scaled.size()), "picture", "pictures") +
+                  " of " + std::to_string(pictureCount) + " scaled down to fit " + box + ", " +
+                  std::to_string(bytesBefore) + " bytes before, " + std::to_string(bytesAfter) + " after (" +
+                  SavedBytes(bytesBefore, bytesAfter) + ")");
   }
 
   // Without a preview the display settings' pane would stay black: draw
@@ -293,11 +371,10 @@ slidesaver::PackageHeader MakeSaver(const SaverJob& job, const SaverJobEvents& e
     }
     spec.PreviewPath = drawnPreview->Path();
     if (events.Note) {
-      events.Note(
-          "preview: " +
-          (spec.Pictures.empty() ? std::string("nothing") : "the first picture, " + spec.Pictures[0].Path) +
-          " over the background, " + std::to_string(kPreviewWidth) + "x" + std::to_string(kPreviewHeight) +
-          " (--preview FILE gives one, --no-preview none)");
+      events.Note("preview: " +
+                  (spec.Pictures.empty() ? std::string("nothing") : "the first picture, " + firstPicture) +
+                  " over the background, " + std::to_string(kPreviewWidth) + "x" +
+                  std::to_string(kPreviewHeight) + " (--preview FILE gives one, --no-preview none)");
     }
   }
   const std::int64_t total = [&] {

@@ -13,6 +13,7 @@
 
 #include "package/layout.h"
 #include "package/writer.h"
+#include "platform/gdi/gdi.h"
 
 namespace tools {
 
@@ -24,8 +25,9 @@ struct StandIn {
 const std::vector<StandIn>& StandIns();
 
 // One character of a UTF-8 text that GBK cannot hold as it is: at byte
-// offset Offset, Length bytes long; StandIn is what is written instead, or
-// empty when nothing can be and the text is refused.
+// offset Offset, Length bytes long; StandIn is what is written instead (a
+// symbol's stand-in, or for a letter with marks its plain letter: 'ë' as
+// 'e'), or empty when nothing can be and the text is refused.
 struct AnsiFlaw {
   std::size_t Offset = 0;
   std::size_t Length = 0;
@@ -87,7 +89,23 @@ struct SaverJob {
   slidesaver::PackageSpec Spec;
   // Without Spec.PreviewPath, whether to draw one from the first picture.
   bool DrawPreview = true;
+  // The largest picture to keep, upright; 0 leaves that side free, 0 x 0
+  // (the default) keeps every picture as it is. See ScalePictureDown.
+  int MaxWidth = 0, MaxHeight = 0;
 };
+
+// The size a picture of width x height takes to fit inside maxWidth x
+// maxHeight keeping its proportions (0: that side is free); the same size
+// when it fits already: pictures are never scaled up.
+gdi::Point FitInside(int width, int height, int maxWidth, int maxHeight);
+
+// A picture larger than maxWidth x maxHeight, scaled down to fit inside it
+// and written to `to` as a JPEG at quality 92, upright (its EXIF orientation
+// applied). False, and nothing written, when it fits already, is a metafile
+// (drawn at any size) or has transparent parts (which JPEG cannot hold).
+// Throws std::runtime_error naming the picture when it does not decode.
+bool ScalePictureDown(const slidesaver::MemberSource& picture, int maxWidth, int maxHeight,
+                      const std::string& to);
 
 // Raised by a listener to stop a save; the old file stays as it was.
 struct SaveCancelled : std::runtime_error {
@@ -101,7 +119,7 @@ struct SaverJobEvents {
   std::function<void(std::int64_t done, std::int64_t total)> Checked;
   // Bytes written so far, of total.
   std::function<void(std::int64_t written, std::int64_t total)> Written;
-  // A line for the user (the preview drawn).
+  // A line for the user (the preview drawn, the pictures scaled down).
   std::function<void(const std::string& line)> Note;
 };
 

@@ -32,8 +32,21 @@ inline constexpr int kShowWidth = 480;
 inline constexpr int kPreviewWidth = 152, kPreviewHeight = 112;
 
 // The values the pages edit with a number: a spin box, a list's index, a
-// slider or a check box (0 or 1).
-enum class Value { Seconds, Order, Fit, DesktopStart, EffectSpeed, GradientStyle, Loop, Shuffle, Mute };
+// slider or a check box (0 or 1). MaxWidth and MaxHeight: the largest
+// picture to store, 0 for a side without a limit.
+enum class Value {
+  Seconds,
+  Order,
+  Fit,
+  DesktopStart,
+  EffectSpeed,
+  GradientStyle,
+  Loop,
+  Shuffle,
+  Mute,
+  MaxWidth,
+  MaxHeight
+};
 
 // A span of a text the code page cannot hold as typed, in UTF-8 bytes.
 struct TextMark {

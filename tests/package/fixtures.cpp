@@ -54,6 +54,31 @@ Bytes BmpFile(const gdi::Bitmap& bmp) { return pictures::EncodeBmp(bmp); }
 
 Bytes JpegFile(const gdi::Bitmap& bmp) { return pictures::EncodeJpeg(bmp, 95); }
 
+Bytes JpegWithOrientation(const gdi::Bitmap& bmp, int orientation, bool bigEndian) {
+  Bytes jpeg = JpegFile(bmp);
+  auto u16 = [&](Bytes& b, unsigned v) {
+    if (bigEndian) {
+      b.insert(b.end(), {static_cast<std::uint8_t>(v >> 8), static_cast<std::uint8_t>(v)});
+    } else {
+      b.insert(b.end(), {static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8)});
+    }
+  };
+  Bytes tiff = bigEndian ? Bytes{'M', 'M'} : Bytes{'I', 'I'};
+  u16(tiff, 42);
+  u16(tiff, bigEndian ? 0 : 8), u16(tiff, bigEndian ? 8 : 0);  // IFD0 at 8
+  u16(tiff, 1);                                                // one entry
+  u16(tiff, 0x0112), u16(tiff, 3), u16(tiff, bigEndian ? 0 : 1), u16(tiff, bigEndian ? 1 : 0);
+  u16(tiff, static_cast<unsigned>(orientation)), u16(tiff, 0);
+  tiff.insert(tiff.end(), {0, 0, 0, 0});  // no next IFD
+  Bytes app1 = {0xff, 0xe1, 0, 0, 'E', 'x', 'i', 'f', 0, 0};
+  app1.insert(app1.end(), tiff.begin(), tiff.end());
+  const std::size_t length = app1.size() - 2;
+  app1[2] = static_cast<std::uint8_t>(length >> 8);
+  app1[3] = static_cast<std::uint8_t>(length);
+  jpeg.insert(jpeg.begin() + 2, app1.begin(), app1.end());
+  return jpeg;
+}
+
 namespace {
 
 // A new directory of our own under base.

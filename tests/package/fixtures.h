@@ -33,6 +33,8 @@ void WriteBytes(const std::string& path, const std::string& bytes);
 gdi::Bitmap TestPattern(int w, int h);
 Bytes BmpFile(const gdi::Bitmap& bmp);
 Bytes JpegFile(const gdi::Bitmap& bmp);
+// A JPEG with an EXIF segment holding only the orientation, in either byte order.
+Bytes JpegWithOrientation(const gdi::Bitmap& bmp, int orientation, bool bigEndian = false);
 // A GIF of a bitmap with at most 255 colours; masked-out pixels use a
 // transparent index.
 Bytes GifFile(const gdi::Bitmap& bmp);

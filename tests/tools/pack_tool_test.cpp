@@ -252,6 +252,14 @@ TEST_F(PackToolTest, AuthoringCases) {
        {},
        "\"s\"",
        "\"(C) 2026 Vistaloom(R) SlidesTM\""},
+      {"letters with marks GBK lacks",
+       Path("n.scr"),
+       {"--title", "Noël 2026", jpg},
+       0,
+       {"warning: --title: GBK lacks 'ë', written 'e': \"Noel 2026\""},
+       {},
+       "\"Noel 2026\"",
+       ""},
       {"other character GBK lacks",
        Path("o.scr"),
        {"--about", "© ☃", jpg},
@@ -387,6 +395,145 @@ TEST_F(PackToolTest, PicturesCutShortAreRefusedByCreateAndReportedByVerify) {
   }
 }
 
+// The help says what each choice does, in words.
+TEST_F(PackToolTest, HelpSaysWhatTheFitOptionsAndGradientStylesAre) {
+  const ToolRun r = Pack({"--help"});
+  EXPECT_EQ(r.status, 0);
+  for (const char* want : {"--stretch               stretch each picture over the whole screen",
+                           "--resize                scale each picture to fit the screen, keeping its shape",
+                           "--desktop-start         begin with a picture of the desktop", "1 top to bottom",
+                           "2 left to right", "3 ellipse", "4 box", "5 mirrored top and bottom",
+                           "6 mirrored left and", "7 four fans", "8 diagonal"}) {
+    EXPECT_NE(r.out.find(want), std::string::npos) << want << " missing from\n" << r.out;
+  }
+}
+
+// Two halves, red and blue, side by side or one over the other.
+gdi::Bitmap Halves(int w, int h, bool sideBySide) {
+  gdi::Bitmap bmp(w, h);
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x)
+      bmp.Set(x, y, (sideBySide ? x < w / 2 : y < h / 2) ? 0xffd02020u : 0xff2020d0u);
+  }
+  return bmp;
+}
+
+bool Reddish(gdi::Pixel p) { return ((p >> 16) & 0xff) > 150 && (p & 0xff) < 100; }
+bool Bluish(gdi::Pixel p) { return (p & 0xff) > 150 && ((p >> 16) & 0xff) < 100; }
+
+// --max-size: larger pictures are scaled down to fit, upright, as JPEG;
+// pictures that fit are stored byte for byte.
+TEST_F(PackToolTest, MaxSizeScalesLargerPicturesDownAndKeepsSmallerOnes) {
+  struct Case {
+    const char* name;
+    Bytes bytes;
+    int width, height;  // stored in the saver
+    bool kept;          // the file's own bytes
+  };
+  // Stored 240 x 120 turned a quarter (orientation 6): upright 120 x 240,
+  // red on top.
+  const Case cases[] = {
+      {"landscape.bmp", BmpFile(Halves(320, 160, true)), 100, 50, false},
+      {"portrait.jpg", JpegFile(Halves(120, 240, false)), 50, 100, false},
+      {"small.gif", GifFile(Halves(80, 40, true)), 80, 40, true},
+      {"exact.jpg", JpegFile(Halves(100, 100, true)), 100, 100, true},
+      {"turned.jpg", JpegWithOrientation(Halves(240, 120, true), 6), 50, 100, false},
+  };
+  std::vector<std::string> args = {"create", "-o",         Path("m.scr"), "--player",
+                                   player,   "--max-size", "100x100"};
+  long long before = 0;
+  for (const Case& c : cases) {
+    args.push_back(Write(std::string("in/") + c.name, c.bytes));
+    if (!c.kept) before += static_cast<long long>(c.bytes.size());
+  }
+  const ToolRun r = Pack(args);
+  ASSERT_EQ(r.status, 0) << r.err;
+  ASSERT_EQ(Pack({"extract", Path("m.scr"), Path("out")}).status, 0);
+  long long after = 0;
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.name);
+    const std::string ext = c.kept ? fs::path(c.name).extension().string() : ".jpg";
+    const std::string member = Path("out/picture-00" + std::to_string(i) + ext);
+    ASSERT_TRUE(fs::exists(member));
+    const Bytes stored = ReadBytes(member);
+    if (c.kept) {
+      EXPECT_TRUE(stored == c.bytes);
+      continue;
+    }
+    after += static_cast<long long>(stored.size());
+    const gdi::Bitmap got = pictures::LoadPicture(member);
+    EXPECT_EQ(got.Width(), c.width);
+    EXPECT_EQ(got.Height(), c.height);
+    // Red stays where the upright picture has it.
+    const bool sideBySide = c.width > c.height;
+    EXPECT_TRUE(Reddish(got.At(c.width / 4, c.height / 4)));
+    EXPECT_TRUE(
+        Bluish(sideBySide ? got.At(c.width * 3 / 4, c.height / 4) : got.At(c.width / 4, c.height * 3 / 4)));
+  }
+  EXPECT_NE(r.out.find("pictures: 3 pictures of 5 scaled down to fit 100x100, " + std::to_string(before) +
+                       " bytes before, " + std::to_string(after) + " after"),
+            std::string::npos)
+      << r.out;
+
+  // Without the option every picture is kept.
+  args[5] = "--loop", args[6] = "--mute";
+  ASSERT_EQ(Pack(args).status, 0);
+  ASSERT_EQ(Pack({"extract", Path("m.scr"), Path("all")}).status, 0);
+  EXPECT_TRUE(ReadBytes(Path("all/picture-000.bmp")) == cases[0].bytes);
+  EXPECT_TRUE(ReadBytes(Path("all/picture-004.jpg")) == cases[4].bytes);
+}
+
+// What a person reads: the tool's name first, each file named once, a
+// photo called what it is (not a saver) with the technical reason on the
+// line after, counts in the singular for one.
+TEST_F(PackToolTest, MessagesNameTheToolFirstAndEachFileOnce) {
+  const std::string saver = Path("one.scr");
+  const std::string missing = Path("nothere.scr");
+  const std::string notASaver = "slidesaver-pack: " + jpg +
+                                ": not a saver (no saver package at its end)\n"
+                                "  the file does not end in \"Quonderift\"\n";
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string out, err;  // exactly, or "" for anything
+    std::string named;     // a file name that appears exactly once in out + err
+  };
+  const Case cases[] = {
+      {{"verify", jpg}, 1, notASaver, "", jpg},
+      {{"list", jpg}, 1, "", notASaver, jpg},
+      {{"extract", jpg, Path("x")}, 1, "", notASaver, jpg},
+      {{"verify", missing}, 1, "", "", missing},
+      {{"list", missing}, 1, "", "", missing},
+      {{"create", "-o", saver, "--player", player, "--music", music2, jpg},
+       0,
+       "",
+       "",
+       saver + ": 1 picture, 1 melody, "},
+      {{"verify", saver}, 0, "slidesaver-pack: " + saver + ": the package is sound\n", "", saver},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + c.args[1]);
+    const ToolRun r = Pack(c.args);
+    EXPECT_EQ(r.status, c.status) << r.err;
+    if (!c.out.empty()) {
+      EXPECT_EQ(r.out, c.out);
+    }
+    if (!c.err.empty()) {
+      EXPECT_EQ(r.err, c.err);
+    }
+    const std::string all = r.out + r.err;
+    EXPECT_NE(all.find(c.named), std::string::npos) << all;
+    EXPECT_EQ(all.find(c.named, all.find(c.named) + 1), std::string::npos) << all;
+    // Every message line starts with the tool's name, or continues one.
+    std::size_t at = 0;
+    for (std::size_t end; (end = r.err.find('\n', at)) != std::string::npos; at = end + 1) {
+      const std::string line = r.err.substr(at, end - at);
+      EXPECT_TRUE(line.rfind("slidesaver-pack: ", 0) == 0 || line.rfind("  ", 0) == 0) << line;
+    }
+  }
+}
+
 TEST_F(PackToolTest, ExtractedNamesArePaddedToTheWidestIndex) {
   for (const std::size_t count : {std::size_t{3}, std::size_t{1001}}) {
     SaverParts parts;
@@ -516,20 +663,22 @@ TEST_F(PackToolTest, VerifySaysAFileCutShortIsTruncated) {
     const char* name;
     std::size_t keep;
     const char* want;
+    int lines;
   };
   const Case cases[] = {
-      {"one byte short", whole.size() - 1, "truncated: "},
-      {"half the package", tool.size() + package / 2, "truncated: "},
-      {"inside the player", tool.size() / 2, "truncated: the file ends inside the player"},
-      {"the player alone", tool.size(), "no package: this is a player without a saver package"},
+      {"one byte short", whole.size() - 1, "truncated: ", 1},
+      {"half the package", tool.size() + package / 2, "truncated: ", 1},
+      {"inside the player", tool.size() / 2, "truncated: the file ends inside the player", 1},
+      {"the player alone", tool.size(),
+       "not a saver: a player without a saver package\n  the file does not end in \"Quonderift\"\n", 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     WriteBytes(Path("cut.scr"), Bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(c.keep)));
     const ToolRun r = Pack({"verify", Path("cut.scr")});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out.rfind(c.want, 0), 0u) << r.out;
-    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << r.out;
+    EXPECT_EQ(r.out.rfind("slidesaver-pack: " + Path("cut.scr") + ": " + c.want, 0), 0u) << r.out;
+    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), c.lines) << r.out;
   }
 }
 

@@ -153,4 +153,33 @@ TEST_F(RenderGradient, DemoAssetsAreWhatThePlayerReads) {
   EXPECT_LT(seconds, 10.0);
 }
 
+// The tool's messages name each file once, and call a photo what it is.
+TEST_F(RenderGradient, MessagesNameEachFileOnceAndSayWhatIsNoSaver) {
+  const fs::path photo = dir_ / "photo.jpg";
+  {
+    const std::vector<unsigned char> jpeg = pictures::EncodeJpeg(gdi::Bitmap(8, 8, 0xff336699u), 90);
+    std::ofstream(photo, std::ios::binary).write(reinterpret_cast<const char*>(jpeg.data()), jpeg.size());
+  }
+  const std::string missing = (dir_ / "nothere.scr").string();
+  struct Case {
+    std::string args, err;
+  };
+  const Case cases[] = {
+      {"video " + missing + " -o " + (dir_ / "a.mp4").string(),
+       "slidesaver-render: cannot open " + missing + ": No such file or directory\n"},
+      {"video " + photo.string() + " -o " + (dir_ / "a.mp4").string(),
+       "slidesaver-render: " + photo.string() +
+           ": not a saver (no saver package at its end)\n  the file does not end in \"Quonderift\"\n"},
+      {"transition --effect 1 --size 8x8 --steps 4 --from " + (dir_ / "nothere.png").string(),
+       "slidesaver-render: cannot open " + (dir_ / "nothere.png").string() + "\n"},
+  };
+  for (const Case& c : cases) {
+    const fs::path err = dir_ / "err.txt";
+    const int status = WEXITSTATUS(std::system((kRender + " " + c.args + " 2>" + err.string()).c_str()));
+    EXPECT_EQ(status, 1) << c.args;
+    const std::vector<unsigned char> got = ReadAll(err);
+    EXPECT_EQ(std::string(got.begin(), got.end()), c.err) << c.args;
+  }
+}
+
 }  // namespace

@@ -217,6 +217,18 @@ double Rms(const std::vector<float>& sound, double from, double to) {
   return std::sqrt(sum / static_cast<double>(b - a));
 }
 
+// The longest stretch in [from, to) whose 10 ms windows all stay under an
+// RMS of quiet, in seconds.
+double LongestQuiet(const std::vector<float>& sound, double from, double to, double quiet) {
+  constexpr double kWindow = 0.01;
+  double longest = 0, run = 0;
+  for (double t = from; t + kWindow <= to; t += kWindow) {
+    run = Rms(sound, t, t + kWindow) < quiet ? run + kWindow : 0;
+    longest = std::max(longest, run);
+  }
+  return longest;
+}
+
 // ---------------------------------------------------------------------------
 // Savers of solid pictures, and the command.
 
@@ -504,6 +516,30 @@ TEST_F(VideoTest, EachKindOfMelodyIsHeardUntilItEnds) {
   }
 }
 
+// A looped MIDI melody starts again at its last event, as the player's does,
+// not once the sound font's last voice has died away.
+TEST_F(VideoTest, LoopedMidiMelodyStartsAgainAtItsLastEvent) {
+  if (video::SoundFontPath().empty()) GTEST_FAIL() << "no General MIDI sound font installed";
+  SaverParts parts = Parts({kRed, kGreen});
+  // Twelve organ notes of an eighth each, one after the other: 1.5 s with
+  // no pause, the end of the track with the last note's end.
+  parts.spec.Music = {
+      {Write("notes.mid", NotesMidi({60, 64, 67, 72, 67, 64, 60, 64, 67, 72, 67, 64})), ".mid"}};
+  parts.spec.Settings.Loop = true;
+  ASSERT_EQ(RenderSmall(Saver(parts), Path("show.mp4"), {"--duration", "7"}), 0) << Errors();
+  const DecodedVideo v = Decode(Path("show.mp4"));
+  ASSERT_TRUE(FindStream(v, "audio"));
+  const double playing = Rms(v.sound, 0.2, 1.3);
+  ASSERT_GT(playing, 0.002);
+  // Four turns of the melody before the last second's fade; no pause
+  // between them longer than the notes' own attack.
+  const double gap = LongestQuiet(v.sound, 0.2, 5.9, playing / 20);
+  RecordProperty("longest_gap_ms", static_cast<int>(gap * 1000));
+  EXPECT_LT(gap, 0.1) << "the melody paused " << gap << " s before starting again";
+  EXPECT_GT(Rms(v.sound, 1.6, 2.9), playing / 2);
+  EXPECT_GT(Rms(v.sound, 4.6, 5.9), playing / 2);
+}
+
 TEST_F(VideoTest, ExtensionChoosesContainerAndCodecs) {
   struct Case {
     const char* file;
@@ -585,18 +621,19 @@ TEST_F(VideoTest, FailuresSayWhyAndLeaveNoFile) {
   const std::string notASaver = Write("plain.scr", Bytes(5000, 0x41));
   struct Case {
     std::string saver, out, says;
+    int lines;
   };
   const Case cases[] = {
-      {noPictures, Path("a.mp4"), "the saver has no pictures"},
-      {notASaver, Path("b.mp4"), "not a saver that can be read"},
-      {Path("missing.scr"), Path("c.mp4"), "missing.scr"},
-      {ThreeColours(), Path("no-such-folder/d.mp4"), "cannot write"},
+      {noPictures, Path("a.mp4"), "the saver has no pictures", 1},
+      {notASaver, Path("b.mp4"), "not a saver (no saver package at its end)\n  the file does not end in", 2},
+      {Path("missing.scr"), Path("c.mp4"), "missing.scr", 1},
+      {ThreeColours(), Path("no-such-folder/d.mp4"), "cannot write", 1},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(RenderSmall(c.saver, c.out), 1) << c.says;
     const std::string errors = Errors();
     EXPECT_NE(errors.find(c.says), std::string::npos) << errors;
-    EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
+    EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), c.lines) << errors;
     EXPECT_FALSE(std::filesystem::exists(c.out));
     EXPECT_FALSE(std::filesystem::exists(c.out + ".part"));
   }

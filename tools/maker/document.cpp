@@ -196,6 +196,8 @@ tools::SaverJob SaverDocument::Job(const std::string& player, const std::string&
   tools::SaverJob job;
   job.Player = player;
   job.Out = out;
+  job.MaxWidth = MaxWidth;
+  job.MaxHeight = MaxHeight;
   slidesaver::PackageSpec& spec = job.Spec;
   spec.Settings = Settings;
   auto ansi = [&](TextField f) {

@@ -78,6 +78,11 @@ class SaverDocument {
   Fit FitMode() const;
   void SetFit(Fit fit);
 
+  // Pictures larger than this are stored scaled down to fit it (0: that
+  // side is free; 0 x 0, the default, keeps every picture as it is). A
+  // choice for saving, not a setting the saver holds.
+  int MaxWidth = 0, MaxHeight = 0;
+
   // A picture to tile behind the pictures; empty: the gradient.
   std::string Background;
   // The preview shown in the display settings; empty: drawn from the first

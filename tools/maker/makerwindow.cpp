@@ -13,6 +13,7 @@
 #include "platform/shell/dirs.h"
 #include "platform/shell/files.h"
 #include "platform/shell/process.h"
+#include "tools/cli.h"
 #include "tools/maker/effectpreview.h"
 #include "tools/maker/showpreview.h"
 #include "tools/pack_preview.h"
@@ -209,6 +210,8 @@ void MakerWindow::FillControls() {
   form_.SetValue(Value::Loop, s.Loop ? 1 : 0);
   form_.SetValue(Value::Shuffle, s.Shuffle ? 1 : 0);
   form_.SetValue(Value::Mute, s.Mute ? 1 : 0);
+  form_.SetValue(Value::MaxWidth, doc_->MaxWidth);
+  form_.SetValue(Value::MaxHeight, doc_->MaxHeight);
   std::vector<bool> checked;
   for (int e = 1; e <= slidesaver::kLastEffect; ++e) checked.push_back(doc_->HasEffect(e));
   form_.SetEffectChecks(checked);
@@ -256,7 +259,7 @@ void MakerWindow::UpdatePictureCount() {
     const auto it = thumbCache_.find(p);
     if (it != thumbCache_.end() && !it->second.Problem.empty()) ++refused;
   }
-  std::string text = std::to_string(doc_->Pictures().size()) + " pictures";
+  std::string text = tools::CountOf(static_cast<long long>(doc_->Pictures().size()), "picture", "pictures");
   if (refused) text += ", " + std::to_string(refused) + " refused by slidesaver-pack";
   form_.SetPictureCount(text);
 }
@@ -406,6 +409,8 @@ void MakerWindow::ValueChanged(Value which, int value) {
     case Value::Loop: s.Loop = value != 0; break;
     case Value::Shuffle: s.Shuffle = value != 0; break;
     case Value::Mute: s.Mute = value != 0; break;
+    case Value::MaxWidth: doc_->MaxWidth = std::max(0, value); break;
+    case Value::MaxHeight: doc_->MaxHeight = std::max(0, value); break;
   }
   Changed();
 }

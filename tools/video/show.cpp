@@ -7,12 +7,14 @@
 #include <optional>
 
 #include "package/files.h"
+#include "package/layout.h"
 #include "settings/store.h"
 #include "platform/gdi/arith.h"
 #include "platform/registry/regfile/regfile.h"
 #include "platform/shell/files.h"
 #include "slideshow/compose.h"
 #include "slideshow/sequence.h"
+#include "tools/cli.h"
 #include "transitions/trans.h"
 
 namespace tools::video {
@@ -130,9 +132,10 @@ SlideshowVideo::SlideshowVideo(const VideoJob& job) : job_(job) {
                                                             .Height = job_.height,
                                                             .ConfigMode = false});
   } catch (const slidesaver::ReadError& e) {
+    if (std::string(e.what()) == slidesaver::kNoMark) throw ShowError(NotASaver(job_.saver, e.what()));
     throw ShowError(job_.saver + ": not a saver that can be read (" + e.what() + ")");
   } catch (const std::exception& e) {
-    throw ShowError(job_.saver + ": " + e.what());
+    throw ShowError(AboutFile(job_.saver, e.what()));
   }
   if (package_.PictureTable.empty()) throw ShowError(job_.saver + ": the saver has no pictures");
   const slidesaver::PackageHeader& h = package_.Header;

@@ -6,10 +6,12 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <limits>
 #include <stdexcept>
 #include <vector>
 
@@ -21,6 +23,7 @@ extern "C" {
 }
 
 #include "package/files.h"
+#include "platform/media/midilength.h"
 #include "platform/shell/files.h"
 
 namespace tools::video {
@@ -181,7 +184,8 @@ void FluidLog(int level, const char* message, void*) {
 }
 
 // A MIDI file played by FluidSynth on the samples it renders (not the wall
-// clock), ending with its last event as the player's melodies do.
+// clock), ending with its last event as the player's melodies do; FluidSynth's
+// own player reports its end seconds later, after a stretch of silence.
 class MidiMelody final : public Melody {
  public:
   explicit MidiMelody(const std::string& path) {
@@ -205,6 +209,11 @@ class MidiMelody final : public Melody {
     if (!starts("MThd", 0) && !(starts("RIFF", 0) && starts("RMID", 8))) {
       throw std::runtime_error("not a MIDI file");
     }
+    // An RMID file holds the standard MIDI file in its "data" chunk.
+    const std::size_t smf = starts("RIFF", 0) ? 20 : 0;
+    if (const auto seconds = media::MidiSeconds(
+            {bytes_.begin() + static_cast<std::ptrdiff_t>(std::min(smf, bytes_.size())), bytes_.end()}))
+      samplesLeft_ = static_cast<std::int64_t>(std::llround(*seconds * kRate));
     const std::string font = SoundFontPath();
     if (font.empty()) throw std::runtime_error("no General MIDI sound font installed (fluid-soundfont-gm)");
     for (int level : {FLUID_PANIC, FLUID_ERR, FLUID_WARN, FLUID_INFO, FLUID_DBG}) {
@@ -242,16 +251,20 @@ class MidiMelody final : public Melody {
     // Small blocks, so the melody ends close to its last event.
     constexpr int kBlock = 64;
     int done = 0;
-    while (done < count && fluid_player_get_status(player_) == FLUID_PLAYER_PLAYING) {
-      const int n = std::min(kBlock, count - done);
+    while (done < count && samplesLeft_ > 0 && fluid_player_get_status(player_) == FLUID_PLAYER_PLAYING) {
+      const int n = static_cast<int>(std::min<std::int64_t>({kBlock, count - done, samplesLeft_}));
       if (fluid_synth_write_float(synth_, n, left + done, 0, 1, right + done, 0, 1) != FLUID_OK) break;
       done += n;
+      samplesLeft_ -= n;
     }
     return done;
   }
 
  private:
-  std::vector<char> bytes_;
+  std::vector<unsigned char> bytes_;
+  // Until the last event; a file whose length cannot be worked out plays
+  // until FluidSynth stops.
+  std::int64_t samplesLeft_ = std::numeric_limits<std::int64_t>::max();
   fluid_settings_t* settings_ = nullptr;
   fluid_synth_t* synth_ = nullptr;
   fluid_player_t* player_ = nullptr;

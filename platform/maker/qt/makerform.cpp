@@ -684,6 +684,33 @@ QWidget* QtMakerForm::MakeShowPage() {
   form->addRow("Fi&t:", cbxFit);
   form->addRow("", cbDesktop);
   form->addRow("Effect speed:", speedBox);
+  // The largest picture stored: larger ones are scaled down when saved.
+  auto* sizeBox = new QHBoxLayout;
+  QSpinBox* maxSides[2];
+  for (QSpinBox*& side : maxSides) {
+    side = new QSpinBox;
+    side->setRange(0, 16384);
+    side->setSingleStep(16);
+    side->setSpecialValueText("any");
+    side->setToolTip(
+        "Pictures larger than this are saved scaled down to fit it, as JPEG; smaller ones as they are. "
+        "any x any keeps every picture as it is.");
+  }
+  maxSides[0]->setObjectName("edMaxWidth");
+  maxSides[1]->setObjectName("edMaxHeight");
+  sizeBox->addWidget(maxSides[0]);
+  sizeBox->addWidget(new QLabel("x"));
+  sizeBox->addWidget(maxSides[1]);
+  sizeBox->addStretch(1);
+  auto* lbMaxSize = new QLabel("Lar&gest picture:");
+  lbMaxSize->setBuddy(maxSides[0]);
+  form->addRow(lbMaxSize, sizeBox);
+  values_[Value::MaxWidth] = maxSides[0];
+  values_[Value::MaxHeight] = maxSides[1];
+  connect(maxSides[0], &QSpinBox::valueChanged, this,
+          [this](int v) { Raise(OnValueChanged, Value::MaxWidth, v); });
+  connect(maxSides[1], &QSpinBox::valueChanged, this,
+          [this](int v) { Raise(OnValueChanged, Value::MaxHeight, v); });
   values_[Value::Seconds] = edSeconds;
   values_[Value::Order] = cbxOrder;
   values_[Value::Fit] = cbxFit;

@@ -1,10 +1,13 @@
 // JPEG through libjpeg. libjpeg reports errors by calling back into us; we
-// leave it with longjmp, so every libjpeg call runs inside a "stage"
-// function whose frame holds no C++ object with a destructor, and whose
-// setjmp catches the error. The bitmap is allocated between stages.
+// leave it with longjmp, so every libjpeg call runs inside a "stage": a
+// small frame that only calls setjmp and then the stage's work, kept out of
+// line so that none of the work's variables live in the frame the jump
+// returns to. No frame in between holds a C++ object with a destructor.
+// The bitmap is allocated between stages.
 #include "platform/pictures/qt/jpeg.h"
 #include "platform/pictures/precheck.h"
 
+#include <algorithm>
 #include <bit>
 #include <csetjmp>
 #include <cstdio>
@@ -61,8 +64,14 @@ void OnMessage(j_common_ptr cinfo, int level) {
       std::snprintf(trap->message, sizeof trap->message, "the data ends in scan %d, before its last row",
                     d->input_scan_number);
     } else {
-      std::snprintf(trap->message, sizeof trap->message, "the data ends at row %u of %u",
-                    static_cast<unsigned>(d->output_scanline), static_cast<unsigned>(d->output_height));
+      // The picture's own rows that its data holds whole: the bands of
+      // blocks read before this one. Counted on the input side, so that a
+      // thumbnail's scaled decode and a full one name the same row.
+      const unsigned long long row =
+          static_cast<unsigned long long>(d->input_iMCU_row) * d->max_v_samp_factor * DCTSIZE;
+      std::snprintf(trap->message, sizeof trap->message, "the data ends at row %llu of %u",
+                    std::min<unsigned long long>(row, d->image_height),
+                    static_cast<unsigned>(d->image_height));
     }
     std::longjmp(trap->jump, 1);
   }
@@ -124,8 +133,7 @@ struct Decoder {
 };
 
 // Stage 1: header and output size. Returns false with trap.message set.
-bool ReadHeaderStage(Decoder* d, SizeHint hint) {
-  if (setjmp(d->trap.jump)) return false;
+[[gnu::noinline]] bool ReadHeader(Decoder* d, SizeHint hint) {
   jpeg_create_decompress(&d->cinfo);
   d->created = true;
   d->cinfo.mem->max_memory_to_use = kMaxLibjpegMemory;
@@ -166,11 +174,15 @@ bool ReadHeaderStage(Decoder* d, SizeHint hint) {
   return true;
 }
 
+bool ReadHeaderStage(Decoder* d, SizeHint hint) {
+  if (setjmp(d->trap.jump)) return false;
+  return ReadHeader(d, hint);
+}
+
 // Stage 2: the pixels, straight into the bitmap's rows when the picture is
 // stored upright, else row by row through a scratch line into their upright
 // places, so that a turned picture is never held twice.
-bool DecodeStage(Decoder* d, gdi::Bitmap* bmp) {
-  if (setjmp(d->trap.jump)) return false;
+[[gnu::noinline]] void Decode(Decoder* d, gdi::Bitmap* bmp) {
   jpeg_start_decompress(&d->cinfo);
   const Turn turn = kTurns[d->orientation];
   const bool direct = d->orientation == 1 && !d->cmyk;
@@ -211,6 +223,11 @@ bool DecodeStage(Decoder* d, gdi::Bitmap* bmp) {
     }
   }
   jpeg_finish_decompress(&d->cinfo);
+}
+
+bool DecodeStage(Decoder* d, gdi::Bitmap* bmp) {
+  if (setjmp(d->trap.jump)) return false;
+  Decode(d, bmp);
   return true;
 }
 
@@ -222,8 +239,7 @@ struct Encoder {
   bool created = false;
 };
 
-bool EncodeStage(Encoder* e, const gdi::Bitmap* bmp, int quality) {
-  if (setjmp(e->trap.jump)) return false;
+[[gnu::noinline]] void Encode(Encoder* e, const gdi::Bitmap* bmp, int quality) {
   jpeg_create_compress(&e->cinfo);
   e->created = true;
   jpeg_mem_dest(&e->cinfo, &e->out, &e->outSize);
@@ -241,6 +257,11 @@ bool EncodeStage(Encoder* e, const gdi::Bitmap* bmp, int quality) {
     jpeg_write_scanlines(&e->cinfo, &row, 1);
   }
   jpeg_finish_compress(&e->cinfo);
+}
+
+bool EncodeStage(Encoder* e, const gdi::Bitmap* bmp, int quality) {
+  if (setjmp(e->trap.jump)) return false;
+  Encode(e, bmp, quality);
   return true;
 }
 

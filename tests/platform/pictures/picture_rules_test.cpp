@@ -51,32 +51,6 @@ char BlockAt(const gdi::Bitmap& bmp, int x, int y) {
   return static_cast<char>('A' + best);
 }
 
-// A JPEG with an EXIF segment holding only the orientation, in either byte order.
-Bytes JpegWithOrientation(const gdi::Bitmap& bmp, int orientation, bool bigEndian) {
-  Bytes jpeg = JpegFile(bmp);
-  auto u16 = [&](Bytes& b, unsigned v) {
-    if (bigEndian) {
-      b.insert(b.end(), {static_cast<std::uint8_t>(v >> 8), static_cast<std::uint8_t>(v)});
-    } else {
-      b.insert(b.end(), {static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8)});
-    }
-  };
-  Bytes tiff = bigEndian ? Bytes{'M', 'M'} : Bytes{'I', 'I'};
-  u16(tiff, 42);
-  u16(tiff, bigEndian ? 0 : 8), u16(tiff, bigEndian ? 8 : 0);  // IFD0 at 8
-  u16(tiff, 1);                                                // one entry
-  u16(tiff, 0x0112), u16(tiff, 3), u16(tiff, bigEndian ? 0 : 1), u16(tiff, bigEndian ? 1 : 0);
-  u16(tiff, static_cast<unsigned>(orientation)), u16(tiff, 0);
-  tiff.insert(tiff.end(), {0, 0, 0, 0});  // no next IFD
-  Bytes app1 = {0xff, 0xe1, 0, 0, 'E', 'x', 'i', 'f', 0, 0};
-  app1.insert(app1.end(), tiff.begin(), tiff.end());
-  const std::size_t length = app1.size() - 2;
-  app1[2] = static_cast<std::uint8_t>(length >> 8);
-  app1[3] = static_cast<std::uint8_t>(length);
-  jpeg.insert(jpeg.begin() + 2, app1.begin(), app1.end());
-  return jpeg;
-}
-
 TEST_F(PictureRulesTest, EachExifOrientationShowsUpright) {
   struct Case {
     int orientation;
@@ -297,6 +271,28 @@ TEST_F(PictureRulesTest, DataThatEndsBeforeTheLastRowIsRefusedAndSaysWhere) {
 }
 
 #ifndef _WIN32
+// A thumbnail decodes the JPEG at a fraction of its size; the row it names
+// must still be one of the picture's own, the row a full decode names.
+TEST_F(PictureRulesTest, ACutJpegNamesThePicturesOwnRowAtEveryScale) {
+  const Bytes whole = JpegFile(TestPattern(96, 1200));
+  const std::string cut = Write("cut.jpg", Cut(whole, (ScanStart(whole) + whole.size()) / 2));
+  auto refusal = [&](pictures::SizeHint hint) {
+    try {
+      LoadPicture(cut, hint);
+    } catch (const PictureError& e) {
+      return std::string(e.what());
+    }
+    return std::string("decoded");
+  };
+  const std::string full = refusal({});
+  ASSERT_NE(full.find("data ends at row"), std::string::npos) << full;
+  EXPECT_NE(full.find(" of 1200)"), std::string::npos) << full;
+  for (const pictures::SizeHint hint : {pictures::SizeHint{12, 150}, pictures::SizeHint{24, 300},
+                                        pictures::SizeHint{60, 750}, pictures::SizeHint{84, 1050}}) {
+    EXPECT_EQ(refusal(hint), full) << hint.width << "x" << hint.height;
+  }
+}
+
 // libjpeg's warnings; Wine's imaging component refuses these files.
 TEST_F(PictureRulesTest, JpegWarningsThatLoseNothingDecodeAsTheCompleteFile) {
   const Bytes whole = JpegFile(TestPattern(48, 40));

@@ -180,6 +180,8 @@ TEST_F(MakerDocumentTest, SavesTheBytesThePackToolMakes) {
         "--music",
         jingle,
         "--mute",
+        "--max-size",
+        "32x32",
         a,
         b,
         c});
@@ -200,12 +202,14 @@ TEST_F(MakerDocumentTest, SavesTheBytesThePackToolMakes) {
   doc.Settings.GradientColor2 = tools::ParseColor("#A0B0C0", "");
   doc.Settings.Mute = true;
   doc.Background = tile;
+  doc.MaxWidth = doc.MaxHeight = 32;
   const PackageHeader written = doc.Save(player, Path("maker.saver"));
   EXPECT_EQ(written.PictureCount, 3);
   EXPECT_EQ(ReadBytes(Path("maker.saver")), ReadBytes(Path("pack.saver")));
   // Nothing of the work is left beside it, and it runs.
   EXPECT_FALSE(fs::exists(Path("maker.saver.part")));
   EXPECT_FALSE(fs::exists(Path("maker.saver.preview.bmp")));
+  EXPECT_FALSE(fs::exists(Path("maker.saver.picture-0.jpg")));
   EXPECT_NE(fs::status(Path("maker.saver")).permissions() & fs::perms::owner_exec, fs::perms::none);
 
   // The defaults of both, and the title from the file's name.

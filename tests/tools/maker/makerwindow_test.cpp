@@ -428,6 +428,8 @@ TEST_F(MakerWindowTest, ValuesReachTheDocument) {
       {Value::Loop, 1, [](auto& d) { return d.Settings.Loop ? 1 : 0; }},
       {Value::Shuffle, 1, [](auto& d) { return d.Settings.Shuffle ? 1 : 0; }},
       {Value::Mute, 1, [](auto& d) { return d.Settings.Mute ? 1 : 0; }},
+      {Value::MaxWidth, 1920, [](auto& d) { return d.MaxWidth; }},
+      {Value::MaxHeight, 1080, [](auto& d) { return d.MaxHeight; }},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(static_cast<int>(k.which));
