@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "package/layout.h"
 #include "package/reader.h"
 #include "package/writer.h"
 #include "panel/samples.h"
@@ -697,6 +698,9 @@ bool MakerWindow::OpenSaver(const std::string& path) {
           return {};
         } catch (const tools::SaveCancelled&) {
           return kCancelled;
+        } catch (const slidesaver::NoPackageError& e) {
+          // Said plainly first; the technical detail on a line of its own.
+          return std::string(slidesaver::kNotASaver) + "\n" + e.what();
         } catch (const std::exception& e) {
           return e.what();
         }

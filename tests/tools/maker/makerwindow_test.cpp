@@ -536,6 +536,19 @@ TEST_F(MakerWindowTest, SavesOpensAndSavesAgainUnchanged) {
   EXPECT_EQ(ReadBytes(out), saved);
 }
 
+TEST_F(MakerWindowTest, AFileWithoutAPackageIsSaidToBeNoSaver) {
+  const std::string plain = Path("plain.scr");
+  testing::WriteBytes(plain, Bytes(5000, 0x11));
+  ScriptedForm f;
+  maker::MakerWindow window(f);
+  f.chosen[makerform::FileChoice::Saver] = {plain};
+  f.OnOpen();
+  ASSERT_TRUE(f.Pump([&] { return f.progress.empty(); }));
+  // Said plainly first; the detail follows on a line of its own.
+  EXPECT_EQ(f.error.rfind("Cannot open " + plain + ": not a saver (no saver package at its end)\n", 0), 0u)
+      << f.error;
+}
+
 TEST_F(MakerWindowTest, CancelLeavesTheOldFileAsItWas) {
   form.OnFilesDropped({a, b, c}, -1);
   const std::string out = Write("out/old.saver", Bytes(10, 'o'));
