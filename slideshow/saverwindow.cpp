@@ -340,10 +340,10 @@ void SaverWindow::DistributeSpan() {
   if (!spanCanvas_) return;
   const gdi::Rect dirty = spanCanvas_->TakeDirty();
   if (dirty.Empty()) return;
+  // In the coordinates of all monitors, as theirs are.
+  const gdi::Rect changed{dirty.left + spanArea_.left, dirty.top + spanArea_.top,
+                          dirty.right + spanArea_.left, dirty.bottom + spanArea_.top};
   for (Screen& s : screens_) {
-    // Both in the coordinates of all monitors.
-    const gdi::Rect changed{dirty.left + spanArea_.left, dirty.top + spanArea_.top,
-                            dirty.right + spanArea_.left, dirty.bottom + spanArea_.top};
     const gdi::Rect part = gdi::Intersect(changed, s.monitor);
     if (part.Empty()) continue;
     const gdi::Rect to{part.left - s.monitor.left, part.top - s.monitor.top, part.right - s.monitor.left,
@@ -437,8 +437,6 @@ void SaverWindow::LoadImages(const std::vector<int>& indexes) {
     pictures::PictureSize natural;
   };
   std::vector<Decoded> decoded;
-  std::vector<gdi::Canvas*> images;
-  std::vector<TransitionGroup::Job> jobs;
   std::vector<std::size_t> drawn;  // the targets that got their picture
   for (std::size_t i = 0; i < targets.size(); ++i) {
     const int Index = indexes[i];
@@ -494,6 +492,7 @@ void SaverWindow::LoadImages(const std::vector<int>& indexes) {
       DistributeSpan();
       if (transitions_.Aborted()) FinishScreenSaver(true);
     } else {
+      std::vector<TransitionGroup::Job> jobs;
       for (std::size_t i : drawn) {
         jobs.push_back({targets[i].image, &frames[i], TransitionSteps(targets[i].width, h.EffectSpeed)});
       }
