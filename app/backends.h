@@ -8,10 +8,10 @@
 #include <optional>
 
 #include "platform/forms/forms.h"
-#include "platform/gdi/gdi.h"
 #include "platform/host/password.h"
 #include "platform/media/player.h"
 #include "platform/registry/registry.h"
+#include "raster/raster.h"
 
 namespace slidesaver {
 
@@ -32,7 +32,7 @@ std::unique_ptr<registry::Registry> OpenSettingsStore();
 // Where a full-screen window will lie (with wholeRoot: the root window),
 // found before the toolkit starts, so that the first picture can be decoded
 // meanwhile; nullopt where that is not known early or nothing would be won.
-std::optional<gdi::Rect> ScreenBeforeToolkit(bool wholeRoot);
+std::optional<raster::Rect> ScreenBeforeToolkit(bool wholeRoot);
 
 // argc and argv as main got them; the toolkit may keep referring to them.
 // With devicePixels the windows are laid out in the monitors' own pixels

@@ -12,7 +12,7 @@ namespace slidesaver {
 
 std::unique_ptr<registry::Registry> OpenSettingsStore() { return registry::OpenUserRegistry(); }
 
-std::optional<gdi::Rect> ScreenBeforeToolkit(bool wholeRoot) {
+std::optional<raster::Rect> ScreenBeforeToolkit(bool wholeRoot) {
   return forms::qt::ScreenBeforeStart(wholeRoot);
 }
 

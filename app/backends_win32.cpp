@@ -12,7 +12,7 @@ namespace slidesaver {
 std::unique_ptr<registry::Registry> OpenSettingsStore() { return registry::OpenUserRegistry(); }
 
 // The window system needs no start-up worth overlapping.
-std::optional<gdi::Rect> ScreenBeforeToolkit(bool /*wholeRoot*/) { return std::nullopt; }
+std::optional<raster::Rect> ScreenBeforeToolkit(bool /*wholeRoot*/) { return std::nullopt; }
 
 PlatformBackends CreatePlatformBackends(std::unique_ptr<registry::Registry> registry, int& argc, char** argv,
                                         bool devicePixels) {

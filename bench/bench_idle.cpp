@@ -20,7 +20,7 @@ constexpr auto kWindow = std::chrono::seconds(10);
 int Run() {
   testsupport::Xvfb xvfb(kWidth, kHeight);
   bench::WorkDirectory work;
-  const gdi::COLORREF first = gdi::RGB(200, 40, 40), second = gdi::RGB(40, 60, 200);
+  const raster::COLORREF first = raster::RGB(200, 40, 40), second = raster::RGB(40, 60, 200);
   bench::WriteJpeg(bench::Flat(320, 240, first), work / "first.jpg");
   bench::WriteJpeg(bench::Flat(320, 240, second), work / "second.jpg");
   bench::PackSaver(work / "idle.scr", {"--seconds", "30", "--stretch"},
@@ -28,7 +28,7 @@ int Run() {
 
   bench::ScreenProbe probe;
   bench::SaverProcess saver(work / "idle.scr", work.Path());
-  const std::vector<bench::ExpectedPixel> shown{{kWidth / 2, kHeight / 2, gdi::PixelFromColor(first)}};
+  const std::vector<bench::ExpectedPixel> shown{{kWidth / 2, kHeight / 2, raster::PixelFromColor(first)}};
   if (!bench::WaitForPixels(probe, shown, 24, std::chrono::seconds(30), &saver)) {
     std::fprintf(stderr, "bench_idle: the first picture never showed; see %s/output.log\n",
                  work.Path().c_str());

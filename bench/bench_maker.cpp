@@ -24,9 +24,9 @@
 #include <thread>
 #include <vector>
 
-#include "platform/maker/makerform.h"
 #include "platform/pictures/picture.h"
 #include "tools/maker/document.h"
+#include "tools/maker/makerform.h"
 #include "tools/maker/makerwindow.h"
 #include "tools/maker/thumbnails.h"
 
@@ -58,10 +58,10 @@ int Run(const std::vector<std::string>& argv) {
 }
 
 // A photo's worth of detail, so that the JPEG is the size a camera's is.
-gdi::Bitmap Photo(int w, int h) {
-  gdi::Bitmap b(w, h);
+raster::Bitmap Photo(int w, int h) {
+  raster::Bitmap b(w, h);
   for (int y = 0; y < h; ++y) {
-    gdi::Pixel* row = b.Row(y);
+    raster::Pixel* row = b.Row(y);
     for (int x = 0; x < w; ++x) {
       const double v = std::sin(x * 0.013 + y * 0.007) * std::cos(y * 0.011 - x * 0.005);
       const auto r = static_cast<unsigned>(120 + 100 * v + (x * 7 + y * 3) % 23);

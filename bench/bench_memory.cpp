@@ -31,11 +31,11 @@ constexpr int kTolerance = 24;
 
 // Picture i's colour: neighbours in the sequence always differ, and no two
 // of the first ten are alike.
-gdi::COLORREF PictureColor(int i) {
-  static const gdi::COLORREF first[] = {
-      gdi::RGB(200, 40, 40),  gdi::RGB(40, 160, 60),  gdi::RGB(40, 60, 200),  gdi::RGB(220, 200, 40),
-      gdi::RGB(160, 40, 180), gdi::RGB(40, 190, 190), gdi::RGB(230, 130, 30), gdi::RGB(120, 120, 120),
-      gdi::RGB(90, 50, 20),   gdi::RGB(150, 210, 120)};
+raster::COLORREF PictureColor(int i) {
+  static const raster::COLORREF first[] = {
+      raster::RGB(200, 40, 40),  raster::RGB(40, 160, 60),  raster::RGB(40, 60, 200),  raster::RGB(220, 200, 40),
+      raster::RGB(160, 40, 180), raster::RGB(40, 190, 190), raster::RGB(230, 130, 30), raster::RGB(120, 120, 120),
+      raster::RGB(90, 50, 20),   raster::RGB(150, 210, 120)};
   return first[i % 10];
 }
 
@@ -55,8 +55,8 @@ std::string MakeSaver(const bench::WorkDirectory& work, int count) {
 
 double Mb(long kb) { return static_cast<double>(kb) / 1024.0; }
 
-bench::ExpectedPixel Centre(gdi::COLORREF color) {
-  return {kWidth / 2, kHeight / 2, gdi::PixelFromColor(color)};
+bench::ExpectedPixel Centre(raster::COLORREF color) {
+  return {kWidth / 2, kHeight / 2, raster::PixelFromColor(color)};
 }
 
 // The peak of a saver of count pictures, 5 s after its first picture.
@@ -139,7 +139,7 @@ int PeakAt4k() {
   bench::SaverProcess player(saver, work.Path());
   // Full screen pictures of 16:9 cover the centre; the photograph's 3:2 does too.
   auto centre = [](int i) {
-    return bench::ExpectedPixel{kWidth4k / 2, kHeight4k / 2, gdi::PixelFromColor(PictureColor(i))};
+    return bench::ExpectedPixel{kWidth4k / 2, kHeight4k / 2, raster::PixelFromColor(PictureColor(i))};
   };
   if (!bench::WaitForPixels(probe, {centre(0)}, kTolerance, std::chrono::seconds(60), &player)) {
     throw std::runtime_error("the first picture never showed; see " + work.Path() + "/output.log");

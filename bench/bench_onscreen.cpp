@@ -65,8 +65,8 @@
 #include "bench/player.h"
 #include "bench/proc.h"
 #include "bench/x11probe.h"
-#include "platform/peers/x11.h"
 #include "slideshow/compose.h"
+#include "tests/support/peers/x11.h"
 #include "tests/support/xvfb.h"
 
 namespace {
@@ -188,13 +188,13 @@ void Trace(const char* what, const std::vector<Change>& changes, std::int64_t or
 // The two pictures: the first red-heavy, the second red-poor, each a
 // gradient the other way, so that they differ at every pixel by far more
 // than JPEG's error and every step of a transition changes the screen.
-gdi::Pixel PictureColor(int which, int x, int y, int w, int h) {
-  if (which == 0) return gdi::PixelFromColor(gdi::RGB(170 + 80 * x / w, 255 * y / h, 60));
-  return gdi::PixelFromColor(gdi::RGB(20 + 70 * y / h, 255 - 255 * x / w, 200));
+raster::Pixel PictureColor(int which, int x, int y, int w, int h) {
+  if (which == 0) return raster::PixelFromColor(raster::RGB(170 + 80 * x / w, 255 * y / h, 60));
+  return raster::PixelFromColor(raster::RGB(20 + 70 * y / h, 255 - 255 * x / w, 200));
 }
 
-gdi::Bitmap Picture(int which, int w, int h) {
-  gdi::Bitmap b(w, h);
+raster::Bitmap Picture(int which, int w, int h) {
+  raster::Bitmap b(w, h);
   for (int y = 0; y < h; ++y) {
     for (int x = 0; x < w; ++x) b.Set(x, y, PictureColor(which, x, y, w, h));
   }
@@ -358,7 +358,7 @@ bool TimeStimulus(peers::ScreenChanges& screen) {
     asked.push_back(SteadyMs(Clock::now()));
     windows.push_back(
         std::make_unique<peers::X11Window>(10 + 70 * (i % 15), 10 + 70 * (i / 15), 64, 64,
-                                           i % 2 ? gdi::RGB(250, 250, 250) : gdi::RGB(250, 0, 0)));
+                                           i % 2 ? raster::RGB(250, 250, 250) : raster::RGB(250, 0, 0)));
     done.push_back(SteadyMs(Clock::now()));
   }
   const Burst b = Summarise(UntilStill(screen, std::chrono::seconds(10)));

@@ -106,11 +106,11 @@ BENCHMARK(BM_ExtractLargeMember)->Arg(500)->Unit(benchmark::kMillisecond)->Itera
 // A 2400 x 1600 photo-like JPEG, decoded whole and for a 600 x 400 window.
 void BM_DecodeJpeg(benchmark::State& state) {
   static const std::string path = [] {
-    gdi::Bitmap bmp(2400, 1600);
+    raster::Bitmap bmp(2400, 1600);
     for (int y = 0; y < bmp.Height(); ++y)
       for (int x = 0; x < bmp.Width(); ++x)
         bmp.Set(x, y,
-                0xff000000u | static_cast<gdi::Pixel>(((x * 255 / 2400) << 16) | ((y * 255 / 1600) << 8) |
+                0xff000000u | static_cast<raster::Pixel>(((x * 255 / 2400) << 16) | ((y * 255 / 1600) << 8) |
                                                       ((x ^ y) & 0xff)));
     std::string p = Root() + "/photo.jpg", error;
     if (!pictures::SaveImageFile(bmp, p, &error)) std::abort();
@@ -126,7 +126,7 @@ BENCHMARK(BM_DecodeJpeg)->Args({0, 0})->Args({600, 400})->Unit(benchmark::kMilli
 // background: what a saver costs before its first picture.
 void BM_ReadDataSaverMode(benchmark::State& state) {
   static const std::string path = [] {
-    gdi::Bitmap pic(64, 48, 0xff336699u);
+    raster::Bitmap pic(64, 48, 0xff336699u);
     std::string bmp = Root() + "/p.bmp", error;
     if (!pictures::SaveImageFile(pic, bmp, &error)) std::abort();
     std::vector<std::uint8_t> playerBytes(4096, 0x90);

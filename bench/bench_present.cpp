@@ -27,7 +27,7 @@
 #include "bench/x11probe.h"
 #include "platform/forms/forms.h"
 #include "platform/forms/qt/qtforms.h"
-#include "platform/gdi/gdi.h"
+#include "raster/raster.h"
 #include "slideshow/compose.h"
 #include "tests/support/process.h"
 #include "tests/support/xvfb.h"
@@ -35,8 +35,8 @@
 
 namespace {
 
-using gdi::Bitmap;
-using gdi::Rect;
+using raster::Bitmap;
+using raster::Rect;
 
 struct Screen {
   int width, height;
@@ -54,7 +54,7 @@ constexpr Effect kEffects[] = {{"Slide05", 5}, {"Wipe23", 23}};
 Bitmap Pattern(int w, int h, unsigned salt) {
   Bitmap b(w, h);
   for (int y = 0; y < h; ++y) {
-    gdi::Pixel* row = b.Row(y);
+    raster::Pixel* row = b.Row(y);
     for (int x = 0; x < w; ++x) {
       row[x] = 0xff000000u |
                (((static_cast<unsigned>(x) * 7u) ^ (static_cast<unsigned>(y) * 13u) ^ salt) & 0xffffffu);
@@ -67,7 +67,7 @@ Bitmap Pattern(int w, int h, unsigned salt) {
 // the screen.
 class RecordingHost final : public slidesaver::TransitionHost {
  public:
-  RecordingHost(forms::Application& app, gdi::Canvas& canvas) : app_(app), canvas_(canvas) {}
+  RecordingHost(forms::Application& app, raster::Canvas& canvas) : app_(app), canvas_(canvas) {}
   void Sleep(int milliseconds) override { app_.Sleep(milliseconds); }
   void ProcessMessages() override {
     const Rect dirty = canvas_.Dirty();
@@ -81,7 +81,7 @@ class RecordingHost final : public slidesaver::TransitionHost {
 
  private:
   forms::Application& app_;
-  gdi::Canvas& canvas_;
+  raster::Canvas& canvas_;
 };
 
 // The full-screen saver window on the run's X server, with the two pictures
@@ -127,9 +127,9 @@ class Stage {
   // overtake them, so it reads until the picture's pixels are there.
   void WaitForScreen(const Bitmap& picture) {
     const int w = picture.Width(), h = picture.Height();
-    const gdi::Point points[] = {{w / 2, h / 2}, {1, 1}, {w - 2, h - 2}};
+    const raster::Point points[] = {{w / 2, h / 2}, {1, 1}, {w - 2, h - 2}};
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    for (const gdi::Point& p : points) {
+    for (const raster::Point& p : points) {
       while (probe_.At(p.x, p.y) != picture.At(p.x, p.y)) {
         if (std::chrono::steady_clock::now() > deadline) throw std::runtime_error("the picture never showed");
         app_.ProcessMessages();
@@ -141,7 +141,7 @@ class Stage {
   forms::Application& app_;
   bench::ScreenProbe probe_;
   Bitmap old_, new_;
-  gdi::Canvas* canvas_ = nullptr;
+  raster::Canvas* canvas_ = nullptr;
   std::unique_ptr<RecordingHost> host_;
 };
 
@@ -155,7 +155,7 @@ void SetCounters(benchmark::State& state, const std::vector<Rect>& frames) {
   state.counters["frames"] = n;
   state.counters["per_frame"] =
       benchmark::Counter(n, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-  state.SetBytesProcessed(state.iterations() * pixels * static_cast<long long>(sizeof(gdi::Pixel)));
+  state.SetBytesProcessed(state.iterations() * pixels * static_cast<long long>(sizeof(raster::Pixel)));
 }
 
 // server_cpu is the X server's CPU time per transition: with the column
@@ -187,7 +187,7 @@ void BM_PresentMemcpy(benchmark::State& state, Stage* stage, Effect e) {
   const Bitmap& src = stage->New();
   for (auto _ : state) {
     for (const Rect& r : frames) {
-      const std::size_t bytes = static_cast<std::size_t>(r.Width()) * sizeof(gdi::Pixel);
+      const std::size_t bytes = static_cast<std::size_t>(r.Width()) * sizeof(raster::Pixel);
       for (int y = r.top; y < r.bottom; ++y) std::memcpy(dst.Row(y) + r.left, src.Row(y) + r.left, bytes);
     }
     benchmark::DoNotOptimize(dst.Pixels().data());

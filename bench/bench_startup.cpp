@@ -35,27 +35,27 @@ constexpr double kPi = 3.14159265358979323846;
 // Slow waves of colour in the mid range, far from the black and white of
 // an empty screen; the grain on top of them is what makes it cost what a
 // photograph costs to decode.
-gdi::Pixel Smooth(int x, int y) {
-  const auto channel = [](double v) { return static_cast<gdi::Pixel>(std::lround(128 + 70 * v)); };
-  const gdi::Pixel r = channel(std::sin(x * 2 * kPi / 1500 + 0.5) * std::cos(y * 2 * kPi / 1100));
-  const gdi::Pixel g = channel(std::sin((x + y) * 2 * kPi / 2300));
-  const gdi::Pixel b = channel(std::cos(x * 2 * kPi / 1900 - y * 2 * kPi / 1300));
+raster::Pixel Smooth(int x, int y) {
+  const auto channel = [](double v) { return static_cast<raster::Pixel>(std::lround(128 + 70 * v)); };
+  const raster::Pixel r = channel(std::sin(x * 2 * kPi / 1500 + 0.5) * std::cos(y * 2 * kPi / 1100));
+  const raster::Pixel g = channel(std::sin((x + y) * 2 * kPi / 2300));
+  const raster::Pixel b = channel(std::cos(x * 2 * kPi / 1900 - y * 2 * kPi / 1300));
   return 0xff000000u | (r << 16) | (g << 8) | b;
 }
 
-gdi::Bitmap Photo() {
-  gdi::Bitmap b(kPictureW, kPictureH);
+raster::Bitmap Photo() {
+  raster::Bitmap b(kPictureW, kPictureH);
   std::uint32_t seed = 12345;
   for (int y = 0; y < kPictureH; ++y) {
-    gdi::Pixel* row = b.Row(y);
+    raster::Pixel* row = b.Row(y);
     for (int x = 0; x < kPictureW; ++x) {
       seed = seed * 1664525u + 1013904223u;
       const int grain = static_cast<int>(seed >> 28) - 8;  // -8..7
-      const gdi::Pixel p = Smooth(x, y);
-      gdi::Pixel out = 0xff000000u;
+      const raster::Pixel p = Smooth(x, y);
+      raster::Pixel out = 0xff000000u;
       for (int shift = 0; shift < 24; shift += 8) {
         const int c = static_cast<int>((p >> shift) & 0xff) + grain;
-        out |= static_cast<gdi::Pixel>(c) << shift;
+        out |= static_cast<raster::Pixel>(c) << shift;
       }
       row[x] = out;
     }
@@ -65,11 +65,11 @@ gdi::Bitmap Photo() {
 
 // Where the picture's colours must show once it is up.
 std::vector<bench::ExpectedPixel> ExpectedPixels() {
-  const gdi::Rect place =
+  const raster::Rect place =
       slidesaver::FitRect(slidesaver::FitMode::Resize, kScreenW, kScreenH, kPictureW, kPictureH);
   std::vector<bench::ExpectedPixel> pixels;
-  for (const gdi::Point at :
-       {gdi::Point{kScreenW / 2, kScreenH / 2}, gdi::Point{400, 300}, gdi::Point{1500, 800}}) {
+  for (const raster::Point at :
+       {raster::Point{kScreenW / 2, kScreenH / 2}, raster::Point{400, 300}, raster::Point{1500, 800}}) {
     const int px = (at.x - place.left) * kPictureW / place.Width();
     const int py = (at.y - place.top) * kPictureH / place.Height();
     pixels.push_back({at.x, at.y, Smooth(px, py)});

@@ -15,15 +15,15 @@
 #include <vector>
 
 #include "bench/ratio_reporter.h"
-#include "platform/gdi/arith.h"
-#include "platform/gdi/gdi.h"
+#include "raster/arith.h"
+#include "raster/raster.h"
 #include "transitions/families.h"
 #include "transitions/trans.h"
 
 namespace {
 
-using gdi::Bitmap;
-using gdi::Rect;
+using raster::Bitmap;
+using raster::Rect;
 
 constexpr int kW = 1920, kH = 1080;
 // The slideshow's step count for a 1920-pixel screen at effect speed 10.
@@ -77,11 +77,11 @@ class SilentHost : public slidesaver::TransitionHost {
   void MessageBox(const std::string&, const std::string&) override {}
 };
 
-void RunEffect(slidesaver::TransitionHost& host, gdi::Canvas& image, const gdi::Canvas& source, int effect) {
+void RunEffect(slidesaver::TransitionHost& host, raster::Canvas& image, const raster::Canvas& source, int effect) {
   slidesaver::TransitionRun run(host);
   const slidesaver::RunScope scope(run, kSteps);
   slidesaver::Frames frames(run, slidesaver::Pacing::Delay(0), image.Width());
-  gdi::Rng().Seed(12345);  // the same random shapes every run
+  raster::Rng().Seed(12345);  // the same random shapes every run
   slidesaver::RunEffectFamily(frames, image, source, effect);
 }
 
@@ -95,9 +95,9 @@ enum class Measure { Changed, Written, RegionBox };
 // wrote, or the rows of its dirty rectangle.
 class MeasureHost : public slidesaver::TransitionHost {
  public:
-  static constexpr gdi::Pixel kCleared = 0;  // the pictures are opaque everywhere
+  static constexpr raster::Pixel kCleared = 0;  // the pictures are opaque everywhere
 
-  MeasureHost(gdi::Canvas& canvas, Measure measure)
+  MeasureHost(raster::Canvas& canvas, Measure measure)
       : canvas_(canvas), measure_(measure), before_(canvas.Target()) {}
   void Sleep(int) override {}
   void ProcessMessages() override { EndFrame(); }
@@ -112,8 +112,8 @@ class MeasureHost : public slidesaver::TransitionHost {
         Add(y, d.left, d.right);
         continue;
       }
-      gdi::Pixel* now = canvas_.Target().Row(y);
-      gdi::Pixel* was = before_.Row(y);
+      raster::Pixel* now = canvas_.Target().Row(y);
+      raster::Pixel* was = before_.Row(y);
       // A pixel counts when it differs from the frame before (Changed) or
       // from the clear colour put back after every frame (Written).
       auto counts = [&](int x) {
@@ -147,7 +147,7 @@ class MeasureHost : public slidesaver::TransitionHost {
     pixels += x1 - x0;
   }
 
-  gdi::Canvas& canvas_;
+  raster::Canvas& canvas_;
   Measure measure_;
   Bitmap before_;
 };
@@ -161,8 +161,8 @@ struct Changes {
 Changes MeasureRun(const Effect& e, Measure m) {
   Bitmap image = m == Measure::Written ? Bitmap(kW, kH, MeasureHost::kCleared) : Pattern(0x55);
   Bitmap picture = Pattern(0xaa);
-  gdi::Canvas canvas(image);
-  const gdi::Canvas source(picture);
+  raster::Canvas canvas(image);
+  const raster::Canvas source(picture);
   MeasureHost host(canvas, m);
   RunEffect(host, canvas, source, e.number);
   host.EndFrame();  // a strip effect's last frame has no message point after it
@@ -173,7 +173,7 @@ void SetCounters(benchmark::State& state, const Changes& c) {
   state.counters["frames"] = c.frames;
   state.counters["per_frame"] = benchmark::Counter(
       c.frames, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-  state.SetBytesProcessed(state.iterations() * c.pixels * static_cast<long long>(sizeof(gdi::Pixel)));
+  state.SetBytesProcessed(state.iterations() * c.pixels * static_cast<long long>(sizeof(raster::Pixel)));
 }
 
 Measure Primary(const Effect& e) {
@@ -185,8 +185,8 @@ void BM_Effect(benchmark::State& state, Effect e) {
   const Bitmap old = Pattern(0x55);
   Bitmap image = old;
   Bitmap picture = Pattern(0xaa);
-  gdi::Canvas canvas(image);
-  const gdi::Canvas source(picture);
+  raster::Canvas canvas(image);
+  const raster::Canvas source(picture);
   SilentHost host;
   for (auto _ : state) {
     // Every run starts from the old picture, as on screen; putting it back
@@ -208,7 +208,7 @@ void BM_EffectMemcpy(benchmark::State& state, Effect e, Measure m) {
   for (auto _ : state) {
     for (const Span& s : changes.spans) {
       std::memcpy(dst.Row(s.y) + s.x0, src.Row(s.y) + s.x0,
-                  static_cast<std::size_t>(s.x1 - s.x0) * sizeof(gdi::Pixel));
+                  static_cast<std::size_t>(s.x1 - s.x0) * sizeof(raster::Pixel));
     }
     benchmark::DoNotOptimize(dst.Pixels().data());
     benchmark::ClobberMemory();

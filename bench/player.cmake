@@ -2,7 +2,7 @@
 # its memory. They run the saver made by slidesaver-pack, so both are built
 # first.
 add_library(bench_player STATIC ${CMAKE_CURRENT_LIST_DIR}/player.cpp)
-target_link_libraries(bench_player PUBLIC bench_support test_support_x11 gdi PRIVATE pictures shell)
+target_link_libraries(bench_player PUBLIC bench_support test_support_x11 raster PRIVATE pictures shell)
 target_compile_definitions(bench_player PRIVATE SLIDESAVER_PLAYER="$<TARGET_FILE:slidesaver>"
                                                 SLIDESAVER_PACK="$<TARGET_FILE:slidesaver-pack>")
 add_dependencies(bench_player slidesaver slidesaver-pack)

@@ -26,11 +26,11 @@ WorkDirectory::~WorkDirectory() {
   std::filesystem::remove_all(path_, ec);
 }
 
-gdi::Bitmap Flat(int width, int height, gdi::COLORREF color) {
-  return gdi::Bitmap(width, height, gdi::PixelFromColor(color));
+raster::Bitmap Flat(int width, int height, raster::COLORREF color) {
+  return raster::Bitmap(width, height, raster::PixelFromColor(color));
 }
 
-void WriteJpeg(const gdi::Bitmap& bitmap, const std::string& path, int quality) {
+void WriteJpeg(const raster::Bitmap& bitmap, const std::string& path, int quality) {
   const std::vector<unsigned char> bytes = pictures::EncodeJpeg(bitmap, quality);
   shell::File f = shell::File::CreateNoFollow(path);
   f.Write(bytes.data(), bytes.size());

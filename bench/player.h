@@ -13,7 +13,7 @@
 
 #include "bench/proc.h"
 #include "bench/x11probe.h"
-#include "platform/gdi/gdi.h"
+#include "raster/raster.h"
 #include "tests/support/process.h"
 
 namespace bench {
@@ -33,9 +33,9 @@ class WorkDirectory {
 };
 
 // A picture of one colour.
-gdi::Bitmap Flat(int width, int height, gdi::COLORREF color);
+raster::Bitmap Flat(int width, int height, raster::COLORREF color);
 // Writes bitmap as a JPEG file; throws when it cannot.
-void WriteJpeg(const gdi::Bitmap& bitmap, const std::string& path, int quality = 90);
+void WriteJpeg(const raster::Bitmap& bitmap, const std::string& path, int quality = 90);
 
 // slidesaver-pack create -o out --player <player> options... pictures...,
 // with the player this tree builds when player is empty; throws
@@ -60,7 +60,7 @@ class SaverProcess {
 
 struct ExpectedPixel {
   int x, y;
-  gdi::Pixel color;
+  raster::Pixel color;
 };
 
 // Polls the screen until every pixel shows its colour within tolerance per

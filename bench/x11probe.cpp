@@ -4,7 +4,7 @@
 
 namespace bench {
 
-bool Near(gdi::Pixel a, gdi::Pixel b, int tolerance) {
+bool Near(raster::Pixel a, raster::Pixel b, int tolerance) {
   for (int shift = 0; shift < 24; shift += 8) {
     const int ca = static_cast<int>((a >> shift) & 0xff), cb = static_cast<int>((b >> shift) & 0xff);
     if (std::abs(ca - cb) > tolerance) return false;

@@ -1,7 +1,7 @@
 // Comparing pixels read off the screen, whose colours a server may round.
 #pragma once
 
-#include "platform/gdi/gdi.h"
+#include "raster/raster.h"
 #include "tests/support/x11.h"
 
 namespace bench {
@@ -9,6 +9,6 @@ namespace bench {
 using testsupport::ScreenProbe;
 
 // Whether two pixels differ by at most tolerance in each of red, green, blue.
-bool Near(gdi::Pixel a, gdi::Pixel b, int tolerance);
+bool Near(raster::Pixel a, raster::Pixel b, int tolerance);
 
 }  // namespace bench

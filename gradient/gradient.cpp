@@ -1,15 +1,15 @@
 #include "gradient/gradient.h"
 
-#include "platform/gdi/arith.h"
+#include "raster/arith.h"
 
 namespace slidesaver {
 
-using gdi::MulDiv;
-using gdi::Point;
-using gdi::Rect;
-using gdi::Trunc;
+using raster::MulDiv;
+using raster::Point;
+using raster::Rect;
+using raster::Trunc;
 
-gdi::COLORREF GradientBandColor(gdi::COLORREF startColor, gdi::COLORREF endColor, int k, int d) {
+raster::COLORREF GradientBandColor(raster::COLORREF startColor, raster::COLORREF endColor, int k, int d) {
   auto channel = [&](int shift) {
     const int c1 = static_cast<int>((startColor >> shift) & 0xff);
     const int c2 = static_cast<int>((endColor >> shift) & 0xff);
@@ -17,7 +17,7 @@ gdi::COLORREF GradientBandColor(gdi::COLORREF startColor, gdi::COLORREF endColor
     // gradient) wraps instead of escaping the byte.
     return (c1 + MulDiv(k, c2 - c1, d)) & 0xff;
   };
-  return gdi::RGB(channel(0), channel(8), channel(16));
+  return raster::RGB(channel(0), channel(8), channel(16));
 }
 
 std::vector<GradientShape> GradientShapes(std::uint8_t style, int w, int h) {
@@ -90,13 +90,13 @@ std::vector<GradientShape> GradientShapes(std::uint8_t style, int w, int h) {
   return out;
 }
 
-void GradientFill(gdi::Canvas& canvas, std::uint8_t style, gdi::COLORREF startColor, gdi::COLORREF endColor,
-                  const gdi::Rect& rect) {
+void GradientFill(raster::Canvas& canvas, std::uint8_t style, raster::COLORREF startColor, raster::COLORREF endColor,
+                  const raster::Rect& rect) {
   const int w = rect.right, h = rect.bottom;
   if (w <= 0 || h <= 0) return;
   // Draw off-screen and put the result on the canvas in one copy.
-  gdi::Bitmap bmp(w, h);
-  gdi::Canvas c(bmp);
+  raster::Bitmap bmp(w, h);
+  raster::Canvas c(bmp);
   c.SetBrushColor(startColor);
   c.FillRect({0, 0, w, h});  // what an unknown style leaves
   for (const GradientShape& s : GradientShapes(style, w, h)) {

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/gdi/gdi.h"
+#include "raster/raster.h"
 
 namespace slidesaver {
 
@@ -28,16 +28,16 @@ inline constexpr std::array<std::uint8_t, 9> GradientStyleMap = {0, 1, 0, 2, 3, 
 
 // Paints (0, 0)-(rect.right, rect.bottom) of canvas; rect's left and top are
 // ignored. A style outside the eight paints the area flat in the start colour.
-void GradientFill(gdi::Canvas& canvas, std::uint8_t style, gdi::COLORREF startColor, gdi::COLORREF endColor,
-                  const gdi::Rect& rect);
+void GradientFill(raster::Canvas& canvas, std::uint8_t style, raster::COLORREF startColor, raster::COLORREF endColor,
+                  const raster::Rect& rect);
 
 // One flat-coloured shape of a gradient, in painting order.
 struct GradientShape {
   enum Kind { kRect, kEllipse, kPolygon } kind;
   int band;  // colour of band `band` of a gradient of `steps` steps
   int steps;
-  gdi::Rect rect;                  // kRect, kEllipse
-  std::array<gdi::Point, 4> quad;  // kPolygon
+  raster::Rect rect;                  // kRect, kEllipse
+  std::array<raster::Point, 4> quad;  // kPolygon
 };
 
 // The shapes GradientFill paints for a style over a W x H area; empty for a
@@ -45,6 +45,6 @@ struct GradientShape {
 std::vector<GradientShape> GradientShapes(std::uint8_t style, int w, int h);
 
 // Colour of band k of a gradient of d steps.
-gdi::COLORREF GradientBandColor(gdi::COLORREF startColor, gdi::COLORREF endColor, int k, int d);
+raster::COLORREF GradientBandColor(raster::COLORREF startColor, raster::COLORREF endColor, int k, int d);
 
 }  // namespace slidesaver

@@ -31,7 +31,7 @@ bool LogStep(const std::string& Line) {
   }
 }
 
-void TileDraw(gdi::Canvas& Canvas, int Width, int Height, const gdi::Bitmap& Picture) {
+void TileDraw(raster::Canvas& Canvas, int Width, int Height, const raster::Bitmap& Picture) {
   if (Picture.Empty()) return;
   for (int y = 0; y < Height; y += Picture.Height()) {
     for (int x = 0; x < Width; x += Picture.Width()) Canvas.Draw(x, y, Picture);

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/gdi/gdi.h"
 #include "platform/shell/dirs.h"
+#include "raster/raster.h"
 
 namespace slidesaver {
 
@@ -33,7 +33,7 @@ bool LogStep(const std::string& Line);
 // Covers (0, 0)-(Width, Height) of Canvas with copies of Picture at its
 // natural size, row by row from the top, each row from the left. An empty
 // picture draws nothing.
-void TileDraw(gdi::Canvas& Canvas, int Width, int Height, const gdi::Bitmap& Picture);
+void TileDraw(raster::Canvas& Canvas, int Width, int Height, const raster::Bitmap& Picture);
 
 // Deletes a temporary file when it goes out of scope, however that happens.
 class TempFileGuard {

@@ -68,24 +68,24 @@ void ReadGuarded(const ReadRequest& request, PackageFile& file, LoadedPackage& l
 
 }  // namespace
 
-gdi::Bitmap BuildBackground(const LoadedPackage& loaded, int width, int height) {
+raster::Bitmap BuildBackground(const LoadedPackage& loaded, int width, int height) {
   const PackageHeader& h = loaded.Header;
   width = std::max(0, width);
   height = std::max(0, height);
   // The window's colour shows through a background picture's transparent parts.
-  gdi::Bitmap background(width, height, gdi::PixelFromColor(h.GradientColor1));
-  gdi::Canvas canvas(background);
+  raster::Bitmap background(width, height, raster::PixelFromColor(h.GradientColor1));
+  raster::Canvas canvas(background);
   if (h.BackgroundSize != 0) {
     const std::string ext = ExtString(h.BackgroundExt);
     if (!IsSafeExtension(ext)) throw PackageError("BackgroundExt '" + ext + "' cannot name a file");
     const TempFileGuard copy(TempDirectory() + "SSBG" + ext);  // deleted even when loading fails
     CopyFileRange(loaded.ExePath, copy.Path(), loaded.Layout.BackgroundStart, h.BackgroundSize);
-    const gdi::Bitmap picture = pictures::LoadPicture(copy.Path());
+    const raster::Bitmap picture = pictures::LoadPicture(copy.Path());
     shell::RemoveFile(copy.Path());
     TileDraw(canvas, width, height, picture);
   } else {
     GradientFill(canvas, GradientPainterStyle(h.GradientStyle), h.GradientColor1, h.GradientColor2,
-                 gdi::Rect{0, 0, width, height});
+                 raster::Rect{0, 0, width, height});
   }
   return background;
 }
@@ -119,7 +119,7 @@ LoadedPackage ReadData(const ReadRequest& request) {
   throw ReadError(failure, std::move(settledPackage));
 }
 
-std::optional<gdi::Bitmap> LoadPreviewImage(const std::string& exePath) {
+std::optional<raster::Bitmap> LoadPreviewImage(const std::string& exePath) {
   PackageFile file(exePath);  // an open failure is the caller's
   try {
     const PackageTrailer trailer = ReadTrailer(file);
@@ -162,7 +162,7 @@ std::string ExtractMember(const LoadedPackage& loaded, const MemberEntry& entry,
   return path;
 }
 
-gdi::Bitmap LoadMemberPicture(const LoadedPackage& loaded, const MemberEntry& entry, const std::string& stem,
+raster::Bitmap LoadMemberPicture(const LoadedPackage& loaded, const MemberEntry& entry, const std::string& stem,
                               pictures::SizeHint hint, pictures::PictureSize* natural) {
   const TempFileGuard copy(ExtractMember(loaded, entry, MemberKind::Picture, stem));
   return pictures::LoadPicture(copy.Path(), hint, natural);

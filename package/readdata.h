@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "package/layout.h"
-#include "platform/gdi/gdi.h"
 #include "platform/pictures/picture.h"
+#include "raster/raster.h"
 
 namespace slidesaver {
 
@@ -36,7 +36,7 @@ struct LoadedPackage {
   TSCVarSizeInfo Texts;                   // EffectSet replaced by the stored one, if any
   std::vector<MemberEntry> PictureTable;  // saver mode only
   std::vector<MemberEntry> MusicTable;    // saver mode only
-  gdi::Bitmap Background;                 // saver mode only
+  raster::Bitmap Background;                 // saver mode only
   std::int32_t CurrentPicture = 0;
   std::int32_t CurrentMelody = 0;
 };
@@ -85,13 +85,13 @@ LoadedPackage ReadData(const ReadRequest& request);
 
 // The background at width x height: the package's background picture tiled
 // from the top left, or its gradient. Throws as ReadData's background step.
-gdi::Bitmap BuildBackground(const LoadedPackage& loaded, int width, int height);
+raster::Bitmap BuildBackground(const LoadedPackage& loaded, int width, int height);
 
 // The package's preview picture, copied to "SSIMG.BMP" in the temporary
 // directory, read as a bitmap and deleted again; nullopt when the file has no
 // package, no preview, or a preview that cannot be read, so the window shows
 // its own colour. A failure to open the file is not caught.
-std::optional<gdi::Bitmap> LoadPreviewImage(const std::string& exePath);
+std::optional<raster::Bitmap> LoadPreviewImage(const std::string& exePath);
 
 // Copies a picture or melody into destPath. Throws PackageError when the
 // entry's range leaves the package or its Ext could not be part of a file
@@ -109,7 +109,7 @@ std::string ExtractMember(const LoadedPackage& loaded, const MemberEntry& entry,
 // TempDirectory() + stem + Ext, decoded by that extension, and deleted again
 // whether or not it decoded. Throws PackageError, shell::FileError or
 // pictures::PictureError; the caller skips the member.
-gdi::Bitmap LoadMemberPicture(const LoadedPackage& loaded, const MemberEntry& entry, const std::string& stem,
+raster::Bitmap LoadMemberPicture(const LoadedPackage& loaded, const MemberEntry& entry, const std::string& stem,
                               pictures::SizeHint hint = {}, pictures::PictureSize* natural = nullptr);
 
 }  // namespace slidesaver

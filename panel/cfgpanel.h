@@ -9,7 +9,7 @@
 #include <string>
 
 #include "platform/forms/forms.h"
-#include "platform/gdi/gdi.h"
+#include "raster/raster.h"
 #include "settings/store.h"
 #include "transitions/trans.h"
 
@@ -68,8 +68,8 @@ class TCfgPanel {
   std::function<void()> showAbout_;
   TransitionRun& transitions_;
   std::string webAddress_;
-  gdi::Bitmap pt1_;
-  gdi::Bitmap pt2_;
+  raster::Bitmap pt1_;
+  raster::Bitmap pt2_;
 };
 
 }  // namespace slidesaver

@@ -16,8 +16,8 @@ Colour Mix(const Colour& a, const Colour& b, double t) {
   return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t};
 }
 
-gdi::Pixel ToPixel(const Colour& c) {
-  const auto byte = [](double v) { return static_cast<gdi::Pixel>(std::clamp(std::lround(v), 0L, 255L)); };
+raster::Pixel ToPixel(const Colour& c) {
+  const auto byte = [](double v) { return static_cast<raster::Pixel>(std::clamp(std::lround(v), 0L, 255L)); };
   return 0xff000000u | byte(c.r) << 16 | byte(c.g) << 8 | byte(c.b);
 }
 
@@ -34,8 +34,8 @@ struct Puff {
 
 }  // namespace
 
-gdi::Bitmap CloudsPicture(int width, int height) {
-  gdi::Bitmap bitmap(width, height);
+raster::Bitmap CloudsPicture(int width, int height) {
+  raster::Bitmap bitmap(width, height);
   // Puffs in fractions of the picture, so any size draws the same scene.
   static constexpr Puff kPuffs[] = {
       {0.16, 0.36, 0.11, 0.09}, {0.27, 0.26, 0.12, 0.13}, {0.40, 0.21, 0.12, 0.14}, {0.51, 0.31, 0.11, 0.10},
@@ -68,8 +68,8 @@ gdi::Bitmap CloudsPicture(int width, int height) {
   return bitmap;
 }
 
-gdi::Bitmap SunsetPicture(int width, int height) {
-  gdi::Bitmap bitmap(width, height);
+raster::Bitmap SunsetPicture(int width, int height) {
+  raster::Bitmap bitmap(width, height);
   const double horizonY = height * 0.58;
   const double sunX = width * 0.5, sunY = horizonY - height * 0.08, sunR = height * 0.15;
   const Colour top{70, 42, 110}, middle{226, 96, 60}, low{255, 170, 70};
@@ -106,7 +106,7 @@ gdi::Bitmap SunsetPicture(int width, int height) {
   return bitmap;
 }
 
-void PlayEffectPreview(TransitionRun& run, gdi::Canvas& image, const gdi::Bitmap& next, int effect) {
+void PlayEffectPreview(TransitionRun& run, raster::Canvas& image, const raster::Bitmap& next, int effect) {
   PlayTransition(run, image, next, effect, Pacing::Delay(kPreviewDelay), kPreviewSteps);
 }
 

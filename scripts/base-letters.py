@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-# Writes tools/base_letters.h: every Latin letter with marks whose canonical
+# Writes tools/common/base_letters.h: every Latin letter with marks whose canonical
 # decomposition starts with a plain ASCII letter, paired with that letter.
 # Run it again only to widen the ranges; the table is committed.
 import unicodedata
@@ -42,6 +42,6 @@ for cp, base in pairs:
 if row:
     lines.append("    " + ", ".join(row) + ",")
 lines += ["};", "", "}  // namespace tools", ""]
-with open("tools/base_letters.h", "w") as f:
+with open("tools/common/base_letters.h", "w") as f:
     f.write("\n".join(lines))
 print(len(pairs), "letters")

@@ -1,5 +1,5 @@
 #!/bin/sh
-# The portable core's tests as i386 code (tests/i386: the GDI layer, the
+# The portable core's tests as i386 code (tests/i386: the raster layer, the
 # gradients, the transition engine and its 109 effects, -m32 with UBSan),
 # run natively where the kernel runs i386 programs and through
 # qemu-i386-static where it cannot (SLIDESAVER_I386_QEMU=1: through qemu

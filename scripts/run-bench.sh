@@ -13,7 +13,7 @@ run() {
 }
 
 # Google Benchmark programs; each prints its ratios after its table.
-for b in bench_gdi bench_package bench_transitions; do
+for b in bench_raster bench_package bench_transitions; do
   run "$b" --benchmark_min_time=0.2
 done
 # Transitions presented by the Qt backend on private Xvfb servers at

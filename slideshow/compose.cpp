@@ -11,7 +11,7 @@ int TransitionSteps(int windowWidth, int effectSpeed) {
   return windowWidth / speed / 4 * 4;
 }
 
-gdi::Rect FitRect(FitMode mode, int FW, int FH, int PW, int PH) {
+raster::Rect FitRect(FitMode mode, int FW, int FH, int PW, int PH) {
   if (PW <= 0 || PH <= 0) return {};
   switch (mode) {
     case FitMode::Stretch: return {0, 0, FW, FH};
@@ -31,15 +31,15 @@ gdi::Rect FitRect(FitMode mode, int FW, int FH, int PW, int PH) {
   return {x, y, x + PW, y + PH};
 }
 
-gdi::Bitmap BackgroundFrame(int width, int height, const gdi::Bitmap& background) {
-  gdi::Bitmap frame(width, height);
-  gdi::Canvas(frame).Draw(0, 0, background);
+raster::Bitmap BackgroundFrame(int width, int height, const raster::Bitmap& background) {
+  raster::Bitmap frame(width, height);
+  raster::Canvas(frame).Draw(0, 0, background);
   return frame;
 }
 
-void DrawFittedPicture(gdi::Canvas& frame, FitMode fit, const gdi::Bitmap& picture,
+void DrawFittedPicture(raster::Canvas& frame, FitMode fit, const raster::Bitmap& picture,
                        pictures::PictureSize natural) {
-  const gdi::Rect place = FitRect(fit, frame.Width(), frame.Height(), natural.width, natural.height);
+  const raster::Rect place = FitRect(fit, frame.Width(), frame.Height(), natural.width, natural.height);
   if (fit == FitMode::Natural) {
     frame.Draw(place.left, place.top, picture);
   } else {
@@ -47,7 +47,7 @@ void DrawFittedPicture(gdi::Canvas& frame, FitMode fit, const gdi::Bitmap& pictu
   }
 }
 
-int RandomEffect(std::string_view effectSet, gdi::RandomGenerator& rng) {
+int RandomEffect(std::string_view effectSet, raster::RandomGenerator& rng) {
   if (effectSet.empty()) return 0;
   const int i = rng.Next(static_cast<int>(effectSet.size()));
   return static_cast<unsigned char>(effectSet[static_cast<std::size_t>(i)]);

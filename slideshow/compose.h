@@ -6,9 +6,9 @@
 #include <array>
 #include <string_view>
 
-#include "platform/gdi/arith.h"
-#include "platform/gdi/gdi.h"
 #include "platform/pictures/picture.h"
+#include "raster/arith.h"
+#include "raster/raster.h"
 
 namespace slidesaver {
 
@@ -35,7 +35,7 @@ constexpr FitMode FitModeOf(bool stretch, bool resize) {
 // picture's proportions, computed in integers the way the saver always has
 // (an odd height or width loses one pixel). A picture without pixels gets
 // an empty rectangle.
-gdi::Rect FitRect(FitMode mode, int FW, int FH, int PW, int PH);
+raster::Rect FitRect(FitMode mode, int FW, int FH, int PW, int PH);
 
 // The size a picture fitted in mode onto an FW x FH frame is shown at, at
 // most, for the decoder: none for a picture shown at its own size; inside
@@ -46,15 +46,15 @@ constexpr pictures::SizeHint DecodeHint(FitMode mode, int FW, int FH) {
 }
 
 // A width x height frame with the background drawn from its top left.
-gdi::Bitmap BackgroundFrame(int width, int height, const gdi::Bitmap& background);
+raster::Bitmap BackgroundFrame(int width, int height, const raster::Bitmap& background);
 
 // Draws picture onto frame where fit places it; natural is its size in the
 // file, which the decoder may have reduced.
-void DrawFittedPicture(gdi::Canvas& frame, FitMode fit, const gdi::Bitmap& picture,
+void DrawFittedPicture(raster::Canvas& frame, FitMode fit, const raster::Bitmap& picture,
                        pictures::PictureSize natural);
 
 // One byte of effectSet at a uniformly random position, as an effect
 // number 0..255; 0 (a plain copy) for an empty set.
-int RandomEffect(std::string_view effectSet, gdi::RandomGenerator& rng);
+int RandomEffect(std::string_view effectSet, raster::RandomGenerator& rng);
 
 }  // namespace slidesaver

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "package/reader.h"
-#include "platform/gdi/arith.h"
+#include "raster/arith.h"
 #include "settings/store.h"
 #include "slideshow/compose.h"
 #include "slideshow/sequence.h"
@@ -13,7 +13,7 @@ namespace slidesaver {
 
 std::unique_ptr<EarlyPicture> EarlyPicture::Start(const std::string& packagePath,
                                                   registry::Registry* settings,
-                                                  const std::function<std::optional<gdi::Rect>()>& screen) {
+                                                  const std::function<std::optional<raster::Rect>()>& screen) {
   std::unique_ptr<EarlyPicture> early(new EarlyPicture);
   try {
     PackageFile file(packagePath);
@@ -29,7 +29,7 @@ std::unique_ptr<EarlyPicture> EarlyPicture::Start(const std::string& packagePath
     if (header.DesktopStart) return nullptr;
     const std::vector<MemberEntry> table = ReadMemberTable(file, layout.PictureBlock, header.PictureCount);
 
-    gdi::RandomGenerator rng = gdi::Rng();
+    raster::RandomGenerator rng = raster::Rng();
     rng.Randomize();
     early->seed_ = rng.State();
     std::vector<int> deck;
@@ -42,7 +42,7 @@ std::unique_ptr<EarlyPicture> EarlyPicture::Start(const std::string& packagePath
     }
     const FitMode fit = FitModeOf(header.Stretch, header.Resize);
     if (fit != FitMode::Natural) {
-      const std::optional<gdi::Rect> area = screen();
+      const std::optional<raster::Rect> area = screen();
       if (!area) return nullptr;
       early->hint_ = DecodeHint(fit, area->Width(), area->Height());
     }
@@ -68,7 +68,7 @@ void EarlyPicture::Finish() {
   if (worker_.joinable()) worker_.join();
 }
 
-std::optional<gdi::Bitmap> EarlyPicture::Take(const std::string& packagePath, const MemberEntry& entry,
+std::optional<raster::Bitmap> EarlyPicture::Take(const std::string& packagePath, const MemberEntry& entry,
                                               pictures::SizeHint hint, pictures::PictureSize* natural) {
   Finish();  // also when it is not the one: the decode may still be using the temporary file
   if (packagePath != package_.ExePath || entry != entry_ || hint.width != hint_.width ||

@@ -17,9 +17,9 @@
 #include <thread>
 
 #include "package/readdata.h"
-#include "platform/gdi/gdi.h"
 #include "platform/pictures/picture.h"
 #include "platform/registry/registry.h"
+#include "raster/raster.h"
 
 namespace slidesaver {
 
@@ -33,7 +33,7 @@ class EarlyPicture {
   // picture in a format that must wait for the toolkit, or no screen. Never
   // throws: whatever goes wrong here, ReadData meets again and reports.
   static std::unique_ptr<EarlyPicture> Start(const std::string& packagePath, registry::Registry* settings,
-                                             const std::function<std::optional<gdi::Rect>()>& screen);
+                                             const std::function<std::optional<raster::Rect>()>& screen);
 
   ~EarlyPicture();  // waits for the decode
   EarlyPicture(const EarlyPicture&) = delete;
@@ -49,7 +49,7 @@ class EarlyPicture {
   // of the package at packagePath decoded for hint; nullopt for any other.
   // Waits for the decode and rethrows its failure. The picture can be taken
   // once.
-  std::optional<gdi::Bitmap> Take(const std::string& packagePath, const MemberEntry& entry,
+  std::optional<raster::Bitmap> Take(const std::string& packagePath, const MemberEntry& entry,
                                   pictures::SizeHint hint, pictures::PictureSize* natural);
 
  private:
@@ -61,7 +61,7 @@ class EarlyPicture {
   std::uint32_t seed_ = 0;
   std::thread worker_;
   // Written by the worker, read after it has been joined.
-  std::optional<gdi::Bitmap> picture_;
+  std::optional<raster::Bitmap> picture_;
   pictures::PictureSize natural_;
   std::exception_ptr error_;
 };

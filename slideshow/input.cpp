@@ -4,7 +4,7 @@
 
 namespace slidesaver {
 
-bool InputEndsSaver(const forms::Message& m, gdi::Point startPos) {
+bool InputEndsSaver(const forms::Message& m, raster::Point startPos) {
   switch (m.message) {
     case forms::WM_MOUSEMOVE: {
       const int x = static_cast<int>(m.lParam & 0xffff);

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "platform/forms/forms.h"
-#include "platform/gdi/gdi.h"
+#include "raster/raster.h"
 
 namespace slidesaver {
 
@@ -13,6 +13,6 @@ inline constexpr int kMouseJitter = 5;
 // Whether m ends the saver, before F1 and F2 have their say. A pointer move
 // counts when it leaves startPos by more than kMouseJitter along either
 // axis; its position is read as two unsigned 16-bit halves of lParam.
-bool InputEndsSaver(const forms::Message& m, gdi::Point startPos);
+bool InputEndsSaver(const forms::Message& m, raster::Point startPos);
 
 }  // namespace slidesaver

@@ -10,7 +10,7 @@
 namespace slidesaver {
 
 int NextMelody(int current, int count, bool shuffle, bool loop, MusicOrder& music,
-               gdi::RandomGenerator& rng) {
+               raster::RandomGenerator& rng) {
   const int n = count;
   if (!shuffle) {
     const int next = current + 1;

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "package/readdata.h"
-#include "platform/gdi/arith.h"
 #include "platform/media/player.h"
+#include "raster/arith.h"
 
 namespace slidesaver {
 
@@ -20,7 +20,7 @@ struct MusicOrder {
 
 // The melody to play after current among count melodies; -1 or count when
 // no further melody plays.
-int NextMelody(int current, int count, bool shuffle, bool loop, MusicOrder& music, gdi::RandomGenerator& rng);
+int NextMelody(int current, int count, bool shuffle, bool loop, MusicOrder& music, raster::RandomGenerator& rng);
 
 // The temporary file melody index of loaded plays from; empty when its
 // extension could not name a file.

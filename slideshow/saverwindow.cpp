@@ -68,7 +68,7 @@ SaverWindow::SaverWindow(const SaverServices& s)
       group_(*engineHost_),
       allMonitors_(s.AllMonitors) {
   Form().SetCaption("屏幕保护");
-  Form().SetColor(gdi::RGB(0, 0, 0));
+  Form().SetColor(raster::RGB(0, 0, 0));
   timer_->SetEnabled(false);
   timer_->SetInterval(5000);
   timer_->OnTimer = [this] { TimerTimer(); };
@@ -104,7 +104,7 @@ void SaverWindow::ScreenSaverPreviewActive() {
 void SaverWindow::ScreenSaverConfigBoxActive() { ReadData(true); }
 
 bool SaverWindow::ReadData(bool ConfigMode) {
-  const gdi::Rect client = Form().ClientRect();
+  const raster::Rect client = Form().ClientRect();
   const auto fold = [this](PackageHeader& header, TSCVarSizeInfo& texts) {
     ReadStoredSettings(settings_, header, texts);
     Monitors = ReadMonitorsMode(settings_, texts.Title);
@@ -141,7 +141,7 @@ void SaverWindow::ShowPackageSettings(const PackageHeader& header, const TSCVarS
 }
 
 void SaverWindow::LoadPreviewImage() {
-  if (std::optional<gdi::Bitmap> preview = slidesaver::LoadPreviewImage(packagePath_)) {
+  if (std::optional<raster::Bitmap> preview = slidesaver::LoadPreviewImage(packagePath_)) {
     Form().SetStretchedPicture(*preview);
   }
 }
@@ -154,16 +154,16 @@ void SaverWindow::FormCreate() {
   }
   FirstPicture = true;
   if (PreviewMode) {
-    Form().SetColor(gdi::RGB(0, 0, 0));
+    Form().SetColor(raster::RGB(0, 0, 0));
     LoadPreviewImage();
     return;
   }
   if (earlyPicture_) {
-    gdi::Rng().Seed(earlyPicture_->Seed());  // so that the same first picture comes out
+    raster::Rng().Seed(earlyPicture_->Seed());  // so that the same first picture comes out
   } else {
-    gdi::Randomize();
+    raster::Randomize();
   }
-  Package.Background = gdi::Bitmap();
+  Package.Background = raster::Bitmap();
   if (!ReadData(false)) return;
   const PackageHeader& h = Package.Header;
   screens_.clear();
@@ -229,19 +229,19 @@ void SaverWindow::TimerTimer() {
 
 void SaverWindow::ChooseNextCounter() {
   Package.CurrentPicture = NextPicture(Package.CurrentPicture, Package.Header.PictureCount,
-                                       Package.Header.ImageOrder, PictureDeck, gdi::Rng());
+                                       Package.Header.ImageOrder, PictureDeck, raster::Rng());
 }
 
-void SaverWindow::GrabDesktop(gdi::Canvas& canvas, gdi::Point origin) { app_.GrabDesktop(canvas, origin); }
+void SaverWindow::GrabDesktop(raster::Canvas& canvas, raster::Point origin) { app_.GrabDesktop(canvas, origin); }
 
-std::vector<gdi::Rect> SaverWindow::Screens() const {
-  std::vector<gdi::Rect> rects;
+std::vector<raster::Rect> SaverWindow::Screens() const {
+  std::vector<raster::Rect> rects;
   for (const Screen& s : screens_) rects.push_back(s.monitor);
   return rects;
 }
 
 void SaverWindow::ArrangeScreens(bool onlyAdd) {
-  std::vector<gdi::Rect> monitors = app_.Monitors();
+  std::vector<raster::Rect> monitors = app_.Monitors();
   if (monitors.empty()) return;
   // The main form stays, on the first monitor; the others keep their
   // window where one stands on them already.
@@ -273,7 +273,7 @@ void SaverWindow::ArrangeScreens(bool onlyAdd) {
     std::vector<Screen> stay;
     for (Screen& s : kept) {
       bool onMonitor = false;
-      for (const gdi::Rect& m : monitors) onMonitor = onMonitor || m == s.monitor;
+      for (const raster::Rect& m : monitors) onMonitor = onMonitor || m == s.monitor;
       (onMonitor ? stay : spare).push_back(std::move(s));
     }
     kept = std::move(stay);
@@ -305,13 +305,13 @@ void SaverWindow::ArrangeScreens(bool onlyAdd) {
   // Each window's background at its monitor's size.
   for (std::size_t k = 0; k < screens_.size(); ++k) {
     Screen& s = screens_[k];
-    gdi::Bitmap& background = k == 0 ? Package.Background : s.background;
+    raster::Bitmap& background = k == 0 ? Package.Background : s.background;
     if (background.Width() == s.monitor.Width() && background.Height() == s.monitor.Height()) continue;
     try {
       background = BuildBackground(Package, s.monitor.Width(), s.monitor.Height());
     } catch (const std::exception& e) {
       std::fprintf(stderr, "slidesaver: the background cannot be drawn: %s\n", e.what());
-      background = gdi::Bitmap(s.monitor.Width(), s.monitor.Height(), gdi::PixelFromColor(h.GradientColor1));
+      background = raster::Bitmap(s.monitor.Width(), s.monitor.Height(), raster::PixelFromColor(h.GradientColor1));
     }
   }
   if (!onlyAdd) SetUpSpan();
@@ -319,36 +319,36 @@ void SaverWindow::ArrangeScreens(bool onlyAdd) {
 
 void SaverWindow::SetUpSpan() {
   spanCanvas_.reset();
-  spanImage_ = gdi::Bitmap();
-  spanBackground_ = gdi::Bitmap();
+  spanImage_ = raster::Bitmap();
+  spanBackground_ = raster::Bitmap();
   engineHost_->beforePresent = nullptr;
   if (!Spanning()) return;
   spanArea_ = {};
-  for (const Screen& s : screens_) spanArea_ = gdi::Union(spanArea_, s.monitor);
+  for (const Screen& s : screens_) spanArea_ = raster::Union(spanArea_, s.monitor);
   try {
     spanBackground_ = BuildBackground(Package, spanArea_.Width(), spanArea_.Height());
   } catch (const std::exception&) {
-    spanBackground_ = gdi::Bitmap(spanArea_.Width(), spanArea_.Height(),
-                                  gdi::PixelFromColor(Package.Header.GradientColor1));
+    spanBackground_ = raster::Bitmap(spanArea_.Width(), spanArea_.Height(),
+                                  raster::PixelFromColor(Package.Header.GradientColor1));
   }
   spanImage_ = spanBackground_;
-  spanCanvas_ = std::make_unique<gdi::Canvas>(spanImage_);
+  spanCanvas_ = std::make_unique<raster::Canvas>(spanImage_);
   engineHost_->beforePresent = [this] { DistributeSpan(); };
 }
 
 void SaverWindow::DistributeSpan() {
   if (!spanCanvas_) return;
-  const gdi::Rect dirty = spanCanvas_->TakeDirty();
+  const raster::Rect dirty = spanCanvas_->TakeDirty();
   if (dirty.Empty()) return;
   // In the coordinates of all monitors, as theirs are.
-  const gdi::Rect changed{dirty.left + spanArea_.left, dirty.top + spanArea_.top,
+  const raster::Rect changed{dirty.left + spanArea_.left, dirty.top + spanArea_.top,
                           dirty.right + spanArea_.left, dirty.bottom + spanArea_.top};
   for (Screen& s : screens_) {
-    const gdi::Rect part = gdi::Intersect(changed, s.monitor);
+    const raster::Rect part = raster::Intersect(changed, s.monitor);
     if (part.Empty()) continue;
-    const gdi::Rect to{part.left - s.monitor.left, part.top - s.monitor.top, part.right - s.monitor.left,
+    const raster::Rect to{part.left - s.monitor.left, part.top - s.monitor.top, part.right - s.monitor.left,
                        part.bottom - s.monitor.top};
-    const gdi::Rect from{part.left - spanArea_.left, part.top - spanArea_.top, part.right - spanArea_.left,
+    const raster::Rect from{part.left - spanArea_.left, part.top - spanArea_.top, part.right - spanArea_.left,
                          part.bottom - spanArea_.top};
     s.form->ImageCanvas().CopyRect(to, spanImage_, from);
   }
@@ -374,7 +374,7 @@ std::vector<SaverWindow::Target> SaverWindow::Targets() {
   if (screens_.size() <= 1) {
     // The one window: its client area, and the step count from its outer
     // width, which full screen is the screen's.
-    const gdi::Rect client = Form().ClientRect();
+    const raster::Rect client = Form().ClientRect();
     targets.push_back({&Form().ImageCanvas(), client, &Package.Background, Form().Width()});
     return targets;
   }
@@ -406,13 +406,13 @@ void SaverWindow::LoadImage(int Index) {
 void SaverWindow::LoadImages(const std::vector<int>& indexes) {
   const std::vector<Target> targets = Targets();
   if (indexes.size() != targets.size()) return;
-  std::vector<gdi::Bitmap> frames;
+  std::vector<raster::Bitmap> frames;
   for (const Target& t : targets)
     frames.push_back(BackgroundFrame(t.area.Width(), t.area.Height(), *t.background));
   if (indexes[0] == -1) {
     try {
       for (std::size_t i = 0; i < targets.size(); ++i) {
-        gdi::Canvas frameCanvas(frames[i]);
+        raster::Canvas frameCanvas(frames[i]);
         GrabDesktop(frameCanvas, {targets[i].area.left, targets[i].area.top});
         targets[i].image->Draw(0, 0, frames[i]);
       }
@@ -433,7 +433,7 @@ void SaverWindow::LoadImages(const std::vector<int>& indexes) {
   const pictures::SizeHint hint = DecodeHint(fit, hintWidth, hintHeight);
   struct Decoded {
     int index;
-    gdi::Bitmap picture;
+    raster::Bitmap picture;
     pictures::PictureSize natural;
   };
   std::vector<Decoded> decoded;
@@ -448,7 +448,7 @@ void SaverWindow::LoadImages(const std::vector<int>& indexes) {
       try {
         const MemberEntry& entry = Package.PictureTable[static_cast<std::size_t>(Index)];
         Decoded d{Index, {}, {}};
-        std::optional<gdi::Bitmap> early;
+        std::optional<raster::Bitmap> early;
         if (EarlyPicture* e = std::exchange(earlyPicture_, nullptr)) {
           early = e->Take(Package.ExePath, entry, hint, &d.natural);
         }
@@ -469,7 +469,7 @@ void SaverWindow::LoadImages(const std::vector<int>& indexes) {
       }
     }
     try {
-      gdi::Canvas frameCanvas(frames[i]);
+      raster::Canvas frameCanvas(frames[i]);
       DrawFittedPicture(frameCanvas, fit, found->picture, found->natural);
       drawn.push_back(i);
     } catch (...) {
@@ -484,7 +484,7 @@ void SaverWindow::LoadImages(const std::vector<int>& indexes) {
     for (std::size_t i : drawn) targets[i].image->Draw(0, 0, frames[i]);
     DistributeSpan();
   } else {
-    const int effect = RandomEffect(Package.Texts.EffectSet, gdi::Rng());
+    const int effect = RandomEffect(Package.Texts.EffectSet, raster::Rng());
     if (drawn.size() == 1) {
       const Target& t = targets[drawn[0]];
       PlayTransition(transitions_, *t.image, frames[drawn[0]], effect, Pacing::Clock(),
@@ -510,9 +510,9 @@ void SaverWindow::LoadImages(const std::vector<int>& indexes) {
 
 const SaverWindow::Screen* SaverWindow::ScreenUnderPointer() const {
   if (screens_.size() <= 1 || Spanning()) return nullptr;
-  const gdi::Point at = app_.CursorPos();
+  const raster::Point at = app_.CursorPos();
   for (const Screen& s : screens_) {
-    const gdi::Rect& m = s.monitor;
+    const raster::Rect& m = s.monitor;
     if (at.x >= m.left && at.x < m.right && at.y >= m.top && at.y < m.bottom) return &s;
   }
   return nullptr;
@@ -568,7 +568,7 @@ void SaverWindow::MPlayNotify() {
       if (!file.empty()) shell::RemoveFile(file);
     }
     const PackageHeader& h = Package.Header;
-    Package.CurrentMelody = NextMelody(Package.CurrentMelody, n, h.Shuffle, h.Loop, Music, gdi::Rng());
+    Package.CurrentMelody = NextMelody(Package.CurrentMelody, n, h.Shuffle, h.Loop, Music, raster::Rng());
     if (Package.CurrentMelody >= 0 && Package.CurrentMelody < n) LoadMelody(Package.CurrentMelody);
   } catch (...) {
   }
@@ -719,7 +719,7 @@ void SaverWindow::FormClose() {
     }
   }
   if (MainSaverActive) {
-    Package.Background = gdi::Bitmap();
+    Package.Background = raster::Bitmap();
     Package.PictureTable.clear();
     Package.PictureTable.shrink_to_fit();
   }

@@ -17,10 +17,10 @@
 #include "panel/cfgpanel.h"
 #include "panel/saverabout.h"
 #include "platform/forms/forms.h"
-#include "platform/gdi/gdi.h"
 #include "platform/host/host.h"
 #include "platform/media/player.h"
 #include "platform/registry/registry.h"
+#include "raster/raster.h"
 #include "settings/store.h"
 #include "slideshow/earlypicture.h"
 #include "slideshow/playlist.h"
@@ -91,7 +91,7 @@ class SaverWindow {
   // mode CurrentPicture and the ones the order gives after it.
   void ShowNextPictures();
   // Copies the desktop at origin (coordinates of all monitors) onto canvas.
-  void GrabDesktop(gdi::Canvas& canvas, gdi::Point origin);
+  void GrabDesktop(raster::Canvas& canvas, raster::Point origin);
 
   // The monitors changed: windows for new ones, none for those gone, the
   // others refitted; each shows its picture again. While a transition runs
@@ -99,7 +99,7 @@ class SaverWindow {
   void MonitorsChanged();
   // Where each window of the saver lies (device pixels, coordinates of all
   // monitors), the main form's first; one entry outside saver mode.
-  std::vector<gdi::Rect> Screens() const;
+  std::vector<raster::Rect> Screens() const;
   // The picture on the monitor under the pointer (F2 makes it the
   // wallpaper).
   int PictureUnderPointer() const;
@@ -133,7 +133,7 @@ class SaverWindow {
   bool MainSaverActive = false;
   bool PreviewMode = false;
   bool Suspended = false;
-  gdi::Point StartPos;
+  raster::Point StartPos;
   bool FirstPicture = false;
   int ShownPicture = 0;
   // What several monitors show (the stored "Monitors").
@@ -160,16 +160,16 @@ class SaverWindow {
   struct Screen {
     forms::Form* form = nullptr;
     std::unique_ptr<forms::Form> owned;  // every monitor's but the main form's
-    gdi::Rect monitor;                   // among all monitors
-    gdi::Bitmap background;              // at its size; the main form's is Package.Background
+    raster::Rect monitor;                   // among all monitors
+    raster::Bitmap background;              // at its size; the main form's is Package.Background
     int shown = -1;                      // the picture on it
   };
   // Where a frame is composed and drawn: a monitor's image, or with Span
   // the image across all of them.
   struct Target {
-    gdi::Canvas* image;
-    gdi::Rect area;  // among all monitors
-    const gdi::Bitmap* background;
+    raster::Canvas* image;
+    raster::Rect area;  // among all monitors
+    const raster::Bitmap* background;
     int width;  // what the step count is reckoned from
   };
 
@@ -213,10 +213,10 @@ class SaverWindow {
   bool allMonitors_ = false;
   std::vector<Screen> screens_;
   // Span: the image across all monitors, its place and background.
-  gdi::Rect spanArea_;
-  gdi::Bitmap spanImage_;
-  std::unique_ptr<gdi::Canvas> spanCanvas_;
-  gdi::Bitmap spanBackground_;
+  raster::Rect spanArea_;
+  raster::Bitmap spanImage_;
+  std::unique_ptr<raster::Canvas> spanCanvas_;
+  raster::Bitmap spanBackground_;
   // Monitors changed during a transition; handled once it has ended.
   bool monitorsPending_ = false;
   bool closed_ = false;

@@ -9,7 +9,7 @@ namespace {
 
 // At least 3n + 1 random swaps, and the top card is not the picture just
 // shown, so no picture appears twice in a row across decks.
-void DealPictureDeck(std::vector<int>& deck, int n, int previous, gdi::RandomGenerator& rng) {
+void DealPictureDeck(std::vector<int>& deck, int n, int previous, raster::RandomGenerator& rng) {
   deck.resize(static_cast<std::size_t>(n));
   std::iota(deck.begin(), deck.end(), 0);
   for (long long round = 1;; ++round) {
@@ -22,7 +22,7 @@ void DealPictureDeck(std::vector<int>& deck, int n, int previous, gdi::RandomGen
 
 }  // namespace
 
-int NextPicture(int current, int count, int order, std::vector<int>& deck, gdi::RandomGenerator& rng) {
+int NextPicture(int current, int count, int order, std::vector<int>& deck, raster::RandomGenerator& rng) {
   const int n = count;
   if (n <= 0) return current;
   switch (order) {

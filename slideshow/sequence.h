@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "platform/gdi/arith.h"
+#include "raster/arith.h"
 
 namespace slidesaver {
 
@@ -17,6 +17,6 @@ inline constexpr int kOrderShuffled = 2;
 // pictures. deck holds the shuffled order's undealt cards, the next one
 // last; a new deck never starts with current. count <= 0 or an unknown
 // order leaves current as it is.
-int NextPicture(int current, int count, int order, std::vector<int>& deck, gdi::RandomGenerator& rng);
+int NextPicture(int current, int count, int order, std::vector<int>& deck, raster::RandomGenerator& rng);
 
 }  // namespace slidesaver

@@ -47,9 +47,9 @@ std::string ExportWallpaperBitmap(const LoadedPackage& package, const MemberEntr
     CopyFileRange(picture.Path(), staged, 0, 0);
   } else {
     // Its own size: no hint, so a JPEG is decoded whole.
-    const gdi::Bitmap decoded = pictures::LoadPicture(picture.Path());
-    gdi::Bitmap bitmap(decoded.Width(), decoded.Height());
-    gdi::Canvas(bitmap).Draw(0, 0, decoded);
+    const raster::Bitmap decoded = pictures::LoadPicture(picture.Path());
+    raster::Bitmap bitmap(decoded.Width(), decoded.Height());
+    raster::Canvas(bitmap).Draw(0, 0, decoded);
     const std::vector<unsigned char> bytes = pictures::EncodeBmp(bitmap);
     shell::File out = shell::File::CreateNoFollow(staged);
     try {

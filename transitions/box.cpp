@@ -2,7 +2,7 @@
 // a rectangular ring closing in on it. Both keep the picture's aspect ratio.
 #include <algorithm>
 
-#include "platform/gdi/arith.h"
+#include "raster/arith.h"
 #include "transitions/strips.h"
 
 namespace slidesaver {
@@ -29,15 +29,15 @@ BoxGeometry BoxSetup(int w, int h, int n) {
 
 }  // namespace
 
-void BoxOutEffect(Frames& frames, gdi::Canvas& image, const gdi::Canvas& source, int w, int h) {
+void BoxOutEffect(Frames& frames, raster::Canvas& image, const raster::Canvas& source, int w, int h) {
   const BoxGeometry g = BoxSetup(w, h, frames.Steps());
   // A box for every half-width e = d, 2d, ... below cx + d.
   frames.Plan(g.cx > 0 ? (g.cx - 1) / g.d + 1 : 0);
   int e = g.d;
-  gdi::Rect previous;  // nothing but the box draws, so it still shows the new picture
+  raster::Rect previous;  // nothing but the box draws, so it still shows the new picture
   while (e < g.cx + g.d && !frames.Aborted()) {
-    const int f = gdi::Round(e * g.ratio);
-    const gdi::Rect box{g.cx - e, g.cy - f, g.cx + e, g.cy + f};
+    const int f = raster::Round(e * g.ratio);
+    const raster::Rect box{g.cx - e, g.cy - f, g.cx + e, g.cy + f};
     CopyInPlaceExcept(image, source, box, previous);
     previous = box;
     e += g.d;
@@ -45,23 +45,23 @@ void BoxOutEffect(Frames& frames, gdi::Canvas& image, const gdi::Canvas& source,
   }
 }
 
-void BoxInEffect(Frames& frames, gdi::Canvas& image, const gdi::Canvas& source, int w, int h) {
+void BoxInEffect(Frames& frames, raster::Canvas& image, const raster::Canvas& source, int w, int h) {
   const BoxGeometry g = BoxSetup(w, h, frames.Steps());
   const int cx = g.cx, cy = g.cy, d = g.d;
   // A ring for every half-width e = cx + d, cx, ... down to d.
   frames.Plan(cx / d + 1);
   int e = cx + d;
   while (d <= e && !frames.Aborted()) {
-    const int f = gdi::Round(e * g.ratio);
+    const int f = raster::Round(e * g.ratio);
     // The right and bottom bands come with reversed edges; the same rectangle
     // as source and destination copies them unmirrored.
-    const gdi::Rect bands[] = {
+    const raster::Rect bands[] = {
         {cx - e, cy - f, cx - e + d, cy + f},
         {cx + e, cy - f, cx + e - d, cy + f},
         {cx - e + d, cy - f, cx + e - d + 1, cy - f + d + 1},
         {cx - e + d, cy + f, cx + e - d + 1, cy + f - d - 1},
     };
-    for (const gdi::Rect& band : bands) image.CopyRect(band, source, band);
+    for (const raster::Rect& band : bands) image.CopyRect(band, source, band);
     e -= d;
     frames.Pause();
   }

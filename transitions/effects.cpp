@@ -11,16 +11,16 @@ namespace slidesaver {
 
 namespace {
 
-using FamilyRoutine = void (*)(Frames& frames, gdi::Canvas& image, const gdi::Canvas& source, int w, int h,
+using FamilyRoutine = void (*)(Frames& frames, raster::Canvas& image, const raster::Canvas& source, int w, int h,
                                int kind);
 
 // Families of one effect take no kind.
-template <void (*Routine)(Frames&, gdi::Canvas&, const gdi::Canvas&, int, int)>
-void WithoutKind(Frames& frames, gdi::Canvas& image, const gdi::Canvas& source, int w, int h, int) {
+template <void (*Routine)(Frames&, raster::Canvas&, const raster::Canvas&, int, int)>
+void WithoutKind(Frames& frames, raster::Canvas& image, const raster::Canvas& source, int w, int h, int) {
   Routine(frames, image, source, w, h);
 }
 
-void PlainCopyFamily(Frames&, gdi::Canvas& image, const gdi::Canvas& source, int w, int h, int) {
+void PlainCopyFamily(Frames&, raster::Canvas& image, const raster::Canvas& source, int w, int h, int) {
   PlainCopy(image, source, w, h);
 }
 
@@ -189,7 +189,7 @@ const char* EffectCaption(int effect) {
   return effect >= 0 && effect <= kLastEffect ? kCaptions[effect] : "";
 }
 
-void RunEffectFamily(Frames& frames, gdi::Canvas& image, const gdi::Canvas& source, int effect) {
+void RunEffectFamily(Frames& frames, raster::Canvas& image, const raster::Canvas& source, int effect) {
   const EffectInfo& info = DescribeEffect(effect);
   RangeOf(effect).routine(frames, image, source, image.Width(), image.Height(), info.kind);
 }

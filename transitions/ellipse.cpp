@@ -12,7 +12,7 @@ namespace slidesaver {
 
 namespace {
 
-using gdi::Region;
+using raster::Region;
 
 // The system's rounded-rectangle region, for an image of w x h. With a great
 // many steps the centred shapes grow far beyond the image; an edge more than
@@ -48,7 +48,7 @@ std::optional<Region> FrameRegion(int kind, std::int64_t w, std::int64_t h, std:
       const std::int64_t num = 2 * n - 3 * i;
       const std::int64_t j = num >= 0 ? (num + 1) / 3 : -((-num + 1) / 3);
       return Region::Combine(RoundRectRegion(w, h, cx - j * sx, cy - j * sy, cx + j * sx, cy + j * sy, w, h),
-                             RoundRectRegion(w, h, 0, 0, w, h, 0, 0), gdi::CombineMode::Xor);
+                             RoundRectRegion(w, h, 0, 0, w, h, 0, 0), raster::CombineMode::Xor);
     }
     default: break;
   }
@@ -85,7 +85,7 @@ std::int64_t FrameCount(int kind, std::int64_t n) {
 
 }  // namespace
 
-void EllipseEffect(Frames& frames, gdi::Canvas& image, const gdi::Canvas& source, int w, int h, int kind) {
+void EllipseEffect(Frames& frames, raster::Canvas& image, const raster::Canvas& source, int w, int h, int kind) {
   const std::int64_t n = frames.Steps();
   frames.Plan(FrameCount(kind, n));
   RegionCopier copier(frames, image, source);

@@ -7,7 +7,7 @@
 #include <exception>
 #include <thread>
 
-#include "platform/gdi/arith.h"
+#include "raster/arith.h"
 #include "transitions/families.h"
 #include "transitions/trans.h"
 
@@ -125,7 +125,7 @@ void Frames::Finish() {
   ShowAtSlot(std::max(lastSlot_ + 1, SlotFrom(static_cast<double>(length_.count()))));
 }
 
-int ResolveEffect(int effect, gdi::RandomGenerator& g) {
+int ResolveEffect(int effect, raster::RandomGenerator& g) {
   return effect >= 0 && effect <= kLastEffect ? effect : g.Next(kLastEffect) + 1;
 }
 
@@ -140,19 +140,19 @@ int IDiv(int a, int b) {
   return a / b;
 }
 
-void PlainCopy(gdi::Canvas& image, const gdi::Canvas& source, int w, int h) {
+void PlainCopy(raster::Canvas& image, const raster::Canvas& source, int w, int h) {
   image.CopyRect({0, 0, w, h}, source, {0, 0, w, h});
 }
 
-void PlayTransition(TransitionRun& run, gdi::Canvas& image, const gdi::Bitmap& picture, int effect,
+void PlayTransition(TransitionRun& run, raster::Canvas& image, const raster::Bitmap& picture, int effect,
                     Pacing pacing, int steps) {
-  gdi::Randomize();
+  raster::Randomize();
   const RunScope scope(run, steps);  // busy is cleared however it ends
   try {
     Frames frames(run, pacing, image.Width());
-    effect = ResolveEffect(effect, gdi::Rng());
+    effect = ResolveEffect(effect, raster::Rng());
     // The families only read through the source canvas; it never draws.
-    const gdi::Canvas source(const_cast<gdi::Bitmap&>(picture));
+    const raster::Canvas source(const_cast<raster::Bitmap&>(picture));
     RunEffectFamily(frames, image, source, effect);
     image.Draw(0, 0, picture);
     frames.Finish();

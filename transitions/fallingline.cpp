@@ -3,7 +3,7 @@
 // stretched over the part not yet covered, which streaks it ahead of the band.
 #include <algorithm>
 
-#include "platform/gdi/arith.h"
+#include "raster/arith.h"
 #include "transitions/strips.h"
 
 namespace slidesaver {
@@ -15,11 +15,11 @@ constexpr int kLineBand = 60;
 
 }  // namespace
 
-void FallingLineEffect(Frames& frames, gdi::Canvas& image, const gdi::Canvas& source, int w, int h,
+void FallingLineEffect(Frames& frames, raster::Canvas& image, const raster::Canvas& source, int w, int h,
                        int kind) {
   const int n = frames.Steps();
   const double stepX = FDiv(w, n), stepY = FDiv(h, n);
-  const int bandX = gdi::Ceil(stepX), bandY = gdi::Ceil(stepY);
+  const int bandX = raster::Ceil(stepX), bandY = raster::Ceil(stepY);
   TFold fold;
   switch (kind) {
     case 1: fold.Init(0, 0, bandX, h, n, stepX, 0, image, source); break;
@@ -36,7 +36,7 @@ void FallingLineEffect(Frames& frames, gdi::Canvas& image, const gdi::Canvas& so
       frames.Pause();
       continue;
     }
-    const int x = gdi::Round(fold.X), y = gdi::Round(fold.Y);
+    const int x = raster::Round(fold.X), y = raster::Round(fold.Y);
     switch (kind) {
       case 1: image.CopyRect({x, 0, w, h}, source, {x, 0, x + 1, h}); break;
       case 2: image.CopyRect({0, 0, x, h}, source, {x, 0, x + 1, h}); break;

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <stdexcept>
 
-#include "platform/gdi/gdi.h"
+#include "raster/raster.h"
 #include "transitions/trans.h"
 
 namespace slidesaver {
@@ -103,18 +103,18 @@ class Frames {
 // The family of an effect number 0..108 alone, with the kind it is given:
 // no reseeding, no flags, no guard and no final full copy. PlayTransition
 // wraps it; tests and benchmarks call it.
-void RunEffectFamily(Frames& frames, gdi::Canvas& image, const gdi::Canvas& source, int effect);
+void RunEffectFamily(Frames& frames, raster::Canvas& image, const raster::Canvas& source, int effect);
 
 // The effect families, called with W and H of the image.
-void PlainCopy(gdi::Canvas& image, const gdi::Canvas& source, int w, int h);
-void SlideEffect(Frames& frames, gdi::Canvas& image, const gdi::Canvas& source, int w, int h, int kind);
-void UnfoldEffect(Frames& frames, gdi::Canvas& image, const gdi::Canvas& source, int w, int h, int kind);
-void FallingLineEffect(Frames& frames, gdi::Canvas& image, const gdi::Canvas& source, int w, int h, int kind);
-void BoxOutEffect(Frames& frames, gdi::Canvas& image, const gdi::Canvas& source, int w, int h);
-void BoxInEffect(Frames& frames, gdi::Canvas& image, const gdi::Canvas& source, int w, int h);
-void EllipseEffect(Frames& frames, gdi::Canvas& image, const gdi::Canvas& source, int w, int h, int kind);
-void RegionEffect(Frames& frames, gdi::Canvas& image, const gdi::Canvas& source, int w, int h, int kind);
-void RandomShapeEffect(Frames& frames, gdi::Canvas& image, const gdi::Canvas& source, int w, int h, int kind);
-void SweepEffect(Frames& frames, gdi::Canvas& image, const gdi::Canvas& source, int w, int h, int kind);
+void PlainCopy(raster::Canvas& image, const raster::Canvas& source, int w, int h);
+void SlideEffect(Frames& frames, raster::Canvas& image, const raster::Canvas& source, int w, int h, int kind);
+void UnfoldEffect(Frames& frames, raster::Canvas& image, const raster::Canvas& source, int w, int h, int kind);
+void FallingLineEffect(Frames& frames, raster::Canvas& image, const raster::Canvas& source, int w, int h, int kind);
+void BoxOutEffect(Frames& frames, raster::Canvas& image, const raster::Canvas& source, int w, int h);
+void BoxInEffect(Frames& frames, raster::Canvas& image, const raster::Canvas& source, int w, int h);
+void EllipseEffect(Frames& frames, raster::Canvas& image, const raster::Canvas& source, int w, int h, int kind);
+void RegionEffect(Frames& frames, raster::Canvas& image, const raster::Canvas& source, int w, int h, int kind);
+void RandomShapeEffect(Frames& frames, raster::Canvas& image, const raster::Canvas& source, int w, int h, int kind);
+void SweepEffect(Frames& frames, raster::Canvas& image, const raster::Canvas& source, int w, int h, int kind);
 
 }  // namespace slidesaver

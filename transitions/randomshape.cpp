@@ -7,20 +7,20 @@
 #include <utility>
 #include <vector>
 
-#include "platform/gdi/arith.h"
+#include "raster/arith.h"
 #include "transitions/regions.h"
 
 namespace slidesaver {
 
 namespace {
 
-using gdi::Region;
+using raster::Region;
 
 template <typename T>
 void Shuffle(std::vector<T>& order) {
   const int n = static_cast<int>(order.size());
   for (int p = 0; p < n; ++p)
-    std::swap(order[static_cast<std::size_t>(p)], order[static_cast<std::size_t>(gdi::Random(n))]);
+    std::swap(order[static_cast<std::size_t>(p)], order[static_cast<std::size_t>(raster::Random(n))]);
 }
 
 struct Cell {
@@ -41,7 +41,7 @@ Region CellShape(int kind, int w, int h, int c, Cell cell) {
 
 }  // namespace
 
-void RandomShapeEffect(Frames& frames, gdi::Canvas& image, const gdi::Canvas& source, int w, int h,
+void RandomShapeEffect(Frames& frames, raster::Canvas& image, const raster::Canvas& source, int w, int h,
                        int kind) {
   const int n = frames.Steps();
   // The limit is meant as N cubed; a 32-bit product would wrap from N = 1291

@@ -9,27 +9,27 @@
 #include <cstdint>
 #include <numbers>
 
-#include "platform/gdi/arith.h"
+#include "raster/arith.h"
 #include "transitions/regions.h"
 
 namespace slidesaver {
 
-using gdi::Point;
-using gdi::Region;
+using raster::Point;
+using raster::Region;
 
 Region Triangle(int x1, int y1, int x2, int y2, int x3, int y3) {
-  const gdi::Triangle t{{x1, y1}, {x2, y2}, {x3, y3}};
+  const raster::Triangle t{{x1, y1}, {x2, y2}, {x3, y3}};
   return Region::FromTriangles({&t, 1});
 }
 
 void AddRegion(Region& region, Region&& extra) {
-  region = Region::Combine(region, extra, gdi::CombineMode::Or);
+  region = Region::Combine(region, extra, raster::CombineMode::Or);
   extra = Region();
 }
 
-void CopyThroughRegion(gdi::Canvas& image, const gdi::Canvas& source, Region&& region) {
+void CopyThroughRegion(raster::Canvas& image, const raster::Canvas& source, Region&& region) {
   image.IntersectClip(std::move(region));
-  const gdi::Rect box = image.ClipBox();
+  const raster::Rect box = image.ClipBox();
   image.CopyRect(box, source, box);
   image.RemoveClip();
   region = Region();
@@ -48,7 +48,7 @@ void RegionCopier::Copy(std::optional<Region> region) {
     CopyThroughRegion(image_, source_, Region(*kept_));
     painted_ = std::move(kept_);
   } else {
-    CopyThroughRegion(image_, source_, Region::Combine(*kept_, *painted_, gdi::CombineMode::Diff));
+    CopyThroughRegion(image_, source_, Region::Combine(*kept_, *painted_, raster::CombineMode::Diff));
     AddRegion(*painted_, std::move(*kept_));
   }
   kept_.reset();
@@ -63,7 +63,7 @@ int CeilDiv(std::int64_t a, std::int64_t b) {
 
 namespace {
 
-using Tri = gdi::Triangle;
+using Tri = raster::Triangle;
 
 // The triangles of one frame, united.
 Region Union(std::initializer_list<Tri> triangles) {
@@ -86,8 +86,8 @@ struct Frame {
 Region TriangleGrid(const Frame& f, std::int64_t count) {
   const double wf = static_cast<double>(f.w), hf = static_cast<double>(f.h);
   const double c = static_cast<double>(count), i = static_cast<double>(f.i);
-  const int u = gdi::Ceil(FDiv(FDiv(i * wf, c), 3.0));
-  const int v = gdi::Ceil(FDiv(FDiv(i * hf, c), 3.0));
+  const int u = raster::Ceil(FDiv(FDiv(i * wf, c), 3.0));
+  const int v = raster::Ceil(FDiv(FDiv(i * hf, c), 3.0));
   std::array<Tri, 49> grid;
   for (std::size_t k = 0; k < grid.size(); ++k) {
     const int x = static_cast<int>(f.w * static_cast<std::int64_t>(k % 7) / 6);
@@ -125,9 +125,9 @@ Region SpinningTriangle(const Frame& f) {
   const double rh = FDiv(static_cast<double>(f.i * f.h), static_cast<double>(f.n));
   const double rw = FDiv(static_cast<double>(f.i * f.w), static_cast<double>(f.n));
   const Point c = f.C();
-  const Point v1{c.x + gdi::Round(std::cos(theta) * rh), c.y + gdi::Round(std::sin(theta) * rw)};
+  const Point v1{c.x + raster::Round(std::cos(theta) * rh), c.y + raster::Round(std::sin(theta) * rw)};
   const double ahead = theta + std::numbers::pi / 2;
-  const Point v2{c.x + gdi::Round(std::cos(ahead) * rh), c.y + gdi::Round(std::sin(ahead) * rw)};
+  const Point v2{c.x + raster::Round(std::cos(ahead) * rh), c.y + raster::Round(std::sin(ahead) * rw)};
   return Union({{c, v1, v2}});
 }
 
@@ -205,10 +205,10 @@ Region FrameRegion(const Frame& f, int kind, std::int64_t count) {
 
 }  // namespace
 
-void RegionEffect(Frames& frames, gdi::Canvas& image, const gdi::Canvas& source, int w, int h, int kind) {
+void RegionEffect(Frames& frames, raster::Canvas& image, const raster::Canvas& source, int w, int h, int kind) {
   const std::int64_t n = frames.Steps();
   // Kind 11 ends with one frame at i = N + 1 once its grid is complete.
-  const std::int64_t count = kind == 11 ? gdi::Ceil(n / 2.0) : 0;
+  const std::int64_t count = kind == 11 ? raster::Ceil(n / 2.0) : 0;
   // Frames i = 0..N; kind 11 leaves out those past its count but the last.
   const std::int64_t all = std::max<std::int64_t>(0, n + 1);
   frames.Plan(kind == 11 && count + 1 <= n ? count + 2 : all);

@@ -4,21 +4,21 @@
 #include <cstdint>
 #include <optional>
 
-#include "platform/gdi/gdi.h"
+#include "raster/raster.h"
 #include "transitions/families.h"
 
 namespace slidesaver {
 
 // A filled triangle over the three vertices (winding fill); empty when the
 // vertices are on one line. Vertices may lie outside the image.
-gdi::Region Triangle(int x1, int y1, int x2, int y2, int x3, int y3);
+raster::Region Triangle(int x1, int y1, int x2, int y2, int x3, int y3);
 
 // region := region united with extra; extra is used up.
-void AddRegion(gdi::Region& region, gdi::Region&& extra);
+void AddRegion(raster::Region& region, raster::Region&& extra);
 
 // Copies the new picture onto the image inside region only. The region is
 // used up, and the image is left with no clip at all, whatever it had.
-void CopyThroughRegion(gdi::Canvas& image, const gdi::Canvas& source, gdi::Region&& region);
+void CopyThroughRegion(raster::Canvas& image, const raster::Canvas& source, raster::Region&& region);
 
 // Copies the new picture through one region a frame. A frame that will not
 // be shown only keeps its region, and the next shown frame copies through
@@ -27,17 +27,17 @@ void CopyThroughRegion(gdi::Canvas& image, const gdi::Canvas& source, gdi::Regio
 // a clocked transition leaves out what earlier frames copied already.
 class RegionCopier {
  public:
-  RegionCopier(Frames& frames, gdi::Canvas& image, const gdi::Canvas& source)
+  RegionCopier(Frames& frames, raster::Canvas& image, const raster::Canvas& source)
       : frames_(frames), image_(image), source_(source) {}
   // This frame's region; none for a frame that copies nothing.
-  void Copy(std::optional<gdi::Region> region);
+  void Copy(std::optional<raster::Region> region);
 
  private:
   Frames& frames_;
-  gdi::Canvas& image_;
-  const gdi::Canvas& source_;
-  std::optional<gdi::Region> kept_;
-  std::optional<gdi::Region> painted_;  // clocked: all that was copied
+  raster::Canvas& image_;
+  const raster::Canvas& source_;
+  std::optional<raster::Region> kept_;
+  std::optional<raster::Region> painted_;  // clocked: all that was copied
 };
 
 // Ceiling of the exact quotient a / b; a zero divisor fails the transition.

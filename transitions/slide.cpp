@@ -4,7 +4,7 @@
 #include <limits>
 #include <stdexcept>
 
-#include "platform/gdi/arith.h"
+#include "raster/arith.h"
 #include "transitions/strips.h"
 
 namespace slidesaver {
@@ -26,7 +26,7 @@ int Tenth(std::int64_t length, std::int64_t j) { return Checked(length * j / 10)
 class SlideBuilder {
  public:
   explicit SlideBuilder(SlideEffectSetup& s) : s_(s) {}
-  void Add(gdi::Rect strip, int x0, int y0, double dx, double dy, int steps, bool fromOld = false) {
+  void Add(raster::Rect strip, int x0, int y0, double dx, double dy, int steps, bool fromOld = false) {
     s_.slides.at(static_cast<std::size_t>(s_.slideCount++)) = {strip, x0, y0, dx, dy, steps, fromOld};
   }
 
@@ -41,10 +41,10 @@ SlideEffectSetup SlideSetups(int kind, int w, int h, int n) {
   SlideBuilder add(s);
   const std::int64_t W = w, H = h, N = n;
   const int w2 = IDiv(w, 2), h2 = IDiv(h, 2), q = IDiv(n, 4);
-  const auto col = [&](int j) { return gdi::Rect{Tenth(W, j), 0, Tenth(W, j + 1), h}; };
-  const auto row = [&](int j) { return gdi::Rect{0, Tenth(H, j), w, Tenth(H, j + 1)}; };
+  const auto col = [&](int j) { return raster::Rect{Tenth(W, j), 0, Tenth(W, j + 1), h}; };
+  const auto row = [&](int j) { return raster::Rect{0, Tenth(H, j), w, Tenth(H, j + 1)}; };
   const auto staggered = [&](int j) { return Checked(N + j * static_cast<std::int64_t>(q)); };
-  const gdi::Rect all{0, 0, w, h};
+  const raster::Rect all{0, 0, w, h};
 
   switch (kind) {
     case 1:
@@ -70,7 +70,7 @@ SlideEffectSetup SlideSetups(int kind, int w, int h, int n) {
     }
     case 10: {
       const double dx = FDiv(FDiv(w, n), 2);
-      const int start = gdi::Round(dx), band = gdi::Ceil(dx);
+      const int start = raster::Round(dx), band = raster::Ceil(dx);
       add.Add({0, 0, w2, h}, start, 0, -dx, 0, n, true);
       add.Add({w2, 0, w, h}, -start, 0, dx, 0, n, true);
       s.folds[0] = {w2 - 1, 0, band, h, n, dx, 0};
@@ -113,13 +113,13 @@ SlideEffectSetup SlideSetups(int kind, int w, int h, int n) {
     }
     case 14:
       for (int j = 0; j < 10; ++j) {
-        add.Add(col(j), 0, gdi::Round(0.75 * h * j - static_cast<double>((j + 1) * H)), 0, FDiv(h, n),
+        add.Add(col(j), 0, raster::Round(0.75 * h * j - static_cast<double>((j + 1) * H)), 0, FDiv(h, n),
                 staggered(j));
       }
       break;
     case 16:
       for (int j = 0; j < 10; ++j) {
-        add.Add(row(j), gdi::Round(0.75 * w * j - static_cast<double>((j + 1) * W)), 0, FDiv(w, n), 0,
+        add.Add(row(j), raster::Round(0.75 * w * j - static_cast<double>((j + 1) * W)), 0, FDiv(w, n), 0,
                 staggered(j));
       }
       break;
@@ -135,31 +135,31 @@ SlideEffectSetup SlideSetups(int kind, int w, int h, int n) {
       // Each row band is cut where its left piece ends; the cut moves left
       // from band to band.
       for (int j = 0; j < 10; ++j) {
-        add.Add({0, Tenth(H, j), gdi::Round(w - j * 0.1 * w), Tenth(H, j + 1)},
-                gdi::Round(0.75 * w * j - static_cast<double>((j + 1) * W)), 0, FDiv(w, n), 0, staggered(j));
+        add.Add({0, Tenth(H, j), raster::Round(w - j * 0.1 * w), Tenth(H, j + 1)},
+                raster::Round(0.75 * w * j - static_cast<double>((j + 1) * W)), 0, FDiv(w, n), 0, staggered(j));
       }
       for (int i = 1; i <= 10; ++i) {
-        add.Add({gdi::Round(i * 0.1 * w), Tenth(H, 10 - i), w, Tenth(H, 11 - i)},
-                gdi::Round(static_cast<double>(W * i) - 0.75 * w * (i - 1)), 0, -FDiv(w, n), 0,
+        add.Add({raster::Round(i * 0.1 * w), Tenth(H, 10 - i), w, Tenth(H, 11 - i)},
+                raster::Round(static_cast<double>(W * i) - 0.75 * w * (i - 1)), 0, -FDiv(w, n), 0,
                 staggered(i - 1));
       }
       break;
     case 20:
       // The lower piece reaches one row above where the upper piece ends.
       for (int j = 0; j < 10; ++j) {
-        add.Add({Tenth(W, j), 0, Tenth(W, j + 1), gdi::Round(h - j * 0.1 * h)}, 0,
-                gdi::Round(0.75 * h * j - static_cast<double>((j + 1) * H)), 0, FDiv(h, n), staggered(j));
+        add.Add({Tenth(W, j), 0, Tenth(W, j + 1), raster::Round(h - j * 0.1 * h)}, 0,
+                raster::Round(0.75 * h * j - static_cast<double>((j + 1) * H)), 0, FDiv(h, n), staggered(j));
       }
       for (int i = 1; i <= 10; ++i) {
-        add.Add({Tenth(W, 10 - i), gdi::Round(i * 0.1 * h) - 1, Tenth(W, 11 - i), h}, 0,
-                gdi::Round(static_cast<double>(H * i) - 0.75 * h * (i - 1)), 0, -FDiv(h, n),
+        add.Add({Tenth(W, 10 - i), raster::Round(i * 0.1 * h) - 1, Tenth(W, 11 - i), h}, 0,
+                raster::Round(static_cast<double>(H * i) - 0.75 * h * (i - 1)), 0, -FDiv(h, n),
                 staggered(i - 1));
       }
       break;
     case 21:
     case 22: {
       const int sign = kind == 21 ? -1 : 1;
-      const int start = sign * gdi::Ceil(w / 10.0);
+      const int start = sign * raster::Ceil(w / 10.0);
       const double dx = -sign * FDiv(w / 10.0, n);
       for (int j = 0; j < 10; ++j) add.Add(col(j), start, 0, dx, 0, n);
       break;
@@ -169,15 +169,15 @@ SlideEffectSetup SlideSetups(int kind, int w, int h, int n) {
   return s;
 }
 
-void SlideEffect(Frames& frames, gdi::Canvas& image, const gdi::Canvas& source, int w, int h, int kind) {
+void SlideEffect(Frames& frames, raster::Canvas& image, const raster::Canvas& source, int w, int h, int kind) {
   const SlideEffectSetup setup = SlideSetups(kind, w, h, frames.Steps());
   // Effect 10 slides out what is on screen now.
-  gdi::Bitmap old;
+  raster::Bitmap old;
   if (setup.slides[0].fromOld) {
     old.SetSize(w, h);
-    gdi::Canvas(old).Draw(0, 0, image.Target());
+    raster::Canvas(old).Draw(0, 0, image.Target());
   }
-  const gdi::Canvas oldCanvas(old);
+  const raster::Canvas oldCanvas(old);
 
   SlideList slides;
   SlideFoldList folds;

@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <array>
 
-#include "platform/gdi/arith.h"
+#include "raster/arith.h"
 
 namespace slidesaver {
 
 void TSlide::Init(int x0, int y0, int steps, double dx, double dy, int left, int top, int right, int bottom,
-                  gdi::Canvas& image, const gdi::Canvas& source) {
+                  raster::Canvas& image, const raster::Canvas& source) {
   ImageWidth = image.Width();
   ImageHeight = image.Height();
   StepsLeft = steps;
@@ -36,16 +36,16 @@ struct Extent {
 
 Extent SlideExtent(double offset, int lo, int hi) {
   if (offset >= 0) {
-    const int start = gdi::Round(offset + lo);
+    const int start = raster::Round(offset + lo);
     return {start, hi, lo, lo + hi - start, hi >= start};
   }
-  const int end = gdi::Round(offset + hi);
+  const int end = raster::Round(offset + hi);
   return {lo, end, lo + hi - end, hi, end >= lo};
 }
 
 // r less hole, a rectangle inside it: the bands above and below the hole,
 // then the pieces beside it; some may be empty.
-std::array<gdi::Rect, 4> AroundHole(const gdi::Rect& r, const gdi::Rect& hole) {
+std::array<raster::Rect, 4> AroundHole(const raster::Rect& r, const raster::Rect& hole) {
   return {{{r.left, r.top, r.right, hole.top},
            {r.left, hole.bottom, r.right, r.bottom},
            {r.left, hole.top, hole.left, hole.bottom},
@@ -56,8 +56,8 @@ std::array<gdi::Rect, 4> AroundHole(const gdi::Rect& r, const gdi::Rect& hole) {
 // not visible on both axes.
 struct SlideCopy {
   bool visible = false;
-  gdi::Rect dest;
-  gdi::Rect src;
+  raster::Rect dest;
+  raster::Rect src;
 };
 
 SlideCopy SlideCopyAt(double x, double y, int left, int top, int right, int bottom) {
@@ -82,8 +82,8 @@ bool TSlide::Step(bool shown) {
   if (!now.visible) return StepsLeft > 0;
   const SlideCopy next =
       shown || StepsLeft == 0 ? SlideCopy{} : SlideCopyAt(X + DX, Y + DY, Left, Top, Right, Bottom);
-  const gdi::Rect& r = now.dest;
-  const gdi::Rect keep = next.visible ? gdi::Intersect(r, next.dest) : gdi::Rect{};
+  const raster::Rect& r = now.dest;
+  const raster::Rect keep = next.visible ? raster::Intersect(r, next.dest) : raster::Rect{};
   if (keep.Empty()) {
     Target->CopyRect(r, *Source, now.src);
     return StepsLeft > 0;
@@ -91,14 +91,14 @@ bool TSlide::Step(bool shown) {
   // Source and destination have the same size: the copy is a shift, and a
   // piece of it is the same shift of a piece.
   const int dx = now.src.left - r.left, dy = now.src.top - r.top;
-  for (const gdi::Rect& p : AroundHole(r, keep)) {
+  for (const raster::Rect& p : AroundHole(r, keep)) {
     if (!p.Empty()) Target->CopyRect(p, *Source, {p.left + dx, p.top + dy, p.right + dx, p.bottom + dy});
   }
   return StepsLeft > 0;
 }
 
-void TFold::Init(int x0, int y0, int sizeX, int sizeY, int steps, double dx, double dy, gdi::Canvas& image,
-                 const gdi::Canvas& source) {
+void TFold::Init(int x0, int y0, int sizeX, int sizeY, int steps, double dx, double dy, raster::Canvas& image,
+                 const raster::Canvas& source) {
   ImageWidth = image.Width();
   ImageHeight = image.Height();
   StepsLeft = steps;
@@ -112,14 +112,14 @@ void TFold::Init(int x0, int y0, int sizeX, int sizeY, int steps, double dx, dou
   Target = &image;
 }
 
-void CopyInPlaceExcept(gdi::Canvas& image, const gdi::Canvas& source, const gdi::Rect& r,
-                       const gdi::Rect& painted) {
-  const gdi::Rect old = gdi::Intersect(painted, r);
+void CopyInPlaceExcept(raster::Canvas& image, const raster::Canvas& source, const raster::Rect& r,
+                       const raster::Rect& painted) {
+  const raster::Rect old = raster::Intersect(painted, r);
   if (old.Empty()) {
     image.CopyRect(r, source, r);
     return;
   }
-  for (const gdi::Rect& p : AroundHole(r, old)) {
+  for (const raster::Rect& p : AroundHole(r, old)) {
     if (!p.Empty()) image.CopyRect(p, source, p);
   }
 }
@@ -129,8 +129,8 @@ bool TFold::Step() {
   --StepsLeft;
   const bool more = StepsLeft > 0;
   const double x1 = X + SizeX, y1 = Y + SizeY;
-  const gdi::Rect r{gdi::Round(std::min(X, x1)), gdi::Round(std::min(Y, y1)), gdi::Round(std::max(X, x1)),
-                    gdi::Round(std::max(Y, y1))};
+  const raster::Rect r{raster::Round(std::min(X, x1)), raster::Round(std::min(Y, y1)), raster::Round(std::max(X, x1)),
+                    raster::Round(std::max(Y, y1))};
   // Only the edges are tested: a fold wider than the image with both edges
   // outside it counts as off screen.
   const auto within = [](double v, int size) { return 0 <= v && v <= size; };

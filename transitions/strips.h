@@ -8,7 +8,7 @@
 #include <optional>
 #include <span>
 
-#include "platform/gdi/gdi.h"
+#include "raster/raster.h"
 #include "transitions/families.h"
 
 namespace slidesaver {
@@ -19,7 +19,7 @@ namespace slidesaver {
 class TSlide {
  public:
   void Init(int x0, int y0, int steps, double dx, double dy, int left, int top, int right, int bottom,
-            gdi::Canvas& image, const gdi::Canvas& source);
+            raster::Canvas& image, const raster::Canvas& source);
   // Moves, then draws one frame of the strip; true while steps remain. In a
   // frame that is not shown, only the part that the strip's next step will
   // not cover is drawn: the next step draws the rest anew, so every shown
@@ -37,8 +37,8 @@ class TSlide {
   int Right = 0;
   int Top = 0;
   int Bottom = 0;
-  const gdi::Canvas* Source = nullptr;
-  gdi::Canvas* Target = nullptr;
+  const raster::Canvas* Source = nullptr;
+  raster::Canvas* Target = nullptr;
 };
 
 // Copies the rectangle from (X, Y) to (X + SizeX, Y + SizeY) of Source to the
@@ -46,8 +46,8 @@ class TSlide {
 // stay, so a moving fold wipes the new picture in.
 class TFold {
  public:
-  void Init(int x0, int y0, int sizeX, int sizeY, int steps, double dx, double dy, gdi::Canvas& image,
-            const gdi::Canvas& source);
+  void Init(int x0, int y0, int sizeX, int sizeY, int steps, double dx, double dy, raster::Canvas& image,
+            const raster::Canvas& source);
   // Draws (when any edge pair lies within the image), then moves; true while
   // steps remain.
   bool Step();
@@ -61,8 +61,8 @@ class TFold {
   double SizeY = 0;
   double DX = 0;
   double DY = 0;
-  const gdi::Canvas* Source = nullptr;
-  gdi::Canvas* Target = nullptr;
+  const raster::Canvas* Source = nullptr;
+  raster::Canvas* Target = nullptr;
   // Set where nothing but folds of the new picture in place draws during the
   // transition (the unfold family): what this fold painted in its previous
   // frame still holds the new picture, so only the rest of its rectangle is
@@ -70,15 +70,15 @@ class TFold {
   bool SkipPainted = false;
 
  private:
-  gdi::Rect painted_;  // rectangle drawn in the previous visible frame
+  raster::Rect painted_;  // rectangle drawn in the previous visible frame
 };
 
 // Copies rectangle r of the new picture to the same place of the image,
 // leaving out the part of `painted` that r covers: an effect passes what it
 // copied the frame before, which still holds the new picture, so only what
 // changes is copied. r is taken as it stands (edges in order).
-void CopyInPlaceExcept(gdi::Canvas& image, const gdi::Canvas& source, const gdi::Rect& r,
-                       const gdi::Rect& painted);
+void CopyInPlaceExcept(raster::Canvas& image, const raster::Canvas& source, const raster::Rect& r,
+                       const raster::Rect& painted);
 
 // The families' strip lists: used slots first, then empty ones; stepping
 // stops at the first empty slot.
@@ -112,7 +112,7 @@ void StripFrameLoop(Frames& frames, StepFrame&& stepFrame) {
 
 // A strip's set-up values, worked out before the first frame.
 struct SlideSetup {
-  gdi::Rect strip;  // Left, Top, Right, Bottom
+  raster::Rect strip;  // Left, Top, Right, Bottom
   int x0 = 0;
   int y0 = 0;
   double dx = 0;

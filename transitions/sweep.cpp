@@ -4,7 +4,7 @@
 // that winds outward from the centre.
 #include <cstdint>
 
-#include "platform/gdi/arith.h"
+#include "raster/arith.h"
 #include "transitions/strips.h"
 
 namespace slidesaver {
@@ -16,10 +16,10 @@ class Spiral {
  public:
   Spiral(int w, int h, int n, bool inward)
       : inward_(inward),
-        bw_(gdi::Ceil(w / 8.0)),
-        bh_(gdi::Ceil(h / 8.0)),
+        bw_(raster::Ceil(w / 8.0)),
+        bh_(raster::Ceil(h / 8.0)),
         // The pace follows the height alone, in both directions.
-        speed_(gdi::Ceil(FDiv(h, FDiv(n, 4.0)))),
+        speed_(raster::Ceil(FDiv(h, FDiv(n, 4.0)))),
         // Turning bounds for the block's top-left corner; the inward
         // spiral's lie one pixel beyond the picture's edges.
         left_(inward ? -1 : w / 2 - bw_),
@@ -30,7 +30,7 @@ class Spiral {
         y_(inward ? 0 : top_),
         dx_(speed_) {}
 
-  gdi::Rect Block() const { return {x_, y_, x_ + bw_, y_ + bh_}; }
+  raster::Rect Block() const { return {x_, y_, x_ + bw_, y_ + bh_}; }
 
   // Moves the block on; true once the spiral is complete.
   bool Advance() {
@@ -72,7 +72,7 @@ class Spiral {
 
 }  // namespace
 
-void SweepEffect(Frames& frames, gdi::Canvas& image, const gdi::Canvas& source, int w, int h, int kind) {
+void SweepEffect(Frames& frames, raster::Canvas& image, const raster::Canvas& source, int w, int h, int kind) {
   const int n = frames.Steps();
   const bool inward = kind == 1;
   // At most 4 N + 1 frames, fewer when the spiral is done first.
@@ -87,9 +87,9 @@ void SweepEffect(Frames& frames, gdi::Canvas& image, const gdi::Canvas& source, 
 
   std::int64_t f = 0;
   bool done = false;
-  gdi::Rect previous;  // the block before still shows the new picture
+  raster::Rect previous;  // the block before still shows the new picture
   while (!frames.Aborted() && !done && f <= most) {
-    const gdi::Rect block = spiral.Block();
+    const raster::Rect block = spiral.Block();
     CopyInPlaceExcept(image, source, block, previous);
     previous = block;
     frames.Pause();

@@ -8,7 +8,7 @@
 #include <thread>
 #include <utility>
 
-#include "platform/gdi/arith.h"
+#include "raster/arith.h"
 
 namespace slidesaver {
 
@@ -120,7 +120,7 @@ void TransitionGroup::Play(std::span<const Job> jobs, int effect, Pacing pacing)
   // thread wrote is seen by the next that runs.
   std::mutex mutex;
   try {
-    effect = ResolveEffect(effect, gdi::Rng());
+    effect = ResolveEffect(effect, raster::Rng());
     for (const Job& job : jobs) {
       if (!job.image || !job.picture) continue;
       members_.push_back(std::make_unique<Member>(host_, mutex));

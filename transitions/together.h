@@ -11,7 +11,7 @@
 #include <span>
 #include <vector>
 
-#include "platform/gdi/gdi.h"
+#include "raster/raster.h"
 #include "transitions/trans.h"
 
 namespace slidesaver {
@@ -19,8 +19,8 @@ namespace slidesaver {
 class TransitionGroup {
  public:
   struct Job {
-    gdi::Canvas* image = nullptr;
-    const gdi::Bitmap* picture = nullptr;
+    raster::Canvas* image = nullptr;
+    const raster::Bitmap* picture = nullptr;
     int steps = 0;
   };
 

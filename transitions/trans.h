@@ -6,8 +6,8 @@
 #include <chrono>
 #include <string>
 
-#include "platform/gdi/arith.h"
-#include "platform/gdi/gdi.h"
+#include "raster/arith.h"
+#include "raster/raster.h"
 
 namespace slidesaver {
 
@@ -83,7 +83,7 @@ class TransitionRun {
 // step count, and ends with the complete picture on image. An effect below 0
 // or above 108 picks one of 1..108 at random. Never throws: a failure inside
 // an effect leaves what it drew.
-void PlayTransition(TransitionRun& run, gdi::Canvas& image, const gdi::Bitmap& picture, int effect,
+void PlayTransition(TransitionRun& run, raster::Canvas& image, const raster::Bitmap& picture, int effect,
                     Pacing pacing, int steps);
 
 // How long a clocked transition of `steps` steps lasts on an image `width`
@@ -92,7 +92,7 @@ std::chrono::nanoseconds ClockedDuration(int steps, int width);
 
 // The effect PlayTransition runs for a number: the number itself within
 // 0..108, otherwise one of 1..108 drawn from g (0 is never drawn).
-int ResolveEffect(int effect, gdi::RandomGenerator& g);
+int ResolveEffect(int effect, raster::RandomGenerator& g);
 
 // The ten families the effect numbers are routed to.
 enum class EffectFamily {

@@ -6,7 +6,7 @@
 #include <limits>
 #include <stdexcept>
 
-#include "platform/gdi/arith.h"
+#include "raster/arith.h"
 #include "transitions/strips.h"
 
 namespace slidesaver {
@@ -22,8 +22,8 @@ struct Size {
 };
 
 double Real(I v) { return static_cast<double>(v); }
-int Round(double v) { return gdi::Round(v); }
-int Ceil(double v) { return gdi::Ceil(v); }
+int Round(double v) { return raster::Round(v); }
+int Ceil(double v) { return raster::Ceil(v); }
 I IntDiv(I a, I b) {
   if (b == 0) throw TransitionFailure("integer division by zero");
   return a / b;
@@ -416,7 +416,7 @@ UnfoldEffectSetup UnfoldSetups(int kind, int w, int h, int n) {
   return s;
 }
 
-void UnfoldEffect(Frames& frames, gdi::Canvas& image, const gdi::Canvas& source, int w, int h, int kind) {
+void UnfoldEffect(Frames& frames, raster::Canvas& image, const raster::Canvas& source, int w, int h, int kind) {
   const UnfoldEffectSetup setup = UnfoldSetups(kind, w, h, frames.Steps());
   FoldList folds;
   for (int i = 0; i < setup.count; ++i) {

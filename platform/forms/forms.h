@@ -16,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/gdi/gdi.h"
+#include "raster/raster.h"
 
 namespace forms {
 
@@ -141,7 +141,7 @@ class Control {
   virtual void SetCaption(const std::string& utf8) = 0;
   // An Image's canvas: drawn on like the form's image control, presented at
   // the next ProcessMessages (only the dirty area). Other kinds throw.
-  virtual gdi::Canvas& Canvas() = 0;
+  virtual raster::Canvas& Canvas() = 0;
 
   // Setting a value from code raises no event; the user's actions do.
   std::function<void()> OnClick;
@@ -157,10 +157,10 @@ class Form {
 
   virtual void SetCaption(const std::string& utf8) = 0;
   // What shows where the image control has no picture.
-  virtual void SetColor(gdi::COLORREF color) = 0;
+  virtual void SetColor(raster::COLORREF color) = 0;
   // The client area, (0, 0)-(width, height). Valid as soon as the host has
   // arranged the window, before it is shown.
-  virtual gdi::Rect ClientRect() const = 0;
+  virtual raster::Rect ClientRect() const = 0;
   // The window's outer width (in saver mode the screen's width).
   virtual int Width() const = 0;
   // How many times a second the screen the window is on refreshes; 0 when
@@ -170,10 +170,10 @@ class Form {
   // The image control's canvas, a bitmap of the client size. What is drawn
   // on it reaches the screen at the next ProcessMessages or when the message
   // loop next goes idle; only the area the canvas marked dirty is presented.
-  virtual gdi::Canvas& ImageCanvas() = 0;
+  virtual raster::Canvas& ImageCanvas() = 0;
   // Gives the image control a picture that it shows stretched to its own
   // size (the preview).
-  virtual void SetStretchedPicture(const gdi::Bitmap& picture) = 0;
+  virtual void SetStretchedPicture(const raster::Bitmap& picture) = 0;
   // TextOut on the image control's canvas: utf8 drawn at (x, y) in the
   // form's font, black, on a box of the canvas's brush colour, as far as it
   // fits. A backend without fonts throws.
@@ -189,12 +189,12 @@ class Form {
 
   // Arrangements, made by the screen-saver host:
   // a child of a foreign native window at rect, with input or without;
-  virtual void EmbedInto(std::uint64_t nativeParent, const gdi::Rect& rect, bool inputEnabled) = 0;
+  virtual void EmbedInto(std::uint64_t nativeParent, const raster::Rect& rect, bool inputEnabled) = 0;
   // maximized, borderless and on top of everything, on the primary monitor;
   virtual void MakeFullScreen() = 0;
   // the same on the monitor at rect (device pixels, in the coordinates of
   // all monitors together);
-  virtual void MakeFullScreenOn(const gdi::Rect& monitor) {
+  virtual void MakeFullScreenOn(const raster::Rect& monitor) {
     (void)monitor;
     MakeFullScreen();
   }
@@ -293,19 +293,19 @@ class Application {
     return -1;
   }
 
-  virtual gdi::Point CursorPos() const = 0;
+  virtual raster::Point CursorPos() const = 0;
   // Hides or shows the pointer over every form.
   virtual void ShowCursor(bool visible) = 0;
   // Copies what the screen shows at origin, as much as the canvas holds,
   // onto the canvas at (0, 0); with several monitors origin is in the
   // coordinates of all of them.
-  virtual void GrabDesktop(gdi::Canvas& canvas, gdi::Point origin) = 0;
+  virtual void GrabDesktop(raster::Canvas& canvas, raster::Point origin) = 0;
 
   // The monitors the window system reports, in device pixels and in the
   // coordinates of all of them together, the one MakeFullScreen uses first.
   // A system that knows a single screen reports it alone; empty when it
   // says nothing.
-  virtual std::vector<gdi::Rect> Monitors() const { return {}; }
+  virtual std::vector<raster::Rect> Monitors() const { return {}; }
   // One more full-screen form beside the main form, for one more monitor:
   // it is presented with the main form, hides the pointer with it, sends
   // its input through the message filter, and closing it ends nothing.
@@ -317,7 +317,7 @@ class Application {
   // Foreign native windows, for an X11 screen-saver host that hands us its
   // window to draw in. The geometry of window (position within its parent,
   // and size); an empty rectangle when there is no such window.
-  virtual gdi::Rect NativeWindowRect(std::uint64_t window) const = 0;
+  virtual raster::Rect NativeWindowRect(std::uint64_t window) const = 0;
   // The screen's root window ("-root" draws there).
   virtual std::uint64_t RootWindow() const = 0;
 

@@ -12,7 +12,7 @@
 #include <chrono>
 #include <cstdint>
 
-#include "platform/gdi/gdi.h"
+#include "raster/raster.h"
 
 namespace forms {
 
@@ -29,10 +29,10 @@ class FramePacer {
   // A frame whose changed rectangle is dirty (may be empty) is drawn at
   // now. Returns what to put on the screen now, in order: what waited,
   // when this frame does not fit with it, then everything due.
-  std::array<gdi::Rect, 2> Frame(const gdi::Rect& dirty, Clock::time_point now) {
-    std::array<gdi::Rect, 2> out{};
+  std::array<raster::Rect, 2> Frame(const raster::Rect& dirty, Clock::time_point now) {
+    std::array<raster::Rect, 2> out{};
     if (!dirty.Empty()) {
-      const gdi::Rect merged = gdi::Union(waiting_, dirty);
+      const raster::Rect merged = raster::Union(waiting_, dirty);
       if (!waiting_.Empty() && Area(merged) > Area(waiting_) + Area(dirty) + kSlackPixels) {
         out[0] = waiting_;
         waiting_ = dirty;
@@ -49,18 +49,18 @@ class FramePacer {
   }
 
   // What waits, now to go out another way; forgotten here.
-  gdi::Rect TakeWaiting() {
-    const gdi::Rect r = waiting_;
+  raster::Rect TakeWaiting() {
+    const raster::Rect r = waiting_;
     waiting_ = {};
     return r;
   }
 
  private:
-  static std::int64_t Area(const gdi::Rect& r) {
+  static std::int64_t Area(const raster::Rect& r) {
     return r.Empty() ? 0 : static_cast<std::int64_t>(r.Width()) * r.Height();
   }
 
-  gdi::Rect waiting_;
+  raster::Rect waiting_;
   Clock::time_point lastPut_{};
 };
 

@@ -12,7 +12,7 @@ namespace host {
 namespace {
 
 // The Windows preview pane.
-constexpr gdi::Rect kPreviewRect{0, 0, 152, 112};
+constexpr raster::Rect kPreviewRect{0, 0, 152, 112};
 // The settings dialog's client area, the size of the settings panel.
 constexpr int kDialogWidth = 531;
 constexpr int kDialogHeight = 305;
@@ -161,7 +161,7 @@ class TScreenSaver final : public ScreenSaver {
   // Fills the host's window, which keeps the input; the pointer is the
   // host's to hide.
   void EmbedInHostWindow(std::uint64_t window, forms::Form& form) {
-    const gdi::Rect rect = app_.NativeWindowRect(window);
+    const raster::Rect rect = app_.NativeWindowRect(window);
     if (rect.Empty()) throw UsageError("there is no window " + std::to_string(window) + " to draw in");
     form.EmbedInto(window, {0, 0, rect.Width(), rect.Height()}, /*inputEnabled=*/false);
     embeddedInHost_ = true;

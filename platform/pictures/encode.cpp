@@ -30,7 +30,7 @@ void Put32(std::vector<unsigned char>& v, std::uint32_t x) {
 
 }  // namespace
 
-std::vector<unsigned char> EncodeBmp(const gdi::Bitmap& bmp) {
+std::vector<unsigned char> EncodeBmp(const raster::Bitmap& bmp) {
   const std::uint32_t w = static_cast<std::uint32_t>(bmp.Width());
   const std::uint32_t h = static_cast<std::uint32_t>(bmp.Height());
   const std::uint32_t stride = (w * 3 + 3) & ~3u;
@@ -54,7 +54,7 @@ std::vector<unsigned char> EncodeBmp(const gdi::Bitmap& bmp) {
   Put32(v, 0);
   Put32(v, 0);
   for (std::uint32_t y = h; y-- > 0;) {
-    const gdi::Pixel* row = bmp.Row(static_cast<int>(y));
+    const raster::Pixel* row = bmp.Row(static_cast<int>(y));
     for (std::uint32_t x = 0; x < w; ++x) {
       v.push_back(static_cast<unsigned char>(row[x] & 0xff));
       v.push_back(static_cast<unsigned char>((row[x] >> 8) & 0xff));
@@ -145,7 +145,7 @@ class GifLzwEncoder {
 
 }  // namespace
 
-std::vector<unsigned char> EncodeGif(const gdi::Bitmap& bmp) {
+std::vector<unsigned char> EncodeGif(const raster::Bitmap& bmp) {
   if (bmp.Empty() || bmp.Width() > 0xffff || bmp.Height() > 0xffff) {
     throw PictureError("cannot encode a bitmap of " + std::to_string(bmp.Width()) + "x" +
                        std::to_string(bmp.Height()) + " as GIF");
@@ -154,8 +154,8 @@ std::vector<unsigned char> EncodeGif(const gdi::Bitmap& bmp) {
   // masked-out pixels until the transparent index is known.
   constexpr std::uint8_t kMasked = 255;
   const int maxColours = bmp.HasMask() ? 255 : 256;
-  std::unordered_map<gdi::Pixel, int> palette;
-  std::vector<gdi::Pixel> colours;
+  std::unordered_map<raster::Pixel, int> palette;
+  std::vector<raster::Pixel> colours;
   std::vector<std::uint8_t> indices;
   indices.reserve(static_cast<std::size_t>(bmp.Width()) * static_cast<std::size_t>(bmp.Height()));
   bool anyMasked = false;
@@ -166,7 +166,7 @@ std::vector<unsigned char> EncodeGif(const gdi::Bitmap& bmp) {
         indices.push_back(kMasked);
         continue;
       }
-      const gdi::Pixel p = bmp.At(x, y) & 0xffffffu;
+      const raster::Pixel p = bmp.At(x, y) & 0xffffffu;
       auto [it, added] = palette.emplace(p, static_cast<int>(colours.size()));
       if (added) {
         if (static_cast<int>(colours.size()) == maxColours) {
@@ -197,7 +197,7 @@ std::vector<unsigned char> EncodeGif(const gdi::Bitmap& bmp) {
   v.push_back(0);                                                          // background index
   v.push_back(0);                                                          // square pixels
   for (int i = 0; i < (1 << tableBits); ++i) {
-    const gdi::Pixel p = i < static_cast<int>(colours.size()) ? colours[static_cast<std::size_t>(i)] : 0;
+    const raster::Pixel p = i < static_cast<int>(colours.size()) ? colours[static_cast<std::size_t>(i)] : 0;
     v.push_back(static_cast<unsigned char>(p >> 16));
     v.push_back(static_cast<unsigned char>(p >> 8));
     v.push_back(static_cast<unsigned char>(p));
@@ -260,12 +260,12 @@ bool WriteAll(const std::string& path, const std::vector<unsigned char>& data, s
   return true;
 }
 
-std::vector<unsigned char> EncodePpm(const gdi::Bitmap& bmp) {
+std::vector<unsigned char> EncodePpm(const raster::Bitmap& bmp) {
   const std::string head =
       "P6\n" + std::to_string(bmp.Width()) + " " + std::to_string(bmp.Height()) + "\n255\n";
   std::vector<unsigned char> v(head.begin(), head.end());
   v.reserve(head.size() + static_cast<std::size_t>(bmp.Width()) * bmp.Height() * 3);
-  for (gdi::Pixel p : bmp.Pixels()) {
+  for (raster::Pixel p : bmp.Pixels()) {
     v.push_back(static_cast<unsigned char>((p >> 16) & 0xff));
     v.push_back(static_cast<unsigned char>((p >> 8) & 0xff));
     v.push_back(static_cast<unsigned char>(p & 0xff));
@@ -275,7 +275,7 @@ std::vector<unsigned char> EncodePpm(const gdi::Bitmap& bmp) {
 
 }  // namespace
 
-bool SaveImageFile(const gdi::Bitmap& bmp, const std::string& path, std::string* error) {
+bool SaveImageFile(const raster::Bitmap& bmp, const std::string& path, std::string* error) {
   const std::string ext = LowerExtension(path);
   try {
     if (ext == ".bmp") return WriteAll(path, EncodeBmp(bmp), error);

@@ -52,13 +52,13 @@ PictureFormat FormatOfExtension(std::string_view ext) {
   return PictureFormat::Unknown;
 }
 
-gdi::Bitmap LoadPicture(const std::string& path, SizeHint hint, PictureSize* natural) {
+raster::Bitmap LoadPicture(const std::string& path, SizeHint hint, PictureSize* natural) {
   const auto ext = ExtensionOf(path);
   if (!ext) throw PictureError("no decoder for a file without an extension");
   return LoadPictureAs(path, FormatOfExtension(*ext), hint, natural);
 }
 
-gdi::Bitmap LoadBitmapFile(const std::string& path) { return LoadPictureAs(path, PictureFormat::Bmp); }
+raster::Bitmap LoadBitmapFile(const std::string& path) { return LoadPictureAs(path, PictureFormat::Bmp); }
 
 bool HasPictureExtension(const std::string& path) {
   const auto ext = ExtensionOf(path);

@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/gdi/gdi.h"
+#include "raster/raster.h"
 
 namespace pictures {
 
@@ -57,7 +57,7 @@ struct PictureSize {
 // Loads a picture by its file name's extension. Transparent pixels of ICO and
 // GIF pictures are kept as the bitmap's mask. Throws PictureError. natural,
 // when given, receives the file's own picture size.
-gdi::Bitmap LoadPicture(const std::string& path, SizeHint hint = {}, PictureSize* natural = nullptr);
+raster::Bitmap LoadPicture(const std::string& path, SizeHint hint = {}, PictureSize* natural = nullptr);
 
 // Whether pictures of this format may be decoded on another thread while
 // the program's toolkit is still starting: JPEG on Linux, whose decoder is
@@ -66,18 +66,18 @@ gdi::Bitmap LoadPicture(const std::string& path, SizeHint hint = {}, PictureSize
 bool DecodesBeforeToolkit(PictureFormat format);
 
 // Loads a file as a Windows bitmap whatever its name (the preview picture).
-gdi::Bitmap LoadBitmapFile(const std::string& path);
+raster::Bitmap LoadBitmapFile(const std::string& path);
 
 // Loads a file as the given format regardless of its name.
-gdi::Bitmap LoadPictureAs(const std::string& path, PictureFormat format, SizeHint hint = {},
+raster::Bitmap LoadPictureAs(const std::string& path, PictureFormat format, SizeHint hint = {},
                           PictureSize* natural = nullptr);
 
 // The tools' inputs: the player's decoders where the extension names one,
 // otherwise any picture the system's decoders read (Qt's on Linux: PNG,
 // PPM, ...; the imaging component's on Windows), within the same budget.
-gdi::Bitmap LoadAnyImage(const std::string& path);
+raster::Bitmap LoadAnyImage(const std::string& path);
 
 // A baseline JPEG file image of bmp (mask ignored); quality 1..100.
-std::vector<unsigned char> EncodeJpeg(const gdi::Bitmap& bmp, int quality);
+std::vector<unsigned char> EncodeJpeg(const raster::Bitmap& bmp, int quality);
 
 }  // namespace pictures

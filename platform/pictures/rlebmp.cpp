@@ -18,7 +18,7 @@ constexpr std::size_t kFileHeader = 14;
 
 }  // namespace
 
-std::optional<gdi::Bitmap> DecodeRunLengthBmp(const std::string& path) {
+std::optional<raster::Bitmap> DecodeRunLengthBmp(const std::string& path) {
   std::ifstream in(shell::Utf8Path(path), std::ios::binary);
   const std::vector<std::uint8_t> file{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   const std::size_t size = file.size();
@@ -39,7 +39,7 @@ std::optional<gdi::Bitmap> DecodeRunLengthBmp(const std::string& path) {
   CheckBudget(width, height);
 
   // Indices beyond the colours the file gives draw black.
-  std::array<gdi::Pixel, 256> palette;
+  std::array<raster::Pixel, 256> palette;
   palette.fill(0xff000000u);
   std::uint32_t colours = u32(46);
   if (colours == 0 || colours > (1u << bits)) colours = 1u << bits;
@@ -49,7 +49,7 @@ std::optional<gdi::Bitmap> DecodeRunLengthBmp(const std::string& path) {
     palette[i] = 0xff000000u | byte(at + 2) << 16 | byte(at + 1) << 8 | byte(at);
   }
 
-  gdi::Bitmap bmp(static_cast<int>(width), static_cast<int>(height), palette[0]);
+  raster::Bitmap bmp(static_cast<int>(width), static_cast<int>(height), palette[0]);
   std::int64_t x = 0, row = 0;  // row 0 is the bottom one unless the bitmap is top-down
   auto put = [&](std::uint32_t index) {
     if (x < width)

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/gdi/gdi.h"
+#include "raster/raster.h"
 
 namespace pictures {
 
@@ -16,6 +16,6 @@ namespace pictures {
 // other bitmap, which the system's decoder reads. Runs after PrecheckBmp,
 // which has checked the size against the budget and that the data reaches
 // the last row.
-std::optional<gdi::Bitmap> DecodeRunLengthBmp(const std::string& path);
+std::optional<raster::Bitmap> DecodeRunLengthBmp(const std::string& path);
 
 }  // namespace pictures

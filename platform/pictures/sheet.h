@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/gdi/gdi.h"
+#include "raster/raster.h"
 
 namespace pictures {
 
 struct SheetPanel {
-  gdi::Bitmap image;
+  raster::Bitmap image;
   std::string label;  // UTF-8
 };
 

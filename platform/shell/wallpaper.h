@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/gdi/gdi.h"
+#include "raster/raster.h"
 
 namespace shell {
 
@@ -28,7 +28,7 @@ std::string FileUri(std::string_view path);
 // The wallpaper's pixels, decoded by the caller's picture decoders. Asked
 // only where the system shows pixels rather than a file (the X root
 // window); it may throw.
-using WallpaperPixels = std::function<gdi::Bitmap()>;
+using WallpaperPixels = std::function<raster::Bitmap()>;
 
 // Makes the bitmap at path (a full path) the running desktop's wallpaper,
 // centred or stretched, the way the session's desktop expects it; without a

@@ -36,11 +36,11 @@ using testing::Bytes;
 using testsupport::ChildProcess;
 
 constexpr int kWidth = 640, kHeight = 480;
-constexpr gdi::COLORREF kBackground = gdi::RGB(0, 0, 160);
-constexpr gdi::COLORREF kRed = gdi::RGB(220, 30, 30);
-constexpr gdi::COLORREF kGreen = gdi::RGB(30, 200, 60);
+constexpr raster::COLORREF kBackground = raster::RGB(0, 0, 160);
+constexpr raster::COLORREF kRed = raster::RGB(220, 30, 30);
+constexpr raster::COLORREF kGreen = raster::RGB(30, 200, 60);
 
-gdi::Bitmap Solid(int w, int h, gdi::COLORREF c) { return gdi::Bitmap(w, h, gdi::PixelFromColor(c)); }
+raster::Bitmap Solid(int w, int h, raster::COLORREF c) { return raster::Bitmap(w, h, raster::PixelFromColor(c)); }
 
 class DesktopTest : public testsupport::PlayerSandbox<kWidth, kHeight> {
  protected:
@@ -94,13 +94,13 @@ TEST_F(DesktopTest, F2MakesThePictureTheWallpaperAndTheReleaseEndsTheSaver) {
   std::this_thread::sleep_for(300ms);
   Shot("wallpaper-text");
   // The text: dark glyph pixels inside its box, over the blue background.
-  const gdi::Bitmap screen = testsupport::GrabWindow();
+  const raster::Bitmap screen = testsupport::GrabWindow();
   int dark = 0, white = 0;
   for (int y = 200; y < 215; ++y) {
     for (int x = 100; x < 196; ++x) {
-      const gdi::COLORREF c = gdi::ColorFromPixel(screen.At(x, y));
+      const raster::COLORREF c = raster::ColorFromPixel(screen.At(x, y));
       if ((c & 0xff) < 80 && ((c >> 8) & 0xff) < 80 && ((c >> 16) & 0xff) < 80) ++dark;
-      if (c == gdi::RGB(255, 255, 255)) ++white;
+      if (c == raster::RGB(255, 255, 255)) ++white;
     }
   }
   EXPECT_GT(dark, 100) << "glyphs were drawn";
@@ -128,8 +128,8 @@ TEST_F(DesktopTest, F2MakesThePictureTheWallpaperAndTheReleaseEndsTheSaver) {
   // picture centred on black.
   ASSERT_TRUE(Shows(kWidth / 2, kHeight / 2, kRed, 5s));
   EXPECT_EQ(At(220, 190), kRed);
-  EXPECT_EQ(At(219, 190), gdi::RGB(0, 0, 0));
-  EXPECT_EQ(At(5, 5), gdi::RGB(0, 0, 0));
+  EXPECT_EQ(At(219, 190), raster::RGB(0, 0, 0));
+  EXPECT_EQ(At(5, 5), raster::RGB(0, 0, 0));
   Shot("wallpaper-root");
 }
 
@@ -138,21 +138,21 @@ TEST_F(DesktopTest, AJpegIsReencodedAtItsSizeAndStretchedOverTheRoot) {
   parts_.spec.Pictures = {parts_.spec.Pictures[1]};
   auto player = Start({}, Saver(), {"/s"});
   // Green as a JPEG keeps it, give or take a little.
-  const auto green = [](gdi::COLORREF c) {
+  const auto green = [](raster::COLORREF c) {
     return (c & 0xff) < 60 && ((c >> 8) & 0xff) > 170 && (c >> 16) < 90;
   };
   ASSERT_TRUE(WaitUntil([&] { return green(At(kWidth / 2, kHeight / 2)); })) << Log();
   ASSERT_TRUE(testsupport::Key("F2"));  // press and release
   EXPECT_EQ(player->Wait(10s).value_or(-999), 0) << Log();
   Shot("wallpaper-jpeg");
-  const gdi::Bitmap written = pictures::LoadBitmapFile(Wallpaper());
+  const raster::Bitmap written = pictures::LoadBitmapFile(Wallpaper());
   EXPECT_EQ(written.Width(), 160);
   EXPECT_EQ(written.Height(), 120);
   EXPECT_EQ(written, pictures::LoadPicture(parts_.spec.Pictures[0].Path)) << "the JPEG decoded whole";
   registry::RegFileRegistry store(Path("config/slidesaver/user.reg"));
   EXPECT_EQ(store.OpenKey({"Control Panel", "Desktop"}, false)->ReadString("WallpaperStyle"), "2");
   // Stretched: the whole root is the picture's colour.
-  const gdi::COLORREF centre = gdi::ColorFromPixel(written.At(80, 60));
+  const raster::COLORREF centre = raster::ColorFromPixel(written.At(80, 60));
   EXPECT_TRUE(WaitUntil([&] { return At(2, 2) == centre && At(kWidth - 3, kHeight - 3) == centre; }, 5s));
 }
 
@@ -262,7 +262,7 @@ TEST_F(DesktopTest, AProtectedSaverEndsOnlyAfterTheLoginPassword) {
   // when the transition is over. A change from red to green is caught at
   // its start, with the right edge still red; one caught too late is let go.
   testsupport::ScreenProbe probe;
-  const gdi::Pixel red = gdi::PixelFromColor(kRed), green = gdi::PixelFromColor(kGreen);
+  const raster::Pixel red = raster::PixelFromColor(kRed), green = raster::PixelFromColor(kGreen);
   bool midway = false;
   for (int attempt = 0; attempt < 5 && !midway; ++attempt) {
     const bool redAgain =
@@ -289,7 +289,7 @@ TEST_F(DesktopTest, AProtectedSaverEndsOnlyAfterTheLoginPassword) {
   const AudioCount later = CountAudio(audio, after.size);
   EXPECT_EQ(later.loud, 0u) << "the music stays off: " << later.size - after.size << " bytes since";
   Shot("password-refused");
-  const gdi::COLORREF before = At(kWidth / 2, kHeight / 2);
+  const raster::COLORREF before = At(kWidth / 2, kHeight / 2);
   EXPECT_TRUE(WaitUntil([&] { return At(kWidth / 2, kHeight / 2) != before; }, 20s))
       << "the slideshow goes on";
 

@@ -29,22 +29,22 @@ namespace {
 using namespace std::chrono_literals;
 using testsupport::ChildProcess;
 
-constexpr gdi::COLORREF kDesktop = gdi::RGB(255, 0, 255);
-constexpr gdi::COLORREF kBackground = gdi::RGB(0, 0, 160);
-constexpr gdi::COLORREF kRed = gdi::RGB(220, 30, 30);
-constexpr gdi::COLORREF kGreen = gdi::RGB(30, 200, 60);
-constexpr gdi::COLORREF kYellow = gdi::RGB(230, 220, 20);
-constexpr gdi::COLORREF kCyan = gdi::RGB(20, 210, 230);
+constexpr raster::COLORREF kDesktop = raster::RGB(255, 0, 255);
+constexpr raster::COLORREF kBackground = raster::RGB(0, 0, 160);
+constexpr raster::COLORREF kRed = raster::RGB(220, 30, 30);
+constexpr raster::COLORREF kGreen = raster::RGB(30, 200, 60);
+constexpr raster::COLORREF kYellow = raster::RGB(230, 220, 20);
+constexpr raster::COLORREF kCyan = raster::RGB(20, 210, 230);
 constexpr const char kTitle[] = "Monitors saver";
 
-constexpr gdi::Rect kFirst{0, 0, 1920, 1080};
-constexpr gdi::Rect kSecond{1920, 56, 3200, 1080};
+constexpr raster::Rect kFirst{0, 0, 1920, 1080};
+constexpr raster::Rect kSecond{1920, 56, 3200, 1080};
 
 // A picture whose left half is one colour and right half another.
-gdi::Bitmap Halves(int w, int h, gdi::COLORREF left, gdi::COLORREF right) {
-  gdi::Bitmap b(w, h, gdi::PixelFromColor(left));
+raster::Bitmap Halves(int w, int h, raster::COLORREF left, raster::COLORREF right) {
+  raster::Bitmap b(w, h, raster::PixelFromColor(left));
   for (int y = 0; y < h; ++y) {
-    for (int x = w / 2; x < w; ++x) b.Set(x, y, gdi::PixelFromColor(right));
+    for (int x = w / 2; x < w; ++x) b.Set(x, y, raster::PixelFromColor(right));
   }
   return b;
 }
@@ -54,7 +54,7 @@ bool RunTool(const std::vector<std::string>& argv) {
   return p.Wait(10s).value_or(-1) == 0;
 }
 
-std::string Geometry(const gdi::Rect& r) {
+std::string Geometry(const raster::Rect& r) {
   // RandR wants a physical size too; any will do.
   return std::to_string(r.Width()) + "/300x" + std::to_string(r.Height()) + "/200+" + std::to_string(r.left) +
          "+" + std::to_string(r.top);
@@ -64,7 +64,7 @@ class MonitorsTest : public testsupport::PlayerSandbox<3200, 1080> {
  public:
   struct Probe {
     int x, y;
-    gdi::COLORREF color;
+    raster::COLORREF color;
   };
 
  protected:
@@ -122,11 +122,11 @@ class MonitorsTest : public testsupport::PlayerSandbox<3200, 1080> {
   }
 
   // How many pixels inside the monitors show the desktop.
-  static int DesktopPixelsInside(const gdi::Bitmap& screen, const std::vector<gdi::Rect>& monitors) {
+  static int DesktopPixelsInside(const raster::Bitmap& screen, const std::vector<raster::Rect>& monitors) {
     int count = 0;
-    for (const gdi::Rect& m : monitors) {
+    for (const raster::Rect& m : monitors) {
       for (int y = m.top; y < m.bottom; ++y) {
-        for (int x = m.left; x < m.right; ++x) count += gdi::ColorFromPixel(screen.At(x, y)) == kDesktop;
+        for (int x = m.left; x < m.right; ++x) count += raster::ColorFromPixel(screen.At(x, y)) == kDesktop;
       }
     }
     return count;
@@ -137,10 +137,10 @@ class MonitorsTest : public testsupport::PlayerSandbox<3200, 1080> {
   static bool ShowsAll(const std::vector<Probe>& probes, std::chrono::milliseconds timeout = 15s) {
     return WaitUntil(
         [&] {
-          const gdi::Bitmap screen = testsupport::GrabWindow();
+          const raster::Bitmap screen = testsupport::GrabWindow();
           if (screen.Empty()) return false;
           for (const Probe& p : probes) {
-            if (gdi::ColorFromPixel(screen.At(p.x, p.y)) != p.color) return false;
+            if (raster::ColorFromPixel(screen.At(p.x, p.y)) != p.color) return false;
           }
           return true;
         },
@@ -173,12 +173,12 @@ TEST_F(MonitorsTest, EveryMonitorIsCoveredInEachMode) {
     StoreMonitors(c.mode);
     auto player = Start();
     ASSERT_TRUE(ShowsAll(c.probes)) << Log();
-    const gdi::Bitmap screen = testsupport::GrabWindow();
+    const raster::Bitmap screen = testsupport::GrabWindow();
     testsupport::SaveScreenshot(screen,
                                 SLIDESAVER_BINARY_DIR "/tests/app/monitors-" + std::string(c.name) + ".png");
     EXPECT_EQ(DesktopPixelsInside(screen, {kFirst, kSecond}), 0);
     // Outside the monitors the desktop is not the saver's business.
-    EXPECT_EQ(gdi::ColorFromPixel(screen.At(2500, 20)), kDesktop);
+    EXPECT_EQ(raster::ColorFromPixel(screen.At(2500, 20)), kDesktop);
     EXPECT_EQ(End(*player), 0);
   }
 }
@@ -199,7 +199,7 @@ TEST_F(MonitorsTest, MonitorsThatComeGoAndChangeStayCovered) {
 
   // B goes and C, elsewhere and smaller, comes: C is covered within a second
   // or so (the test allows more for a busy machine and the sanitizers).
-  const gdi::Rect third{2100, 200, 3100, 1000};
+  const raster::Rect third{2100, 200, 3100, 1000};
   ASSERT_TRUE(RunTool({"xrandr", "--delmonitor", "B"}));
   ASSERT_TRUE(RunTool({"xrandr", "--setmonitor", "C", Geometry(third), "none"}));
   const auto added = std::chrono::steady_clock::now();
@@ -210,12 +210,12 @@ TEST_F(MonitorsTest, MonitorsThatComeGoAndChangeStayCovered) {
                                          .count()));
   // Then its picture fitted to it (1000 x 337, centred), and B's window gone.
   ASSERT_TRUE(ShowsAll({{2100 + 200, 600, kRed}, {2100 + 800, 600, kGreen}, {1950, 100, kDesktop}}));
-  gdi::Bitmap screen = testsupport::GrabWindow();
+  raster::Bitmap screen = testsupport::GrabWindow();
   testsupport::SaveScreenshot(screen, SLIDESAVER_BINARY_DIR "/tests/app/monitors-changed.png");
   EXPECT_EQ(DesktopPixelsInside(screen, {kFirst, third}), 0);
 
   // The first monitor shrinks: its window follows.
-  const gdi::Rect smaller{0, 0, 1600, 900};
+  const raster::Rect smaller{0, 0, 1600, 900};
   ASSERT_TRUE(RunTool({"xrandr", "--delmonitor", "A"}));
   ASSERT_TRUE(RunTool({"xrandr", "--setmonitor", "A", Geometry(smaller), "screen"}));
   ASSERT_TRUE(ShowsAll({{300, 450, kRed}, {1300, 450, kGreen}, {1700, 450, kDesktop}}));
@@ -230,7 +230,7 @@ TEST_F(MonitorsTest, MonitorsThatComeGoAndChangeStayCovered) {
 TEST_F(MonitorsTest, PicturesTakeTheirDevicePixelsAtAnyScaling) {
   parts_.spec.Settings.Resize = false;
   parts_.spec.Pictures = {
-      {Write("in/c.bmp", testing::BmpFile(gdi::Bitmap(400, 300, gdi::PixelFromColor(kRed)))), ".bmp"}};
+      {Write("in/c.bmp", testing::BmpFile(raster::Bitmap(400, 300, raster::PixelFromColor(kRed)))), ".bmp"}};
   struct Scaling {
     const char* name;
     std::vector<std::string> environment;
@@ -251,7 +251,7 @@ TEST_F(MonitorsTest, PicturesTakeTheirDevicePixelsAtAnyScaling) {
     auto player = Start(s.environment);
     // (760, 390)-(1160, 690) on the first monitor, (2360, 418)-(2760, 718)
     // on the second.
-    for (const gdi::Rect& r : {gdi::Rect{760, 390, 1160, 690}, gdi::Rect{2360, 418, 2760, 718}}) {
+    for (const raster::Rect& r : {raster::Rect{760, 390, 1160, 690}, raster::Rect{2360, 418, 2760, 718}}) {
       ASSERT_TRUE(ShowsAll({{r.left, r.top, kRed}, {r.right - 1, r.bottom - 1, kRed}})) << Log();
       EXPECT_TRUE(ShowsAll({{r.left - 1, r.top, kBackground},
                             {r.left, r.top - 1, kBackground},
@@ -259,7 +259,7 @@ TEST_F(MonitorsTest, PicturesTakeTheirDevicePixelsAtAnyScaling) {
                             {r.right - 1, r.bottom, kBackground}},
                            2s));
     }
-    const gdi::Bitmap screen = testsupport::GrabWindow();
+    const raster::Bitmap screen = testsupport::GrabWindow();
     testsupport::SaveScreenshot(screen,
                                 SLIDESAVER_BINARY_DIR "/tests/app/monitors-" + std::string(s.name) + ".png");
     EXPECT_EQ(DesktopPixelsInside(screen, {kFirst, kSecond}), 0);

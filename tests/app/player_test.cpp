@@ -38,12 +38,12 @@ using testing::Bytes;
 using testsupport::ChildProcess;
 
 constexpr int kWidth = 640, kHeight = 480;
-constexpr gdi::COLORREF kBackground = gdi::RGB(0, 0, 160);
-constexpr gdi::COLORREF kRed = gdi::RGB(220, 30, 30);
-constexpr gdi::COLORREF kGreen = gdi::RGB(30, 200, 60);
+constexpr raster::COLORREF kBackground = raster::RGB(0, 0, 160);
+constexpr raster::COLORREF kRed = raster::RGB(220, 30, 30);
+constexpr raster::COLORREF kGreen = raster::RGB(30, 200, 60);
 constexpr const char kTitle[] = "E2E saver";
 
-gdi::Bitmap Solid(int w, int h, gdi::COLORREF c) { return gdi::Bitmap(w, h, gdi::PixelFromColor(c)); }
+raster::Bitmap Solid(int w, int h, raster::COLORREF c) { return raster::Bitmap(w, h, raster::PixelFromColor(c)); }
 
 // The names of files created in a directory while it is watched.
 class CreationWatch {
@@ -104,11 +104,11 @@ class PlayerTestAt : public testsupport::PlayerSandbox<W, H> {
     return std::make_unique<ChildProcess>(argv, ChildProcess::Options{{}, this->Path("player.log")});
   }
 
-  static gdi::COLORREF At(int x, int y) {
-    const gdi::Bitmap screen = testsupport::GrabWindow();
-    return screen.Empty() ? 0xffffffffu : gdi::ColorFromPixel(screen.At(x, y));
+  static raster::COLORREF At(int x, int y) {
+    const raster::Bitmap screen = testsupport::GrabWindow();
+    return screen.Empty() ? 0xffffffffu : raster::ColorFromPixel(screen.At(x, y));
   }
-  static bool Shows(int x, int y, gdi::COLORREF c) {
+  static bool Shows(int x, int y, raster::COLORREF c) {
     return Base::WaitUntil([&] { return At(x, y) == c; });
   }
   void Shot(const std::string& name) {
@@ -134,7 +134,7 @@ TEST_F(PlayerTest, EachFitModePutsThePictureWhereItBelongs) {
   struct Case {
     const char* name;
     bool stretch, resize;
-    gdi::Rect where;
+    raster::Rect where;
   };
   const Case cases[] = {
       {"natural", false, false, {220, 190, 420, 290}},
@@ -148,12 +148,12 @@ TEST_F(PlayerTest, EachFitModePutsThePictureWhereItBelongs) {
     parts_.spec.Settings.Resize = c.resize;
     auto player = Start(Saver(), {"/s"});
     ASSERT_TRUE(Shows(c.where.left, c.where.top, kRed)) << c.name;
-    const gdi::Bitmap screen = testsupport::GrabWindow();
+    const raster::Bitmap screen = testsupport::GrabWindow();
     Shot(std::string("fit-") + c.name);
     for (int y = 0; y < kHeight; y += 7) {
       for (int x = 0; x < kWidth; x += 7) {
         const bool inside = x >= c.where.left && x < c.where.right && y >= c.where.top && y < c.where.bottom;
-        ASSERT_EQ(gdi::ColorFromPixel(screen.At(x, y)), inside ? kRed : kBackground)
+        ASSERT_EQ(raster::ColorFromPixel(screen.At(x, y)), inside ? kRed : kBackground)
             << c.name << " " << x << "," << y;
       }
     }
@@ -164,7 +164,7 @@ TEST_F(PlayerTest, EachFitModePutsThePictureWhereItBelongs) {
                                                  {c.where.left - 1, c.where.top, false},
                                                  {c.where.right, c.where.bottom, false}}) {
       if (x < 0 || y < 0 || x >= kWidth || y >= kHeight) continue;
-      EXPECT_EQ(gdi::ColorFromPixel(screen.At(x, y)), inside ? kRed : kBackground)
+      EXPECT_EQ(raster::ColorFromPixel(screen.At(x, y)), inside ? kRed : kBackground)
           << c.name << " " << x << "," << y;
     }
     EXPECT_EQ(End(*player), 0);
@@ -219,7 +219,7 @@ TEST_F(PlayerTest, AnX11SaverHostsWindowIsFilledAndItsOwnerKeepsTheInput) {
     const char* how;
   };
   for (const Case c : {Case{"-window-id"}, Case{"XSCREENSAVER_WINDOW"}}) {
-    testsupport::X11Window host(100, 50, 320, 240, gdi::RGB(255, 255, 255));
+    testsupport::X11Window host(100, 50, 320, 240, raster::RGB(255, 255, 255));
     std::vector<std::string> args;
     if (std::string(c.how) == "-window-id") {
       args = {"-window-id", std::to_string(host.Id())};
@@ -228,10 +228,10 @@ TEST_F(PlayerTest, AnX11SaverHostsWindowIsFilledAndItsOwnerKeepsTheInput) {
     }
     auto player = Start(Saver(), args);
     ::unsetenv("XSCREENSAVER_WINDOW");
-    const auto inside = [&](int x, int y, gdi::COLORREF color) {
+    const auto inside = [&](int x, int y, raster::COLORREF color) {
       return WaitUntil([&] {
-        const gdi::Bitmap shot = testsupport::GrabWindow(host.Id());
-        return !shot.Empty() && shot.At(x, y) == gdi::PixelFromColor(color);
+        const raster::Bitmap shot = testsupport::GrabWindow(host.Id());
+        return !shot.Empty() && shot.At(x, y) == raster::PixelFromColor(color);
       });
     };
     ASSERT_TRUE(inside(60, 70, kRed)) << c.how;
@@ -423,12 +423,12 @@ TEST_F(PlayerTest, WithoutAPackageSaverAndDialogShowTheErrorBoxPreviewShowsItsCo
     ASSERT_TRUE(testsupport::Key("Return"));
     EXPECT_EQ(player->Wait(10s).value_or(-999), 1) << mode;
   }
-  testsupport::X11Window pane(40, 40, 152, 112, gdi::RGB(255, 255, 255));
+  testsupport::X11Window pane(40, 40, 152, 112, raster::RGB(255, 255, 255));
   auto preview = Start(plain, {"/p", std::to_string(pane.Id())});
   ASSERT_TRUE(WaitUntil([&] {
-    const gdi::Bitmap shot = testsupport::GrabWindow(pane.Id());
-    return !shot.Empty() && shot.At(0, 0) == gdi::PixelFromColor(0) &&
-           shot.At(151, 111) == gdi::PixelFromColor(0);
+    const raster::Bitmap shot = testsupport::GrabWindow(pane.Id());
+    return !shot.Empty() && shot.At(0, 0) == raster::PixelFromColor(0) &&
+           shot.At(151, 111) == raster::PixelFromColor(0);
   })) << "the preview pane shows the window's black";
   pane.Destroy();
   EXPECT_TRUE(preview->Wait(10s).has_value()) << "the preview ends with its pane";
@@ -508,16 +508,16 @@ TEST_F(PlayerTest, NoModeLeavesATemporaryFileHoweverItEnds) {
                          : c.ending == Ending::Int ? "SIGINT"
                                                    : "its pane's end";
     SCOPED_TRACE(std::string(c.mode) + " ended by " + ending);
-    testsupport::X11Window pane(40, 40, 152, 112, gdi::RGB(255, 255, 255));
+    testsupport::X11Window pane(40, 40, 152, 112, raster::RGB(255, 255, 255));
     const bool preview = std::string(c.mode) == "/p";
     std::vector<std::string> args = {c.mode};
     if (c.mode[1] != 's') args.push_back(std::to_string(pane.Id()));
     auto player = Start(saver, args);
     // Shown, and for the saver its melody playing from its file.
     ASSERT_TRUE(WaitUntil([&] {
-      const gdi::Bitmap shot = testsupport::GrabWindow(c.mode[1] == 's' ? 0 : pane.Id());
+      const raster::Bitmap shot = testsupport::GrabWindow(c.mode[1] == 's' ? 0 : pane.Id());
       return !shot.Empty() &&
-             shot.At(shot.Width() / 2, shot.Height() / 2) == gdi::PixelFromColor(preview ? kGreen : kRed);
+             shot.At(shot.Width() / 2, shot.Height() / 2) == raster::PixelFromColor(preview ? kGreen : kRed);
     })) << Log();
     if (!preview) {
       ASSERT_TRUE(WaitUntil([&] { return !TempFiles().empty(); })) << "the melody's file";
@@ -534,12 +534,12 @@ TEST_F(PlayerTest, NoModeLeavesATemporaryFileHoweverItEnds) {
 
 TEST_F(PlayerTest, ThePreviewShowsThePreviewPictureInThePane) {
   parts_.spec.PreviewPath = Write("in/preview.bmp", testing::BmpFile(Solid(76, 56, kGreen)));
-  testsupport::X11Window pane(40, 40, 152, 112, gdi::RGB(255, 255, 255));
+  testsupport::X11Window pane(40, 40, 152, 112, raster::RGB(255, 255, 255));
   auto preview = Start(Saver(), {"/p", std::to_string(pane.Id())});
   ASSERT_TRUE(WaitUntil([&] {
-    const gdi::Bitmap shot = testsupport::GrabWindow(pane.Id());
-    return !shot.Empty() && shot.At(0, 0) == gdi::PixelFromColor(kGreen) &&
-           shot.At(151, 111) == gdi::PixelFromColor(kGreen);
+    const raster::Bitmap shot = testsupport::GrabWindow(pane.Id());
+    return !shot.Empty() && shot.At(0, 0) == raster::PixelFromColor(kGreen) &&
+           shot.At(151, 111) == raster::PixelFromColor(kGreen);
   })) << "stretched over the 152 x 112 pane";
   Shot("preview");
   EXPECT_EQ(End(*preview), 0);
@@ -593,19 +593,19 @@ TEST_F(PlayerTest, MetafilesWrittenByInkscapeShowAsDrawn) {
     parts_.spec.Pictures = {{file, ext}};
     auto player = Start(Saver(), {"/s"});
     const int left = 220, top = c.top;
-    ASSERT_TRUE(Shows(left + 40, top + 30, gdi::RGB(255, 0, 0))) << c.file << " player log:\n" << Log();
+    ASSERT_TRUE(Shows(left + 40, top + 30, raster::RGB(255, 0, 0))) << c.file << " player log:\n" << Log();
     Shot(std::string("metafile-") + ext.substr(1));
     struct Probe {
       int x, y;
-      gdi::COLORREF colour;
-    } probes[] = {{140, 35, gdi::RGB(0, 0, 255)},
-                  {60, 120, gdi::RGB(0, 160, 0)},
-                  {135, 115, gdi::RGB(255, 165, 0)},
-                  {165, 115, gdi::RGB(255, 255, 0)},
-                  {187, 115, gdi::RGB(255, 0, 255)},
-                  {190, 5, gdi::RGB(255, 255, 255)},
-                  {0, 0, gdi::RGB(255, 255, 255)},
-                  {199, 149, gdi::RGB(255, 255, 255)},
+      raster::COLORREF colour;
+    } probes[] = {{140, 35, raster::RGB(0, 0, 255)},
+                  {60, 120, raster::RGB(0, 160, 0)},
+                  {135, 115, raster::RGB(255, 165, 0)},
+                  {165, 115, raster::RGB(255, 255, 0)},
+                  {187, 115, raster::RGB(255, 0, 255)},
+                  {190, 5, raster::RGB(255, 255, 255)},
+                  {0, 0, raster::RGB(255, 255, 255)},
+                  {199, 149, raster::RGB(255, 255, 255)},
                   {-1, 0, kBackground},
                   {200, 0, kBackground},
                   {0, -1, kBackground},

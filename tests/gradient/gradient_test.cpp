@@ -5,24 +5,24 @@
 #include <utility>
 
 #include "gradient/gradient.h"
-#include "platform/gdi/arith.h"
+#include "raster/arith.h"
 
 namespace {
 
-using gdi::Bitmap;
-using gdi::Canvas;
-using gdi::Point;
-using gdi::Rect;
+using raster::Bitmap;
+using raster::Canvas;
+using raster::Point;
+using raster::Rect;
 using slidesaver::GradientBandColor;
 using slidesaver::GradientFill;
 using slidesaver::GradientShape;
 using slidesaver::GradientShapes;
 using slidesaver::GradientStyleMap;
 
-constexpr gdi::COLORREF kRed = gdi::RGB(255, 0, 0);
-constexpr gdi::COLORREF kBlue = gdi::RGB(0, 0, 255);
+constexpr raster::COLORREF kRed = raster::RGB(255, 0, 0);
+constexpr raster::COLORREF kBlue = raster::RGB(0, 0, 255);
 
-Bitmap Paint(std::uint8_t style, int w, int h, gdi::COLORREF from, gdi::COLORREF to) {
+Bitmap Paint(std::uint8_t style, int w, int h, raster::COLORREF from, raster::COLORREF to) {
   Bitmap b(w, h, 0xff777777u);
   Canvas c(b);
   GradientFill(c, style, from, to, {0, 0, w, h});
@@ -35,25 +35,25 @@ TEST(Gradient, StyleMapTranslatesPackageStyles) {
 }
 
 TEST(Gradient, BandColourEndsExactlyOnBothColours) {
-  const gdi::COLORREF a = gdi::RGB(12, 200, 99), b = gdi::RGB(250, 3, 99);
+  const raster::COLORREF a = raster::RGB(12, 200, 99), b = raster::RGB(250, 3, 99);
   for (int d : {1, 155, 255, 300}) {
     EXPECT_EQ(GradientBandColor(a, b, 0, d), a);
     EXPECT_EQ(GradientBandColor(a, b, d, d), b);
   }
-  EXPECT_EQ(GradientBandColor(kRed, kBlue, 3, 255), gdi::RGB(252, 0, 3));
+  EXPECT_EQ(GradientBandColor(kRed, kBlue, 3, 255), raster::RGB(252, 0, 3));
   // The top byte of a colour is ignored, not converted.
   EXPECT_EQ(GradientBandColor(0xff000000u | kRed, kBlue, 0, 255), kRed);
 }
 
 TEST(Gradient, LeftToRightBandsAtEightHundredPixels) {
   const Bitmap b = Paint(0, 800, 600, kRed, kBlue);
-  const gdi::Pixel band3 = gdi::PixelFromColor(gdi::RGB(252, 0, 3));
+  const raster::Pixel band3 = raster::PixelFromColor(raster::RGB(252, 0, 3));
   for (int x = 9; x < 13; ++x) EXPECT_EQ(b.At(x, 300), band3) << x;
   EXPECT_NE(b.At(8, 300), band3);
   EXPECT_NE(b.At(13, 300), band3);
-  for (int x = 797; x < 800; ++x) EXPECT_EQ(b.At(x, 0), gdi::PixelFromColor(kBlue));
-  EXPECT_NE(b.At(796, 0), gdi::PixelFromColor(kBlue));
-  EXPECT_EQ(b.At(0, 599), gdi::PixelFromColor(kRed));
+  for (int x = 797; x < 800; ++x) EXPECT_EQ(b.At(x, 0), raster::PixelFromColor(kBlue));
+  EXPECT_NE(b.At(796, 0), raster::PixelFromColor(kBlue));
+  EXPECT_EQ(b.At(0, 599), raster::PixelFromColor(kRed));
 }
 
 TEST(Gradient, TopToBottomFirstBands) {
@@ -62,9 +62,9 @@ TEST(Gradient, TopToBottomFirstBands) {
   EXPECT_EQ(shapes[0].rect, (Rect{0, 0, 800, 2}));
   EXPECT_EQ(shapes[1].rect, (Rect{0, 2, 800, 5}));
   const Bitmap b = Paint(1, 800, 600, kRed, kBlue);
-  EXPECT_EQ(b.At(5, 1), gdi::PixelFromColor(kRed));
-  EXPECT_EQ(b.At(5, 2), gdi::PixelFromColor(GradientBandColor(kRed, kBlue, 1, 255)));
-  EXPECT_EQ(b.At(5, 599), gdi::PixelFromColor(kBlue));
+  EXPECT_EQ(b.At(5, 1), raster::PixelFromColor(kRed));
+  EXPECT_EQ(b.At(5, 2), raster::PixelFromColor(GradientBandColor(kRed, kBlue, 1, 255)));
+  EXPECT_EQ(b.At(5, 599), raster::PixelFromColor(kBlue));
 }
 
 TEST(Gradient, ShapeGeometryOfTheOtherStyles) {
@@ -102,20 +102,20 @@ TEST(Gradient, ShapeGeometryOfTheOtherStyles) {
 }
 
 TEST(Gradient, MirroredTopAndBottomMeetInTheMiddle) {
-  const gdi::COLORREF from = gdi::RGB(10, 20, 30), to = gdi::RGB(240, 130, 0);
+  const raster::COLORREF from = raster::RGB(10, 20, 30), to = raster::RGB(240, 130, 0);
   const Bitmap b = Paint(4, 64, 600, from, to);
   for (int r = 0; r < 600; ++r) {
     // Top half row k takes band k of 300; the mirrored band of k lands on
     // row 599 - k; the two middle rows carry the end colour.
     const int k = r <= 298 ? r : (r <= 300 ? 300 : 599 - r);
-    ASSERT_EQ(b.At(31, r), gdi::PixelFromColor(GradientBandColor(from, to, k, 300))) << r;
+    ASSERT_EQ(b.At(31, r), raster::PixelFromColor(GradientBandColor(from, to, k, 300))) << r;
   }
-  EXPECT_EQ(b.At(0, 0), gdi::PixelFromColor(from));
-  EXPECT_EQ(b.At(0, 599), gdi::PixelFromColor(from));
+  EXPECT_EQ(b.At(0, 0), raster::PixelFromColor(from));
+  EXPECT_EQ(b.At(0, 599), raster::PixelFromColor(from));
 }
 
 TEST(Gradient, MirroredLeftAndRightIsTheTransposeOfTopAndBottom) {
-  const gdi::COLORREF from = gdi::RGB(200, 0, 50), to = gdi::RGB(0, 255, 50);
+  const raster::COLORREF from = raster::RGB(200, 0, 50), to = raster::RGB(0, 255, 50);
   const Bitmap v = Paint(4, 7, 90, from, to);
   const Bitmap h = Paint(5, 90, 7, from, to);
   for (int i = 0; i < 90; ++i) ASSERT_EQ(v.At(3, i), h.At(i, 3)) << i;
@@ -124,24 +124,24 @@ TEST(Gradient, MirroredLeftAndRightIsTheTransposeOfTopAndBottom) {
 TEST(Gradient, EveryStyleCoversTheWholeArea) {
   for (std::uint8_t style : {0, 1, 2, 3, 4, 5, 10, 12}) {
     for (auto [w, h] : {std::pair{160, 120}, std::pair{119, 95}, std::pair{801, 601}}) {
-      gdi::Region covered;
+      raster::Region covered;
       for (const GradientShape& s : GradientShapes(style, w, h)) {
-        const gdi::Region r = s.kind == GradientShape::kRect ? gdi::Region::FromRect(s.rect)
+        const raster::Region r = s.kind == GradientShape::kRect ? raster::Region::FromRect(s.rect)
                               : s.kind == GradientShape::kEllipse
-                                  ? gdi::Region::FromEllipse(s.rect)
-                                  : gdi::Region::FromPolygon(s.quad, gdi::PolyFillMode::Alternate);
-        covered = gdi::Region::Combine(covered, r, gdi::CombineMode::Or);
+                                  ? raster::Region::FromEllipse(s.rect)
+                                  : raster::Region::FromPolygon(s.quad, raster::PolyFillMode::Alternate);
+        covered = raster::Region::Combine(covered, r, raster::CombineMode::Or);
       }
       EXPECT_TRUE(
-          gdi::Region::Combine(gdi::Region::FromRect({0, 0, w, h}), covered, gdi::CombineMode::Diff).Empty())
+          raster::Region::Combine(raster::Region::FromRect({0, 0, w, h}), covered, raster::CombineMode::Diff).Empty())
           << int(style) << " at " << w << "x" << h;
     }
   }
 }
 
 TEST(Gradient, WhereEachStyleStartsAndEnds) {
-  const gdi::COLORREF from = gdi::RGB(0, 0, 0), to = gdi::RGB(255, 255, 255);
-  const gdi::Pixel start = gdi::PixelFromColor(from), end = gdi::PixelFromColor(to);
+  const raster::COLORREF from = raster::RGB(0, 0, 0), to = raster::RGB(255, 255, 255);
+  const raster::Pixel start = raster::PixelFromColor(from), end = raster::PixelFromColor(to);
   struct Case {
     std::uint8_t style;
     int x, y;
@@ -159,7 +159,7 @@ TEST(Gradient, WhereEachStyleStartsAndEnds) {
   std::map<std::uint8_t, Bitmap> painted;
   for (const Case& c : cases) {
     if (!painted.count(c.style)) painted.emplace(c.style, Paint(c.style, 800, 600, from, to));
-    const gdi::Pixel p = painted.at(c.style).At(c.x, c.y);
+    const raster::Pixel p = painted.at(c.style).At(c.x, c.y);
     const bool exact = c.style <= 1 || c.style == 4 || c.style == 5 || c.style == 10;
     if (exact) {
       EXPECT_EQ(p, c.isStart ? start : end) << int(c.style) << " at " << c.x << "," << c.y;
@@ -173,7 +173,7 @@ TEST(Gradient, WhereEachStyleStartsAndEnds) {
 
 TEST(Gradient, EqualColoursFillFlat) {
   for (std::uint8_t style : {0, 1, 2, 3, 4, 5, 10, 12}) {
-    const Bitmap b = Paint(style, 50, 40, gdi::RGB(1, 2, 3), gdi::RGB(1, 2, 3));
+    const Bitmap b = Paint(style, 50, 40, raster::RGB(1, 2, 3), raster::RGB(1, 2, 3));
     EXPECT_EQ(std::count(b.Pixels().begin(), b.Pixels().end(), 0xff010203u), 50 * 40) << int(style);
   }
 }
@@ -185,13 +185,13 @@ TEST(Gradient, PaintsFromTheOriginWhateverLeftAndTopAreAndKeepsTheRest) {
   Canvas cw(wide);
   // Left to right over 256 columns: column k is band k.
   GradientFill(cw, 0, kRed, kBlue, {30, 20, 256, 50});
-  EXPECT_EQ(wide.At(0, 0), gdi::PixelFromColor(kRed));
-  EXPECT_EQ(wide.At(255, 49), gdi::PixelFromColor(kBlue));
+  EXPECT_EQ(wide.At(0, 0), raster::PixelFromColor(kRed));
+  EXPECT_EQ(wide.At(255, 49), raster::PixelFromColor(kBlue));
   EXPECT_EQ(wide.At(256, 10), 0xff777777u);
   EXPECT_EQ(wide.At(10, 50), 0xff777777u);
   // Unknown painter styles and empty areas leave no gap or fault.
   GradientFill(c, 7, kRed, kBlue, {0, 0, 5, 5});
-  EXPECT_EQ(b.At(4, 4), gdi::PixelFromColor(kRed));
+  EXPECT_EQ(b.At(4, 4), raster::PixelFromColor(kRed));
   GradientFill(c, 1, kRed, kBlue, {0, 0, 0, 30});
   GradientFill(c, 4, kRed, kBlue, {0, 0, 10, 1});
 }

@@ -49,15 +49,15 @@ TEST_F(FilesTest, ReadPackageStringReadsACountAndItsBytes) {
 }
 
 TEST(TileDraw, CoversTheAreaRowByRowWithNaturalSizeCopies) {
-  gdi::Bitmap tile = TestPattern(3, 2);
+  raster::Bitmap tile = TestPattern(3, 2);
   tile.EnableMask();
   tile.SetOpaque(2, 1, false);
   struct Case {
     int canvasW, canvasH, w, h;
   } cases[] = {{7, 5, 7, 5}, {7, 5, 4, 3}, {6, 4, 6, 4}, {2, 1, 2, 1}, {7, 5, 0, 5}};
   for (const Case& c : cases) {
-    gdi::Bitmap canvasBmp(c.canvasW, c.canvasH, 0xff123456u);
-    gdi::Canvas canvas(canvasBmp);
+    raster::Bitmap canvasBmp(c.canvasW, c.canvasH, 0xff123456u);
+    raster::Canvas canvas(canvasBmp);
     TileDraw(canvas, c.w, c.h, tile);
     for (int y = 0; y < c.canvasH; ++y) {
       for (int x = 0; x < c.canvasW; ++x) {
@@ -65,14 +65,14 @@ TEST(TileDraw, CoversTheAreaRowByRowWithNaturalSizeCopies) {
         // stick out past it, as a natural-size draw does.
         const bool covered = x < ((c.w + 2) / 3) * 3 && y < ((c.h + 1) / 2) * 2 && c.w > 0 && c.h > 0;
         const bool opaque = tile.Opaque(x % 3, y % 2);
-        const gdi::Pixel want = covered && opaque ? tile.At(x % 3, y % 2) : 0xff123456u;
+        const raster::Pixel want = covered && opaque ? tile.At(x % 3, y % 2) : 0xff123456u;
         ASSERT_EQ(canvasBmp.At(x, y), want) << c.w << "x" << c.h << " at " << x << "," << y;
       }
     }
   }
-  gdi::Bitmap target(4, 4, 0xff000000u);
-  gdi::Canvas canvas(target);
-  TileDraw(canvas, 4, 4, gdi::Bitmap());  // nothing to draw, and no endless loop
+  raster::Bitmap target(4, 4, 0xff000000u);
+  raster::Canvas canvas(target);
+  TileDraw(canvas, 4, 4, raster::Bitmap());  // nothing to draw, and no endless loop
   EXPECT_EQ(target.At(0, 0), 0xff000000u);
 }
 

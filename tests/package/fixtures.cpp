@@ -37,11 +37,11 @@ void WriteBytes(const std::string& path, const std::string& bytes) {
   WriteBytes(path, Bytes(bytes.begin(), bytes.end()));
 }
 
-gdi::Bitmap TestPattern(int w, int h) {
-  gdi::Bitmap bmp(w, h);
+raster::Bitmap TestPattern(int w, int h) {
+  raster::Bitmap bmp(w, h);
   for (int y = 0; y < h; ++y) {
     for (int x = 0; x < w; ++x) {
-      gdi::Pixel p =
+      raster::Pixel p =
           x < w / 2 ? (y < h / 2 ? 0xffff0000u : 0xff00ff00u) : (y < h / 2 ? 0xff0000ffu : 0xffffffffu);
       if (x == y) p = 0xff000000u;
       bmp.Set(x, y, p);
@@ -50,11 +50,11 @@ gdi::Bitmap TestPattern(int w, int h) {
   return bmp;
 }
 
-Bytes BmpFile(const gdi::Bitmap& bmp) { return pictures::EncodeBmp(bmp); }
+Bytes BmpFile(const raster::Bitmap& bmp) { return pictures::EncodeBmp(bmp); }
 
-Bytes JpegFile(const gdi::Bitmap& bmp) { return pictures::EncodeJpeg(bmp, 95); }
+Bytes JpegFile(const raster::Bitmap& bmp) { return pictures::EncodeJpeg(bmp, 95); }
 
-Bytes JpegWithOrientation(const gdi::Bitmap& bmp, int orientation, bool bigEndian) {
+Bytes JpegWithOrientation(const raster::Bitmap& bmp, int orientation, bool bigEndian) {
   Bytes jpeg = JpegFile(bmp);
   auto u16 = [&](Bytes& b, unsigned v) {
     if (bigEndian) {
@@ -101,7 +101,7 @@ const fs::path& SystemTempDirectory() {
 
 }  // namespace
 
-Bytes IcoFile(const gdi::Bitmap& bmp) {
+Bytes IcoFile(const raster::Bitmap& bmp) {
   const std::string dir = MakeUniqueDirectory(SystemTempDirectory(), "slidesaver-ico-");
   const std::string path = dir + "/icon.ico";
   std::string error;
@@ -112,7 +112,7 @@ Bytes IcoFile(const gdi::Bitmap& bmp) {
   return b;
 }
 
-Bytes GifFile(const gdi::Bitmap& bmp) { return pictures::EncodeGif(bmp); }
+Bytes GifFile(const raster::Bitmap& bmp) { return pictures::EncodeGif(bmp); }
 
 Bytes JpegClaiming(int w, int h) {
   Bytes b = JpegFile(TestPattern(16, 16));

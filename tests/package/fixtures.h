@@ -15,7 +15,7 @@
 #include "package/layout.h"
 #include "package/readdata.h"
 #include "package/writer.h"
-#include "platform/gdi/gdi.h"
+#include "raster/raster.h"
 #include "tests/package/bytes.h"
 
 namespace slidesaver::testing {
@@ -30,15 +30,15 @@ void WriteBytes(const std::string& path, const std::string& bytes);
 
 // A small picture with a few flat colours and a diagonal, so that a decoder
 // that swaps channels or flips rows is caught.
-gdi::Bitmap TestPattern(int w, int h);
-Bytes BmpFile(const gdi::Bitmap& bmp);
-Bytes JpegFile(const gdi::Bitmap& bmp);
+raster::Bitmap TestPattern(int w, int h);
+Bytes BmpFile(const raster::Bitmap& bmp);
+Bytes JpegFile(const raster::Bitmap& bmp);
 // A JPEG with an EXIF segment holding only the orientation, in either byte order.
-Bytes JpegWithOrientation(const gdi::Bitmap& bmp, int orientation, bool bigEndian = false);
+Bytes JpegWithOrientation(const raster::Bitmap& bmp, int orientation, bool bigEndian = false);
 // A GIF of a bitmap with at most 255 colours; masked-out pixels use a
 // transparent index.
-Bytes GifFile(const gdi::Bitmap& bmp);
-Bytes IcoFile(const gdi::Bitmap& bmp);
+Bytes GifFile(const raster::Bitmap& bmp);
+Bytes IcoFile(const raster::Bitmap& bmp);
 // A JPEG whose frame header claims w x h pixels.
 Bytes JpegClaiming(int w, int h);
 
@@ -151,7 +151,7 @@ struct RecordedRead {
   }
 
   std::function<void(PackageHeader&, TSCVarSizeInfo&)> fold;
-  gdi::Rect client{0, 0, 40, 30};
+  raster::Rect client{0, 0, 40, 30};
   int folds = 0;
   int failures = 0;
   std::string reason;

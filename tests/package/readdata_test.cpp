@@ -53,8 +53,8 @@ TEST_F(ReadDataTest, SaverModeReadsEverythingAndLogsEachStep) {
   EXPECT_EQ(loaded.CurrentMelody, 0);
 
   // No background picture: the gradient with the mapped style (3 -> ellipse).
-  gdi::Bitmap want(40, 30);
-  gdi::Canvas c(want);
+  raster::Bitmap want(40, 30);
+  raster::Canvas c(want);
   GradientFill(c, GradientStyleMap[3], 0x00336699, 0x00ccbbaa, {0, 0, 40, 30});
   EXPECT_TRUE(loaded.Background == want);
   EXPECT_TRUE(TempFiles().empty());
@@ -192,9 +192,9 @@ TEST_F(ReadDataTest, GradientStylesWithoutMeaningPaintTheWindowColour) {
     RecordedRead read(Saver(parts));
     LoadedPackage loaded;
     ASSERT_TRUE(read.Read(false, loaded)) << style;
-    gdi::Bitmap want(40, 30, gdi::PixelFromColor(0x00336699));
+    raster::Bitmap want(40, 30, raster::PixelFromColor(0x00336699));
     if (style >= 1 && style <= 8) {
-      gdi::Canvas c(want);
+      raster::Canvas c(want);
       GradientFill(c, GradientStyleMap[static_cast<std::size_t>(style)], 0x00336699, 0x00ccbbaa,
                    {0, 0, 40, 30});
     }
@@ -205,10 +205,10 @@ TEST_F(ReadDataTest, GradientStylesWithoutMeaningPaintTheWindowColour) {
 TEST_F(ReadDataTest, BackgroundPictureIsTiledFromTheTopLeftAndDeleted) {
   struct Case {
     const char* ext;
-    Bytes (*file)(const gdi::Bitmap&);
+    Bytes (*file)(const raster::Bitmap&);
   } cases[] = {{".bmp", BmpFile}, {".gif", GifFile}, {".ICO", IcoFile}};
   for (const Case& c : cases) {
-    gdi::Bitmap tile = TestPattern(7, 4);
+    raster::Bitmap tile = TestPattern(7, 4);
     tile.EnableMask();
     tile.SetOpaque(1, 0, false);  // the window colour shows through (BMP has no mask)
     SaverParts parts = Parts();
@@ -223,7 +223,7 @@ TEST_F(ReadDataTest, BackgroundPictureIsTiledFromTheTopLeftAndDeleted) {
     for (int y = 0; y < 9; ++y) {
       for (int x = 0; x < 17; ++x) {
         const bool hole = masked && x % 7 == 1 && y % 4 == 0;
-        const gdi::Pixel want = hole ? gdi::PixelFromColor(0x00336699) : tile.At(x % 7, y % 4);
+        const raster::Pixel want = hole ? raster::PixelFromColor(0x00336699) : tile.At(x % 7, y % 4);
         ASSERT_EQ(loaded.Background.At(x, y), want) << c.ext << " at " << x << "," << y;
       }
     }
@@ -233,7 +233,7 @@ TEST_F(ReadDataTest, BackgroundPictureIsTiledFromTheTopLeftAndDeleted) {
 
 TEST_F(ReadDataTest, ABackgroundLargerThanTheScreenIsDrawnOnceClipped) {
   SaverParts parts = Parts();
-  const gdi::Bitmap big = TestPattern(50, 40);
+  const raster::Bitmap big = TestPattern(50, 40);
   parts.spec.Background = MemberSource{Write("bg.bmp", BmpFile(big)), ".bmp"};
   RecordedRead read(Saver(parts));
   LoadedPackage loaded;

@@ -50,7 +50,7 @@ constexpr Spot kClose{444 + 37, 268 + 12};
 constexpr Spot kAbout{444 + 37, 34 + 12};
 constexpr Spot kWebsite{444 + 37, 66 + 12};
 // The middle of the preview image.
-constexpr gdi::Rect kPreview{kPageX + 10 + 257 + 20, kPageY + 68 + 25 + 20, kPageX + 10 + 257 + 100,
+constexpr raster::Rect kPreview{kPageX + 10 + 257 + 20, kPageY + 68 + 25 + 20, kPageX + 10 + 257 + 100,
                              kPageY + 68 + 25 + 75};
 
 class DialogTest : public testsupport::PlayerSandbox<kScreenW, kScreenH> {
@@ -64,7 +64,7 @@ class DialogTest : public testsupport::PlayerSandbox<kScreenW, kScreenH> {
     s.Texts.Title = kTitle;
     s.Texts.AboutText = "A saver made for the tests.";
     s.Texts.EffectSet = "\x01\x05";
-    s.Pictures = {{Write("in/red.bmp", testing::BmpFile(gdi::Bitmap(40, 30, 0xffdd2020u))), ".bmp"}};
+    s.Pictures = {{Write("in/red.bmp", testing::BmpFile(raster::Bitmap(40, 30, 0xffdd2020u))), ".bmp"}};
     // An xdg-open that writes down what it was asked to open.
     ::mkdir(Path("bin").c_str(), 0755);
     std::ofstream(Path("bin/xdg-open")) << "#!/bin/sh\necho \"$@\" >> '" << Path("opened") << "'\n";
@@ -85,9 +85,9 @@ class DialogTest : public testsupport::PlayerSandbox<kScreenW, kScreenH> {
   }
 
   // The dialog's client area as it is on the screen now.
-  static gdi::Bitmap Dialog(int w = kCfgBoxWidth, int h = kCfgBoxHeight) {
-    const gdi::Bitmap screen = testsupport::GrabWindow();
-    gdi::Bitmap out(w, h);
+  static raster::Bitmap Dialog(int w = kCfgBoxWidth, int h = kCfgBoxHeight) {
+    const raster::Bitmap screen = testsupport::GrabWindow();
+    raster::Bitmap out(w, h);
     if (screen.Empty()) return out;
     const int left = (kScreenW - w) / 2, top = (kScreenH - h) / 2;
     for (int y = 0; y < h; ++y) {
@@ -95,15 +95,15 @@ class DialogTest : public testsupport::PlayerSandbox<kScreenW, kScreenH> {
     }
     return out;
   }
-  static gdi::Bitmap Crop(const gdi::Bitmap& b, const gdi::Rect& r) {
-    gdi::Bitmap out(r.Width(), r.Height());
+  static raster::Bitmap Crop(const raster::Bitmap& b, const raster::Rect& r) {
+    raster::Bitmap out(r.Width(), r.Height());
     for (int y = 0; y < r.Height(); ++y) {
       for (int x = 0; x < r.Width(); ++x) out.Set(x, y, b.At(r.left + x, r.top + y));
     }
     return out;
   }
   // Whether a rectangle of the dialog is one flat colour (nothing drawn there).
-  static bool Flat(const gdi::Bitmap& b, const gdi::Rect& r) {
+  static bool Flat(const raster::Bitmap& b, const raster::Rect& r) {
     for (int y = r.top; y < r.bottom; ++y) {
       for (int x = r.left; x < r.right; ++x) {
         if (b.At(x, y) != b.At(r.left, r.top)) return false;
@@ -144,7 +144,7 @@ TEST_F(DialogTest, ScreenshotsOfEachTabAndTheAboutBox) {
   ASSERT_TRUE(ClickAt(kAbout));
   ASSERT_TRUE(testsupport::Xdotool({"search", "--sync", "--onlyvisible", "--name", "关于"}));
   std::this_thread::sleep_for(300ms);
-  const gdi::Bitmap about = Dialog(kAboutWidth, kAboutHeight);
+  const raster::Bitmap about = Dialog(kAboutWidth, kAboutHeight);
   testsupport::SaveScreenshot(about, std::string(kShots) + "about.png");
   EXPECT_FALSE(Flat(about, {16, 111, 120, 125})) << "the link shows";
   ASSERT_TRUE(testsupport::Key("Return"));  // the about box's default button
@@ -159,13 +159,13 @@ TEST_F(DialogTest, ClickingAnEffectPlaysItsPreviewSelectNoneThenCloseStoresNoEff
   ASSERT_TRUE(ClickAt(kSeconds));
   ASSERT_TRUE(testsupport::Key("ctrl+Tab"));
   std::this_thread::sleep_for(300ms);
-  const gdi::Bitmap before = Crop(Dialog(), kPreview);
+  const raster::Bitmap before = Crop(Dialog(), kPreview);
   ASSERT_TRUE(ClickAt(kSecondEffect));
   // 32 frames 50 ms apart: several different pictures while it plays.
-  std::set<std::vector<gdi::Pixel>> seen;
+  std::set<std::vector<raster::Pixel>> seen;
   const auto end = std::chrono::steady_clock::now() + 2500ms;
   while (std::chrono::steady_clock::now() < end) {
-    const gdi::Bitmap now = Crop(Dialog(), kPreview);
+    const raster::Bitmap now = Crop(Dialog(), kPreview);
     seen.emplace(now.Pixels().begin(), now.Pixels().end());
     std::this_thread::sleep_for(40ms);
   }
@@ -201,13 +201,13 @@ TEST_F(DialogTest, EnterAndEscapeCloseAndSaveAllEightValues) {
 
 TEST_F(DialogTest, WithoutAWebAddressTheButtonAndTheLinkAreHidden) {
   auto dialog = StartDialog();
-  const gdi::Bitmap shot = Dialog();
+  const raster::Bitmap shot = Dialog();
   EXPECT_TRUE(Flat(shot, {444, 66, 519, 91})) << "no web site button";
   EXPECT_FALSE(Flat(shot, {444, 34, 519, 59})) << "the about button is there";
   ASSERT_TRUE(ClickAt(kAbout));
   ASSERT_TRUE(testsupport::Xdotool({"search", "--sync", "--onlyvisible", "--name", "关于"}));
   std::this_thread::sleep_for(300ms);
-  const gdi::Bitmap about = Dialog(kAboutWidth, kAboutHeight);
+  const raster::Bitmap about = Dialog(kAboutWidth, kAboutHeight);
   testsupport::SaveScreenshot(about, std::string(kShots) + "about-without-address.png");
   EXPECT_TRUE(Flat(about, {16, 111, 209, 125})) << "no link";
   EXPECT_FALSE(Flat(about, {16, 48, 200, 62})) << "the about text";

@@ -62,7 +62,7 @@ class PanelTest : public ::testing::Test {
     EXPECT_NE(c, nullptr) << name;
     return *c;
   }
-  const gdi::Bitmap& Preview() { return C("ImgPreviewTrans").Image(); }
+  const raster::Bitmap& Preview() { return C("ImgPreviewTrans").Image(); }
 
   forms::null::NullApplication app_;
   std::unique_ptr<EngineHost> engine_;

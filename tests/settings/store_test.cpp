@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/registry/memory/memory.h"
+#include "platform/registry/null/nullregistry.h"
 #include "settings/store.h"
 
 namespace slidesaver {
@@ -26,7 +26,7 @@ TEST(StoreTest, MonitorsIsReadWithSameForAnythingThatIsNoMode) {
       {-1, MonitorsMode::Same},
   };
   for (const Case& c : cases) {
-    registry::MemoryRegistry store;
+    registry::NullRegistry store;
     auto& key = store.Tree().Create({"Software", "Vistaloom", "Lakes"});
     key.values["Seconds"] = std::int32_t{7};
     if (c.stored) key.values["Monitors"] = *c.stored;
@@ -38,7 +38,7 @@ TEST(StoreTest, MonitorsIsReadWithSameForAnythingThatIsNoMode) {
 }
 
 TEST(StoreTest, TheDialogWritesMonitorsAfterTheEightValues) {
-  registry::MemoryRegistry store;
+  registry::NullRegistry store;
   PanelSettings panel;
   panel.Monitors = MonitorsMode::Span;
   WriteStoredSettings(store, "Lakes", panel);
@@ -50,7 +50,7 @@ TEST(StoreTest, TheDialogWritesMonitorsAfterTheEightValues) {
 }
 
 TEST(StoreTest, AMonitorsValueOfTheWrongTypeFailsTheReadAsTheOthersDo) {
-  registry::MemoryRegistry store;
+  registry::NullRegistry store;
   store.Tree().Create({"Software", "Vistaloom", "Lakes"}).values["Monitors"] = std::string("2");
   EXPECT_THROW(ReadMonitorsMode(&store, "Lakes"), registry::RegistryError);
 }

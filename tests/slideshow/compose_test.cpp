@@ -32,7 +32,7 @@ TEST(FitRect, EachModeOnTheScreen) {
   struct Case {
     FitMode mode;
     int FW, FH, PW, PH;
-    gdi::Rect expected;
+    raster::Rect expected;
   };
   const Case cases[] = {
       {FitMode::Stretch, 1024, 768, 400, 300, {0, 0, 1024, 768}},
@@ -65,7 +65,7 @@ TEST(FitRect, StretchWinsOverResize) {
 }
 
 TEST(RandomEffect, EmptySetIsAPlainCopyAndRepeatedBytesWeighMore) {
-  gdi::RandomGenerator rng;
+  raster::RandomGenerator rng;
   rng.Seed(12345);
   EXPECT_EQ(RandomEffect("", rng), 0);
   EXPECT_EQ(RandomEffect(std::string(1, '\xff'), rng), 255);

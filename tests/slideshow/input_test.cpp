@@ -7,7 +7,7 @@ namespace slidesaver {
 namespace {
 
 TEST(InputEndsSaver, TheMessageTable) {
-  const gdi::Point start{100, 200};
+  const raster::Point start{100, 200};
   struct Case {
     unsigned message;
     std::int64_t lParam;

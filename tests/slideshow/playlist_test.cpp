@@ -12,7 +12,7 @@ namespace slidesaver {
 namespace {
 
 std::vector<int> Melodies(int count, bool shuffle, bool loop, int n, std::uint32_t seed = 5) {
-  gdi::RandomGenerator rng;
+  raster::RandomGenerator rng;
   rng.Seed(seed);
   MusicOrder music;
   std::vector<int> out;

@@ -12,7 +12,7 @@ namespace slidesaver {
 namespace {
 
 std::vector<int> Picks(int count, int order, int n, std::uint32_t seed, int start = -1) {
-  gdi::RandomGenerator rng;
+  raster::RandomGenerator rng;
   rng.Seed(seed);
   std::vector<int> deck, picks;
   int current = start;

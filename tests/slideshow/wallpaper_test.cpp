@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "package/files.h"
-#include "platform/shell/dirs.h"
 #include "platform/forms/null/nullforms.h"
 #include "platform/media/null/nullplayer.h"
 #include "platform/pictures/picture.h"
-#include "platform/registry/memory/memory.h"
+#include "platform/registry/null/nullregistry.h"
+#include "platform/shell/dirs.h"
 #include "slideshow/saverwindow.h"
 #include "slideshow/wallpaper.h"
 #include "tests/package/fixtures.h"
@@ -99,8 +99,8 @@ class WallpaperTest : public testing::SandboxTest {
   // Whether the target is picture i decoded at its own size (transparent
   // pixels are black on a bitmap).
   ::testing::AssertionResult TargetIsDecoded(int i) {
-    const gdi::Bitmap want = pictures::LoadAnyImage(parts_.spec.Pictures[static_cast<std::size_t>(i)].Path);
-    gdi::Bitmap got;
+    const raster::Bitmap want = pictures::LoadAnyImage(parts_.spec.Pictures[static_cast<std::size_t>(i)].Path);
+    raster::Bitmap got;
     try {
       got = pictures::LoadBitmapFile(Target());
     } catch (const std::exception& e) {
@@ -112,7 +112,7 @@ class WallpaperTest : public testing::SandboxTest {
     }
     for (int y = 0; y < want.Height(); ++y) {
       for (int x = 0; x < want.Width(); ++x) {
-        const gdi::Pixel expected = want.Opaque(x, y) ? want.At(x, y) : 0xff000000u;
+        const raster::Pixel expected = want.Opaque(x, y) ? want.At(x, y) : 0xff000000u;
         if (got.At(x, y) != expected) return ::testing::AssertionFailure() << "differs at " << x << "," << y;
       }
     }
@@ -123,7 +123,7 @@ class WallpaperTest : public testing::SandboxTest {
   forms::null::NullApplication app_;
   media::null::NullPlayer player_;
   AllowingScreenSaver screenSaver_;
-  registry::MemoryRegistry registry_;
+  registry::NullRegistry registry_;
   std::vector<Applied> applied_;
   std::unique_ptr<SaverWindow> window_;
 };
@@ -147,14 +147,14 @@ TEST_P(WallpaperExportTest, F2ExportsThePictureOnScreenAndTheReleaseEndsTheSaver
   Start();
   app_.Advance(3000LL * c.picture);
   ASSERT_EQ(window_->ShownPicture, c.picture);
-  app_.form.ImageCanvas().SetBrushColor(gdi::RGB(1, 2, 3));
+  app_.form.ImageCanvas().SetBrushColor(raster::RGB(1, 2, 3));
 
   PressF2();
   ASSERT_EQ(app_.form.texts.size(), 1u);
   EXPECT_EQ(app_.form.texts[0].x, 100);
   EXPECT_EQ(app_.form.texts[0].y, 200);
   EXPECT_EQ(app_.form.texts[0].utf8, "将此图片设为墙纸");
-  EXPECT_EQ(app_.form.texts[0].brush, gdi::RGB(1, 2, 3)) << "the canvas's own brush";
+  EXPECT_EQ(app_.form.texts[0].brush, raster::RGB(1, 2, 3)) << "the canvas's own brush";
   EXPECT_GE(app_.form.repaints, 1);
   if (c.picture == 1) {
     EXPECT_EQ(testing::ReadBytes(Target()), testing::ReadBytes(parts_.spec.Pictures[1].Path))

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "package/reader.h"
 #include "platform/forms/null/nullforms.h"
 #include "platform/media/null/nullplayer.h"
-#include "platform/registry/memory/memory.h"
-#include "package/reader.h"
+#include "platform/registry/null/nullregistry.h"
 #include "slideshow/earlypicture.h"
 #include "slideshow/saverwindow.h"
 #include "slideshow/sequence.h"
@@ -40,7 +40,7 @@ class FakeScreenSaver final : public host::ScreenSaver {
   int asked = 0;
 };
 
-constexpr gdi::COLORREF kColor1 = gdi::RGB(10, 20, 30);
+constexpr raster::COLORREF kColor1 = raster::RGB(10, 20, 30);
 
 class WindowTest : public testing::SandboxTest {
  protected:
@@ -92,14 +92,14 @@ class WindowTest : public testing::SandboxTest {
   }
 
   // The picture as the package holds it, decoded.
-  gdi::Bitmap Picture(int i) {
+  raster::Bitmap Picture(int i) {
     return pictures::LoadAnyImage(parts_.spec.Pictures[static_cast<std::size_t>(i)].Path);
   }
 
   // Whether the screen shows picture i at its natural size, centred.
   ::testing::AssertionResult ShowsCentred(int i) {
-    const gdi::Bitmap want = Picture(i);
-    const gdi::Bitmap& got = app_.form.Image();
+    const raster::Bitmap want = Picture(i);
+    const raster::Bitmap& got = app_.form.Image();
     const int x0 = (got.Width() - want.Width()) / 2, y0 = (got.Height() - want.Height()) / 2;
     for (int y = 0; y < want.Height(); ++y) {
       for (int x = 0; x < want.Width(); ++x) {
@@ -108,7 +108,7 @@ class WindowTest : public testing::SandboxTest {
         }
       }
     }
-    if (got.At(x0 - 1, y0) != gdi::PixelFromColor(kColor1)) {
+    if (got.At(x0 - 1, y0) != raster::PixelFromColor(kColor1)) {
       return ::testing::AssertionFailure() << "no background left of picture " << i;
     }
     return ::testing::AssertionSuccess();
@@ -123,7 +123,7 @@ class WindowTest : public testing::SandboxTest {
   forms::null::NullApplication app_;
   media::null::NullPlayer player_;
   FakeScreenSaver screenSaver_;
-  registry::MemoryRegistry registry_;
+  registry::NullRegistry registry_;
   std::vector<std::string> opened_;
   bool allMonitors_ = false;
   std::unique_ptr<EarlyPicture> early_;  // declared first, so it outlives the window
@@ -163,7 +163,7 @@ TEST_F(WindowTest, SaverShowsTheFirstPictureAtOnceThenTheNextAfterSeconds) {
 TEST_F(WindowTest, FitModesPlaceThePictureOverTheBackground) {
   struct Case {
     bool stretch, resize;
-    gdi::Rect where;  // of the 32x24 JPEG on the 320x240 screen
+    raster::Rect where;  // of the 32x24 JPEG on the 320x240 screen
   };
   const Case cases[] = {
       {false, false, {144, 108, 176, 132}},
@@ -176,8 +176,8 @@ TEST_F(WindowTest, FitModesPlaceThePictureOverTheBackground) {
     parts_.spec.Settings.Stretch = c.stretch;
     parts_.spec.Settings.Resize = c.resize;
     Start(host::SaverMode::Saver, Saver());
-    const gdi::Bitmap& got = app_.form.Image();
-    const gdi::Pixel bg = gdi::PixelFromColor(kColor1);
+    const raster::Bitmap& got = app_.form.Image();
+    const raster::Pixel bg = raster::PixelFromColor(kColor1);
     for (const auto& [x, y, inside] :
          std::vector<std::tuple<int, int, bool>>{{c.where.left, c.where.top, true},
                                                  {c.where.right - 1, c.where.bottom - 1, true},
@@ -194,8 +194,8 @@ TEST_F(WindowTest, ResizeKeepsTheProportionsOfAWidePicture) {
   parts_.spec.Settings.Resize = true;
   Start(host::SaverMode::Saver, Saver());
   app_.Advance(3000);  // picture 1, 20 x 10: H' = 320 * 10 / 20 = 160
-  const gdi::Bitmap& got = app_.form.Image();
-  const gdi::Pixel bg = gdi::PixelFromColor(kColor1);
+  const raster::Bitmap& got = app_.form.Image();
+  const raster::Pixel bg = raster::PixelFromColor(kColor1);
   EXPECT_EQ(got.At(5, 39), bg);
   EXPECT_NE(got.At(5, 40), bg);
   EXPECT_NE(got.At(5, 199), bg);
@@ -238,7 +238,7 @@ TEST_F(WindowTest, TimerSetUpByPictureCountAndDesktopStart) {
     if (c.enabled) {
       EXPECT_EQ(window_->Timer().Interval(), c.interval);
     }
-    const bool desktop = app_.form.Image().At(0, 0) == gdi::PixelFromColor(app_.desktopColor);
+    const bool desktop = app_.form.Image().At(0, 0) == raster::PixelFromColor(app_.desktopColor);
     EXPECT_EQ(desktop, c.showsDesktop) << c.pictures << " pictures, desktop " << c.desktop;
     if (c.desktop && c.pictures > 1) {
       app_.Advance(1);
@@ -261,7 +261,7 @@ TEST_F(WindowTest, PicturesThatFailToDecodeAreSkipped) {
 }
 
 TEST_F(WindowTest, WithNothingToShowTheBackgroundShowsAndEachSkipIsLoggedOnce) {
-  const gdi::Bitmap tile = testing::TestPattern(7, 5);
+  const raster::Bitmap tile = testing::TestPattern(7, 5);
   struct Case {
     const char* name;
     bool pictures;    // false: none at all; true: all three damaged
@@ -281,14 +281,14 @@ TEST_F(WindowTest, WithNothingToShowTheBackgroundShowsAndEachSkipIsLoggedOnce) {
       parts.spec.Background = MemberSource{Write("in/tile.bmp", testing::BmpFile(tile)), ".bmp"};
     }
     // The screen as another program left it.
-    gdi::Canvas& screen = app_.form.ImageCanvas();
-    screen.SetBrushColor(gdi::RGB(0, 0, 0));
+    raster::Canvas& screen = app_.form.ImageCanvas();
+    screen.SetBrushColor(raster::RGB(0, 0, 0));
     screen.FillRect({0, 0, app_.form.Image().Width(), app_.form.Image().Height()});
     Start(host::SaverMode::Saver, testing::BuildSaver(Path("saver.scr"), parts));
     for (int cycle = 0; cycle < 7; ++cycle) app_.Advance(3000);  // each picture tried twice at least
-    const gdi::Bitmap& shown = app_.form.Image();
+    const raster::Bitmap& shown = app_.form.Image();
     EXPECT_TRUE(shown == window_->Package.Background) << "the background, not black";
-    EXPECT_EQ(shown.At(0, 0), c.background ? tile.At(0, 0) : gdi::PixelFromColor(kColor1));
+    EXPECT_EQ(shown.At(0, 0), c.background ? tile.At(0, 0) : raster::PixelFromColor(kColor1));
     std::vector<std::string> skips;
     for (const std::string& line : LogLines()) {
       if (line.find("skipped") != std::string::npos) skips.push_back(line.substr(0, line.find(':')));
@@ -317,16 +317,16 @@ class EarlyPictureTest : public WindowTest {
     parts_.spec.Pictures = {jpeg("a.jpg", 32, 24), jpeg("b.jpg", 20, 10), jpeg("c.jpg", 16, 16)};
   }
   void TearDown() override {
-    gdi::Rng().SetClock(nullptr);
+    raster::Rng().SetClock(nullptr);
     WindowTest::TearDown();
   }
 
-  static std::function<std::optional<gdi::Rect>()> Screen(int width, int height) {
-    return [width, height] { return std::optional<gdi::Rect>(gdi::Rect{0, 0, width, height}); };
+  static std::function<std::optional<raster::Rect>()> Screen(int width, int height) {
+    return [width, height] { return std::optional<raster::Rect>(raster::Rect{0, 0, width, height}); };
   }
 
   static int FirstPick(int order, std::uint32_t seed) {
-    gdi::RandomGenerator rng;
+    raster::RandomGenerator rng;
     rng.Seed(seed);
     std::vector<int> deck;
     return NextPicture(-1, 3, order, deck, rng);
@@ -366,7 +366,7 @@ TEST_F(EarlyPictureTest, TheEarlyPictureIsTheOneTheWindowChoosesInEveryOrder) {
     std::uint32_t first = 1, second = 2;
     while (order != kOrderSequential && FirstPick(order, first) == FirstPick(order, second)) ++second;
     auto calls = std::make_shared<int>(0);
-    gdi::Rng().SetClock([calls, first, second] { return (*calls)++ == 0 ? first : second; });
+    raster::Rng().SetClock([calls, first, second] { return (*calls)++ == 0 ? first : second; });
     StartEarly(saver, 320, 240);
     DamagePictures(saver);
     Start(host::SaverMode::Saver, saver);
@@ -382,7 +382,7 @@ TEST_F(EarlyPictureTest, TheEarlyPictureIsTheOneTheWindowChoosesInEveryOrder) {
 TEST_F(EarlyPictureTest, TheWindowTakesItOnlyAtTheSizeItNeeds) {
   parts_.spec.Settings.Resize = true;
   Start(host::SaverMode::Saver, Saver());
-  const gdi::Bitmap decodedByTheWindow = app_.form.Image();
+  const raster::Bitmap decodedByTheWindow = app_.form.Image();
   window_.reset();
   struct Case {
     int width, height;
@@ -394,8 +394,8 @@ TEST_F(EarlyPictureTest, TheWindowTakesItOnlyAtTheSizeItNeeds) {
     StartEarly(saver, c.width, c.height);
     DamagePictures(saver);
     // The form outlives the windows: whatever the last one drew goes.
-    gdi::Canvas& screen = app_.form.ImageCanvas();
-    screen.SetBrushColor(gdi::RGB(0, 0, 0));
+    raster::Canvas& screen = app_.form.ImageCanvas();
+    screen.SetBrushColor(raster::RGB(0, 0, 0));
     screen.FillRect({0, 0, 320, 240});
     Start(host::SaverMode::Saver, saver);
     EXPECT_EQ(app_.form.Image() == decodedByTheWindow, c.taken);
@@ -464,7 +464,7 @@ TEST_F(EarlyPictureTest, TheScreenIsAskedOnlyForAPictureFittedToIt) {
   int asked = 0;
   const auto unknown = [&asked] {
     ++asked;
-    return std::optional<gdi::Rect>();
+    return std::optional<raster::Rect>();
   };
   EXPECT_TRUE(EarlyPicture::Start(Saver(), &registry_, unknown)) << "shown at its own size";
   EXPECT_EQ(asked, 0);
@@ -748,7 +748,7 @@ TEST_F(WindowTest, WithoutThePackageSaverAndConfigShowTheErrorBoxPreviewStaysEmp
   app_.terminated = false;
   Start(host::SaverMode::Preview, plain);
   EXPECT_TRUE(app_.form.stretched.Empty());
-  EXPECT_EQ(app_.form.color, gdi::RGB(0, 0, 0));
+  EXPECT_EQ(app_.form.color, raster::RGB(0, 0, 0));
 }
 
 TEST_F(WindowTest, PreviewShowsThePreviewPictureAndNothingElse) {
@@ -786,11 +786,11 @@ class MonitorsWindowTest : public WindowTest {
   }
   // The pixel at the middle of picture i, and whether an image shows it
   // where a picture centred at (cx, cy) has its middle.
-  bool MiddleAt(const gdi::Bitmap& image, int i, int cx, int cy) {
-    const gdi::Bitmap p = Picture(i);
+  bool MiddleAt(const raster::Bitmap& image, int i, int cx, int cy) {
+    const raster::Bitmap p = Picture(i);
     return !image.Empty() && image.At(cx, cy) == p.At(p.Width() / 2, p.Height() / 2);
   }
-  const gdi::Bitmap& Second() { return app_.monitorForms.at(0)->Image(); }
+  const raster::Bitmap& Second() { return app_.monitorForms.at(0)->Image(); }
 };
 
 TEST_F(MonitorsWindowTest, TheSameSlideshowOnEveryMonitorChangingTogether) {
@@ -800,7 +800,7 @@ TEST_F(MonitorsWindowTest, TheSameSlideshowOnEveryMonitorChangingTogether) {
   EXPECT_TRUE(app_.monitorForms[0]->visible);
   EXPECT_TRUE(ShowsCentred(0));
   EXPECT_TRUE(MiddleAt(Second(), 0, 80, 60));
-  EXPECT_EQ(Second().At(2, 2), gdi::PixelFromColor(kColor1));
+  EXPECT_EQ(Second().At(2, 2), raster::PixelFromColor(kColor1));
   app_.Advance(3000);
   EXPECT_TRUE(ShowsCentred(1));
   EXPECT_TRUE(MiddleAt(Second(), 1, 80, 60));
@@ -827,7 +827,7 @@ TEST_F(MonitorsWindowTest, OnePictureAcrossAllMonitors) {
   EXPECT_TRUE(MiddleAt(app_.form.Image(), 0, 240, 120));
   EXPECT_FALSE(MiddleAt(app_.form.Image(), 0, 160, 120));
   // The second monitor shows its part of the same frame: background there.
-  EXPECT_EQ(Second().At(80, 60), gdi::PixelFromColor(kColor1));
+  EXPECT_EQ(Second().At(80, 60), raster::PixelFromColor(kColor1));
   app_.Advance(3000);
   EXPECT_TRUE(MiddleAt(app_.form.Image(), 1, 240, 120));
 }

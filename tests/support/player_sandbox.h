@@ -46,11 +46,11 @@ class PlayerSandbox : public slidesaver::testing::SandboxTest {
     return std::string(std::istreambuf_iterator<char>(in), {});
   }
   // A pixel of the screen as it is now.
-  static gdi::COLORREF At(int x, int y) {
-    const gdi::Bitmap screen = GrabWindow();
-    return screen.Empty() ? 0xffffffffu : gdi::ColorFromPixel(screen.At(x, y));
+  static raster::COLORREF At(int x, int y) {
+    const raster::Bitmap screen = GrabWindow();
+    return screen.Empty() ? 0xffffffffu : raster::ColorFromPixel(screen.At(x, y));
   }
-  static bool Shows(int x, int y, gdi::COLORREF color,
+  static bool Shows(int x, int y, raster::COLORREF color,
                     std::chrono::milliseconds timeout = std::chrono::seconds(15)) {
     return WaitUntil([&] { return At(x, y) == color; }, timeout);
   }

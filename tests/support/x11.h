@@ -1,4 +1,4 @@
-// X11 helpers for GUI tests: the X11 peers of platform/peers (screenshots,
+// X11 helpers for GUI tests: the X11 peers of tests/support/peers (screenshots,
 // windows that play another program's, a pixel probe) and input through
 // xdotool.
 #pragma once
@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/peers/x11.h"
+#include "tests/support/peers/x11.h"
 
 namespace testsupport {
 

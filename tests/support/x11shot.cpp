@@ -17,11 +17,11 @@ namespace {
 // The two pictures on grey, top-aligned, 8 pixels apart.
 int Beside(const std::string& left, const std::string& right, const std::string& out) {
   try {
-    const gdi::Bitmap a = pictures::LoadAnyImage(left);
-    const gdi::Bitmap b = pictures::LoadAnyImage(right);
+    const raster::Bitmap a = pictures::LoadAnyImage(left);
+    const raster::Bitmap b = pictures::LoadAnyImage(right);
     constexpr int kGap = 8;
-    gdi::Bitmap both(a.Width() + kGap + b.Width(), std::max(a.Height(), b.Height()), 0xff808080u);
-    gdi::Canvas canvas(both);
+    raster::Bitmap both(a.Width() + kGap + b.Width(), std::max(a.Height(), b.Height()), 0xff808080u);
+    raster::Canvas canvas(both);
     canvas.BitBlt(0, 0, a);
     canvas.BitBlt(a.Width() + kGap, 0, b);
     std::string error;
@@ -59,7 +59,7 @@ int main(int argc, char** argv) {
                  "       x11shot --beside LEFT.png RIGHT.png OUT.png\n");
     return 2;
   }
-  const gdi::Bitmap shot = testsupport::GrabWindow(window);
+  const raster::Bitmap shot = testsupport::GrabWindow(window);
   if (shot.Empty()) {
     std::fprintf(stderr, "x11shot: cannot read the window\n");
     return 1;

@@ -10,7 +10,7 @@
 namespace slidesaver {
 namespace {
 
-using gdi::Rect;
+using raster::Rect;
 using testing::FrameCheckHost;
 using testing::RunFamily;
 using testing::Scene;
@@ -28,7 +28,7 @@ TEST_P(BoxOutFrames, EachFrameCopiesItsBoxAndSleeps) {
   FrameCheckHost host(scene);
   // Each box holds the ones before it, so the image shows exactly the last box.
   host.resetAfterFrame = false;
-  for (const Rect& box : c.boxes) host.expected.emplace_back(gdi::Region::FromRect(box));
+  for (const Rect& box : c.boxes) host.expected.emplace_back(raster::Region::FromRect(box));
   RunFamily(
       scene, c.n, 7,
       [&](Frames& frames, auto& image, const auto& source) { BoxOutEffect(frames, image, source, c.w, c.h); },
@@ -85,7 +85,7 @@ TEST(BoxIn, FirstRingShowsOnlyTheTopAndBottomRows) {
   Scene scene(800, 600);
   FrameCheckHost host(scene);
   host.expected.emplace_back(
-      testing::Unite({gdi::Region::FromRect({0, 0, 800, 26}), gdi::Region::FromRect({0, 574, 800, 600})}));
+      testing::Unite({raster::Region::FromRect({0, 0, 800, 26}), raster::Region::FromRect({0, 574, 800, 600})}));
   RunFamily(
       scene, 8, 0,
       [&](Frames& frames, auto& image, const auto& source) { BoxInEffect(frames, image, source, 800, 600); },

@@ -27,7 +27,7 @@ using std::chrono::nanoseconds;
 // take no time at all.
 class FakeTimeHost : public RecordingHost {
  public:
-  explicit FakeTimeHost(const gdi::Bitmap* image = nullptr) : RecordingHost(image) {}
+  explicit FakeTimeHost(const raster::Bitmap* image = nullptr) : RecordingHost(image) {}
 
   Clock::time_point Now() override {
     now += work;
@@ -182,7 +182,7 @@ TEST(FrameClock, ADelayedRunSleepsAndShowsEveryFrame) {
 // (for a family that ends without a pause) as the family left it; and how
 // many it planned.
 struct Delayed {
-  std::vector<gdi::Bitmap> frames;
+  std::vector<raster::Bitmap> frames;
   std::int64_t planned = 0;
   std::int64_t drawn = 0;
 };
@@ -191,16 +191,16 @@ constexpr int kW = 64, kH = 48, kN = 64;
 constexpr std::uint32_t kSeed = 99;
 
 Delayed FramesWithADelay(int effect) {
-  gdi::Bitmap image = TaggedPicture(kW, kH, false);
-  gdi::Bitmap picture = TaggedPicture(kW, kH, true);
-  gdi::Canvas canvas(image);
-  const gdi::Canvas source(picture);
+  raster::Bitmap image = TaggedPicture(kW, kH, false);
+  raster::Bitmap picture = TaggedPicture(kW, kH, true);
+  raster::Canvas canvas(image);
+  const raster::Canvas source(picture);
   RecordingHost host(&image);
   Delayed d;
   {
     const RunScope scope(host.run, kN);
     Frames frames(host.run, Pacing::Delay(0), kW);
-    gdi::Rng().Seed(kSeed);
+    raster::Rng().Seed(kSeed);
     RunEffectFamily(frames, canvas, source, effect);
     d.planned = frames.Planned();
     d.drawn = frames.Drawn();
@@ -227,7 +227,7 @@ TEST(ClockedTransitions, EveryUpdateIsAFrameTheDelayGivesAndTheLastIsTheWholePic
       // Frames that cost more than a refresh each: all of them shown, late.
       {"sluggish", milliseconds(20), milliseconds(1), microseconds(16667)},
   };
-  gdi::Bitmap picture = TaggedPicture(kW, kH, true);
+  raster::Bitmap picture = TaggedPicture(kW, kH, true);
   for (const Machine& m : machines) {
     int skipping = 0;
     for (int e = 1; e <= kLastEffect; ++e) {
@@ -235,9 +235,9 @@ TEST(ClockedTransitions, EveryUpdateIsAFrameTheDelayGivesAndTheLastIsTheWholePic
       const std::string where = std::string(m.name) + " machine, effect " + std::to_string(e);
       ASSERT_EQ(delayed.planned, delayed.drawn) << where << ": the plan is the frames the family draws";
 
-      gdi::Bitmap image = TaggedPicture(kW, kH, false);
-      gdi::Canvas canvas(image);
-      const gdi::Canvas source(picture);
+      raster::Bitmap image = TaggedPicture(kW, kH, false);
+      raster::Canvas canvas(image);
+      const raster::Canvas source(picture);
       FakeTimeHost host(&image);
       host.work = m.work;
       host.present = m.present;
@@ -245,7 +245,7 @@ TEST(ClockedTransitions, EveryUpdateIsAFrameTheDelayGivesAndTheLastIsTheWholePic
       {
         const RunScope scope(host.run, kN);
         Frames frames(host.run, Pacing::Clock(), kW);
-        gdi::Rng().Seed(kSeed);
+        raster::Rng().Seed(kSeed);
         RunEffectFamily(frames, canvas, source, e);
         EXPECT_EQ(frames.Drawn(), delayed.drawn) << where;
         canvas.Draw(0, 0, picture);
@@ -278,9 +278,9 @@ TEST(ClockedTransitions, EveryUpdateIsAFrameTheDelayGivesAndTheLastIsTheWholePic
 }
 
 TEST(ClockedTransitions, AStopRequestEndsItAtOnceWithTheWholePicture) {
-  gdi::Bitmap image = TaggedPicture(kW, kH, false);
-  const gdi::Bitmap picture = TaggedPicture(kW, kH, true);
-  gdi::Canvas canvas(image);
+  raster::Bitmap image = TaggedPicture(kW, kH, false);
+  const raster::Bitmap picture = TaggedPicture(kW, kH, true);
+  raster::Canvas canvas(image);
   FakeTimeHost host(&image);
   host.abortAfter = 3;
   PlayTransition(host.run, canvas, picture, 5, Pacing::Clock(), kN);
@@ -291,9 +291,9 @@ TEST(ClockedTransitions, AStopRequestEndsItAtOnceWithTheWholePicture) {
 }
 
 TEST(ClockedTransitions, APlainCopyDoesNotWait) {
-  gdi::Bitmap image = TaggedPicture(kW, kH, false);
-  const gdi::Bitmap picture = TaggedPicture(kW, kH, true);
-  gdi::Canvas canvas(image);
+  raster::Bitmap image = TaggedPicture(kW, kH, false);
+  const raster::Bitmap picture = TaggedPicture(kW, kH, true);
+  raster::Canvas canvas(image);
   FakeTimeHost host(&image);
   const Clock::time_point before = host.now;
   PlayTransition(host.run, canvas, picture, 0, Pacing::Clock(), kN);

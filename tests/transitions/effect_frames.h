@@ -12,22 +12,22 @@
 #include <utility>
 #include <vector>
 
-#include "platform/gdi/gdi.h"
+#include "raster/raster.h"
 #include "tests/transitions/fake_host.h"
 #include "tests/transitions/tagged_pictures.h"
 #include "transitions/trans.h"
 
 namespace slidesaver::testing {
 
-inline constexpr gdi::Pixel kOld = 0xff000000u;
+inline constexpr raster::Pixel kOld = 0xff000000u;
 
 // Old picture (all kOld) and new picture of one test run.
 struct Scene {
   Scene(int w, int h) : picture(TaggedPicture(w, h, true)), image(w, h, kOld) {}
   int W() const { return image.Width(); }
   int H() const { return image.Height(); }
-  gdi::Bitmap picture;
-  gdi::Bitmap image;
+  raster::Bitmap picture;
+  raster::Bitmap image;
 };
 
 // Calls a family routine directly, family(frames, image, source), with N
@@ -37,14 +37,14 @@ struct Scene {
 template <typename Family>
 void RunFamily(Scene& scene, int n, int delay, Family&& family, RecordingHost* host = nullptr);
 
-inline gdi::Region Tri(gdi::Point a, gdi::Point b, gdi::Point c) {
-  const gdi::Point outline[] = {a, b, c};
-  return gdi::Region::FromPolygon(outline, gdi::PolyFillMode::Winding);
+inline raster::Region Tri(raster::Point a, raster::Point b, raster::Point c) {
+  const raster::Point outline[] = {a, b, c};
+  return raster::Region::FromPolygon(outline, raster::PolyFillMode::Winding);
 }
 
-inline gdi::Region Unite(std::initializer_list<gdi::Region> parts) {
-  gdi::Region r;
-  for (const gdi::Region& p : parts) r = gdi::Region::Combine(r, p, gdi::CombineMode::Or);
+inline raster::Region Unite(std::initializer_list<raster::Region> parts) {
+  raster::Region r;
+  for (const raster::Region& p : parts) r = raster::Region::Combine(r, p, raster::CombineMode::Or);
   return r;
 }
 
@@ -56,12 +56,12 @@ struct AreaMismatch {
   int y = -1;
 };
 
-inline AreaMismatch CompareArea(const gdi::Bitmap& actual, const gdi::Bitmap& old, const gdi::Bitmap& picture,
-                                const gdi::Region& area) {
+inline AreaMismatch CompareArea(const raster::Bitmap& actual, const raster::Bitmap& old, const raster::Bitmap& picture,
+                                const raster::Region& area) {
   AreaMismatch m;
   for (int y = 0; y < actual.Height(); ++y) {
     for (int x = 0; x < actual.Width(); ++x) {
-      const gdi::Pixel want = area.Contains(x, y) ? picture.At(x, y) : old.At(x, y);
+      const raster::Pixel want = area.Contains(x, y) ? picture.At(x, y) : old.At(x, y);
       if (actual.At(x, y) != want) {
         if (m.count++ == 0) m.x = x, m.y = y;
       }
@@ -79,7 +79,7 @@ class FrameCheckHost : public RecordingHost {
  public:
   explicit FrameCheckHost(Scene& scene) : scene_(scene) {}
 
-  std::vector<std::optional<gdi::Region>> expected;
+  std::vector<std::optional<raster::Region>> expected;
   bool resetAfterFrame = true;
   // Instead of the exact comparison, leave the image as drawn and check that
   // the frame's expected area shows the new picture and that whatever changed
@@ -113,11 +113,11 @@ class FrameCheckHost : public RecordingHost {
   }
 
  private:
-  void CheckCumulative(std::size_t k, const gdi::Region& area) {
+  void CheckCumulative(std::size_t k, const raster::Region& area) {
     long wrong = 0;
     for (int y = 0; y < scene_.image.Height(); ++y) {
       for (int x = 0; x < scene_.image.Width(); ++x) {
-        const gdi::Pixel now = scene_.image.At(x, y);
+        const raster::Pixel now = scene_.image.At(x, y);
         const bool inside = area.Contains(x, y);
         if ((inside && now != scene_.picture.At(x, y)) || (!inside && now != prev_.At(x, y))) ++wrong;
       }
@@ -127,16 +127,16 @@ class FrameCheckHost : public RecordingHost {
   }
 
   Scene& scene_;
-  gdi::Bitmap old_{scene_.image};
-  gdi::Bitmap prev_{scene_.image};
+  raster::Bitmap old_{scene_.image};
+  raster::Bitmap prev_{scene_.image};
 };
 
 template <typename Family>
 void RunFamily(Scene& scene, int n, int delay, Family&& family, RecordingHost* host) {
   RecordingHost own;
   RecordingHost& h = host ? *host : own;
-  gdi::Canvas image(scene.image);
-  const gdi::Canvas source(scene.picture);
+  raster::Canvas image(scene.image);
+  const raster::Canvas source(scene.picture);
   h.canvas = &image;
   {
     const RunScope scope(h.run, n);

@@ -55,7 +55,7 @@ TEST_P(Effects65To108, PaceAndFinalPicture) {
   testing::Scene scene(size.w, size.h);
   testing::FrameCheckHost host(scene);
   host.resetAfterFrame = false;
-  gdi::Canvas image(scene.image);
+  raster::Canvas image(scene.image);
   host.canvas = &image;
   PlayTransition(host.run, image, scene.picture, effect, Pacing::Delay(1), 32);
   const Pace pace = ExpectedPace(effect, size.w, size.h, 32);
@@ -84,7 +84,7 @@ TEST(Effects65To108, LargestStepCountThenAbort) {
     testing::Scene scene(40, 30);
     testing::RecordingHost host;
     host.abortAfter = 3;
-    gdi::Canvas image(scene.image);
+    raster::Canvas image(scene.image);
     PlayTransition(host.run, image, scene.picture, effect, Pacing::Delay(0), INT_MAX);
     EXPECT_LE(host.messagePoints, 3) << effect;
     EXPECT_TRUE(scene.image == scene.picture) << effect;

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/gdi/arith.h"
+#include "raster/arith.h"
 #include "tests/transitions/strip_run.h"
 
 namespace slidesaver::testing {
@@ -15,7 +15,7 @@ int ExpectedFrames(int e, int w, int h, int n) {
   const int q = n / 4;
   const int mw = std::min(n, w / 2), mh = std::min(n, h / 2);
   const int sweep = std::max(4, n / 3), pass = std::min(n / 4, h / 4);
-  const int rows41 = gdi::Round(n + 0.15 * n * 9);
+  const int rows41 = raster::Round(n + 0.15 * n * 9);
   struct Group {
     int from, to, frames;
   };
@@ -56,10 +56,10 @@ const Size kSizes[] = {{800, 600, 32, 0}, {119, 95, 32, 50}, {40, 30, 32, 0}, {6
 
 TEST(Effects1To64, FrameAndSleepCountsAndTheFinalPicture) {
   for (const Size& s : kSizes) {
-    const gdi::Bitmap picture = TaggedPicture(s.w, s.h, true);
+    const raster::Bitmap picture = TaggedPicture(s.w, s.h, true);
     for (int e = 1; e <= 64; ++e) {
-      gdi::Bitmap image = TaggedPicture(s.w, s.h, false);
-      gdi::Canvas canvas(image);
+      raster::Bitmap image = TaggedPicture(s.w, s.h, false);
+      raster::Canvas canvas(image);
       RecordingHost host;
       PlayTransition(host.run, canvas, picture, e, Pacing::Delay(s.delay), s.n);
       const int frames = ExpectedFrames(e, s.w, s.h, s.n);
@@ -82,8 +82,8 @@ TEST(Effects1To64, UnfoldEffectsPaintInPlaceAndNeverUndo) {
     for (int e = 23; e <= 64; ++e) {
       const StripRun run = RunStripEffect(e, s.w, s.h, s.n);
       for (std::size_t f = 0; f < run.frames.size(); ++f) {
-        const gdi::Bitmap& now = run.frames[f];
-        const int bad = CountWhere(now, [&](int x, int y, gdi::Pixel p) {
+        const raster::Bitmap& now = run.frames[f];
+        const int bad = CountWhere(now, [&](int x, int y, raster::Pixel p) {
           if (p != Tagged(x, y, true) && p != Tagged(x, y, false)) return true;
           return f > 0 && IsNew(run.frames[f - 1].At(x, y)) && !IsNew(p);
         });
@@ -142,7 +142,7 @@ TEST(Effects1To64, PixelsLeftToTheFinalCopy) {
     const StripRun run = RunStripEffect(c.effect, c.w, c.h, c.n, Unrecorded());
     EXPECT_EQ(NotNewInPlace(run.last), c.leftOver) << "effect " << c.effect << " at " << c.w << "x" << c.h;
     EXPECT_EQ(CountWhere(run.last, [&](int x, int y,
-                                       gdi::Pixel p) { return p != Tagged(x, y, true) && !c.where(x, y); }),
+                                       raster::Pixel p) { return p != Tagged(x, y, true) && !c.where(x, y); }),
               0)
         << "effect " << c.effect;
   }
@@ -154,7 +154,7 @@ TEST(Effects1To64, WhichColumnsAFramePaints) {
   {
     const StripRun run = RunStripEffect(23, 800, 4, 64);
     ASSERT_EQ(run.frames.size(), 64u);
-    const gdi::Bitmap& before = run.frames[62];
+    const raster::Bitmap& before = run.frames[62];
     for (int x = 0; x < 800; ++x) EXPECT_EQ(IsNew(before.At(x, 0)), x < 788) << x;
   }
   // Effect 24: the 65th frame paints columns -13 up to 0 and changes nothing.
@@ -170,7 +170,7 @@ TEST(Effects1To64, WhichColumnsAFramePaints) {
   {
     const StripRun run = RunStripEffect(45, 800, 2, 64);
     ASSERT_EQ(run.frames.size(), 128u);
-    const gdi::Bitmap &f64 = run.frames[63], &f65 = run.frames[64];
+    const raster::Bitmap &f64 = run.frames[63], &f65 = run.frames[64];
     for (int x = 0; x < 800; ++x) {
       EXPECT_EQ(IsNew(f64.At(x, 0)) != IsNew(f65.At(x, 0)), x >= 794) << x;
     }
@@ -180,7 +180,7 @@ TEST(Effects1To64, WhichColumnsAFramePaints) {
   {
     int firstInLastColumn = 0;
     RunOptions options = Unrecorded();
-    options.probe = [&](int frame, const gdi::Bitmap& b) {
+    options.probe = [&](int frame, const raster::Bitmap& b) {
       for (int y = 0; y < 600 && !firstInLastColumn; ++y) {
         if (IsNew(b.At(720, y)) || IsNew(b.At(799, y))) firstInLastColumn = frame;
       }

@@ -12,7 +12,7 @@
 namespace slidesaver {
 namespace {
 
-using gdi::Region;
+using raster::Region;
 using testing::FrameCheckHost;
 using testing::RunFamily;
 using testing::Scene;
@@ -21,7 +21,7 @@ Region RR(int x1, int y1, int x2, int y2, int ew, int eh) {
   return Region::FromRoundRect({x1, y1, x2, y2}, ew, eh);
 }
 Region Outside(const Region& r) {
-  return Region::Combine(r, Region::FromRect({0, 0, 800, 600}), gdi::CombineMode::Xor);
+  return Region::Combine(r, Region::FromRect({0, 0, 800, 600}), raster::CombineMode::Xor);
 }
 
 struct EllipseCase {
@@ -159,7 +159,7 @@ TEST(Ellipse, ShapesFarBeyondTheImageKeepTheirPixels) {
   FrameCheckHost closeHost(close);
   // J = 400 first: the shape holds the whole image and nothing changes.
   closeHost.expected.emplace_back(Region::Combine(RR(-380, -385, 420, 415, 40, 30),
-                                                  Region::FromRect({0, 0, 40, 30}), gdi::CombineMode::Xor));
+                                                  Region::FromRect({0, 0, 40, 30}), raster::CombineMode::Xor));
   RunFamily(
       close, 600, 0,
       [&](Frames& frames, auto& image, const auto& source) {

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/gdi/arith.h"
+#include "raster/arith.h"
 #include "tests/transitions/fake_host.h"
 #include "tests/transitions/tagged_pictures.h"
 #include "transitions/families.h"
@@ -17,20 +17,20 @@ namespace {
 class FixedClock {
  public:
   explicit FixedClock(std::uint32_t value) {
-    gdi::Rng().SetClock([this, value] {
+    raster::Rng().SetClock([this, value] {
       ++calls;
       return value;
     });
   }
-  ~FixedClock() { gdi::Rng().SetClock(nullptr); }
+  ~FixedClock() { raster::Rng().SetClock(nullptr); }
   int calls = 0;
 };
 
 // What a transition showed: the frame at every message point, then the image
 // when it returned.
 struct Trace {
-  std::vector<gdi::Bitmap> frames;
-  gdi::Bitmap last;
+  std::vector<raster::Bitmap> frames;
+  raster::Bitmap last;
   int sleeps = 0;
   bool operator==(const Trace&) const = default;
 };
@@ -39,9 +39,9 @@ constexpr int kW = 48, kH = 36, kN = 8;
 
 Trace Play(int effect, int steps = kN, std::uint32_t clock = 4242) {
   const FixedClock fixed(clock);
-  gdi::Bitmap image = TaggedPicture(kW, kH, false);
-  const gdi::Bitmap picture = TaggedPicture(kW, kH, true);
-  gdi::Canvas canvas(image);
+  raster::Bitmap image = TaggedPicture(kW, kH, false);
+  const raster::Bitmap picture = TaggedPicture(kW, kH, true);
+  raster::Canvas canvas(image);
   RecordingHost host(&image);
   PlayTransition(host.run, canvas, picture, effect, Pacing::Delay(0), steps);
   return {host.frames, image, static_cast<int>(host.sleeps.size())};
@@ -51,12 +51,12 @@ Trace Play(int effect, int steps = kN, std::uint32_t clock = 4242) {
 // the effect table gives; failed reports whether it threw.
 Trace Direct(int e, bool* failed, std::uint32_t clock = 4242) {
   const FixedClock fixed(clock);
-  gdi::Bitmap image = TaggedPicture(kW, kH, false);
-  gdi::Bitmap picture = TaggedPicture(kW, kH, true);
-  gdi::Canvas canvas(image);
-  const gdi::Canvas source(picture);
+  raster::Bitmap image = TaggedPicture(kW, kH, false);
+  raster::Bitmap picture = TaggedPicture(kW, kH, true);
+  raster::Canvas canvas(image);
+  const raster::Canvas source(picture);
   RecordingHost host(&image);
-  gdi::Randomize();
+  raster::Randomize();
   const EffectInfo& info = DescribeEffect(e);
   *failed = false;
   try {
@@ -82,7 +82,7 @@ Trace Direct(int e, bool* failed, std::uint32_t clock = 4242) {
 }
 
 TEST(PlayTransition, RoutesEveryEffectToItsFamilyAndKind) {
-  const gdi::Bitmap picture = TaggedPicture(kW, kH, true);
+  const raster::Bitmap picture = TaggedPicture(kW, kH, true);
   for (int e = 1; e <= 108; ++e) {
     bool failed = false;
     Trace want = Direct(e, &failed);
@@ -94,9 +94,9 @@ TEST(PlayTransition, RoutesEveryEffectToItsFamilyAndKind) {
 
 TEST(PlayTransition, PlainCopyDrawsOnceWithoutPausing) {
   const FixedClock fixed(7);
-  gdi::Bitmap image = TaggedPicture(kW, kH, false);
-  const gdi::Bitmap picture = TaggedPicture(kW, kH, true);
-  gdi::Canvas canvas(image);
+  raster::Bitmap image = TaggedPicture(kW, kH, false);
+  const raster::Bitmap picture = TaggedPicture(kW, kH, true);
+  raster::Canvas canvas(image);
   RecordingHost host(&image);
   { const RunScope earlier(host.run, 99); }
   ASSERT_EQ(host.run.Steps(), 99);
@@ -106,25 +106,25 @@ TEST(PlayTransition, PlainCopyDrawsOnceWithoutPausing) {
   EXPECT_TRUE(host.sleeps.empty());
   EXPECT_EQ(host.run.Steps(), 0);
   EXPECT_EQ(fixed.calls, 1);  // reseeded even for a plain copy
-  EXPECT_EQ(gdi::Rng().State(), 7u);
+  EXPECT_EQ(raster::Rng().State(), 7u);
 }
 
 TEST(PlayTransition, ReseedsOnEveryCall) {
   const FixedClock fixed(123456);
-  gdi::Bitmap image(8, 8), picture(8, 8, 0xffffffffu);
-  gdi::Canvas canvas(image);
+  raster::Bitmap image(8, 8), picture(8, 8, 0xffffffffu);
+  raster::Canvas canvas(image);
   RecordingHost host;
   for (int i = 1; i <= 3; ++i) {
-    gdi::Rng().Seed(999);
+    raster::Rng().Seed(999);
     PlayTransition(host.run, canvas, picture, 23, Pacing::Delay(0), 4);
     EXPECT_EQ(fixed.calls, i);
-    EXPECT_EQ(gdi::Rng().State(), 123456u);  // effect 23 draws no random number
+    EXPECT_EQ(raster::Rng().State(), 123456u);  // effect 23 draws no random number
   }
 }
 
 // The first Random(108) after seeding with the clock value picks the effect.
 int PickedEffect(std::uint32_t clock) {
-  gdi::RandomGenerator g;
+  raster::RandomGenerator g;
   g.Seed(clock);
   return g.Next(108) + 1;
 }
@@ -158,9 +158,9 @@ TEST(PlayTransition, EffectsOutsideTheRangeRunARandomAnimatedEffect) {
 }
 
 TEST(PlayTransition, ClearsAStaleAbortAndKeepsANewOne) {
-  gdi::Bitmap image = TaggedPicture(kW, kH, false);
-  const gdi::Bitmap picture = TaggedPicture(kW, kH, true);
-  gdi::Canvas canvas(image);
+  raster::Bitmap image = TaggedPicture(kW, kH, false);
+  const raster::Bitmap picture = TaggedPicture(kW, kH, true);
+  raster::Canvas canvas(image);
   RecordingHost host(&image);
   host.run.Abort();
   PlayTransition(host.run, canvas, picture, 23, Pacing::Delay(0), kN);
@@ -179,9 +179,9 @@ TEST(PlayTransition, ClearsAStaleAbortAndKeepsANewOne) {
 }
 
 TEST(PlayTransition, BusyExactlyWhileItRuns) {
-  gdi::Bitmap image = TaggedPicture(kW, kH, false);
-  const gdi::Bitmap picture = TaggedPicture(kW, kH, true);
-  gdi::Canvas canvas(image);
+  raster::Bitmap image = TaggedPicture(kW, kH, false);
+  const raster::Bitmap picture = TaggedPicture(kW, kH, true);
+  raster::Canvas canvas(image);
   RecordingHost host;
   for (const int effect : {5, 10, 23, 47}) {
     PlayTransition(host.run, canvas, picture, effect, Pacing::Delay(0), kN);
@@ -195,9 +195,9 @@ TEST(PlayTransition, BusyExactlyWhileItRuns) {
 // picture stays on screen and the busy flag is cleared.
 TEST(PlayTransition, AFailedFamilyIsAbsorbedAndSkipsTheFinalCopy) {
   for (const int effect : {1, 10, 14, 23, 33, 43, 63}) {
-    gdi::Bitmap image = TaggedPicture(kW, kH, false);
-    const gdi::Bitmap picture = TaggedPicture(kW, kH, true);
-    gdi::Canvas canvas(image);
+    raster::Bitmap image = TaggedPicture(kW, kH, false);
+    const raster::Bitmap picture = TaggedPicture(kW, kH, true);
+    raster::Canvas canvas(image);
     RecordingHost host;
     EXPECT_NO_THROW(PlayTransition(host.run, canvas, picture, effect, Pacing::Delay(0), 0)) << effect;
     EXPECT_EQ(image, TaggedPicture(kW, kH, false)) << effect;
@@ -205,8 +205,8 @@ TEST(PlayTransition, AFailedFamilyIsAbsorbedAndSkipsTheFinalCopy) {
     EXPECT_EQ(host.messagePoints, 0);
   }
   // Absurd step counts overflow the set-up arithmetic: a failure too.
-  gdi::Bitmap image = TaggedPicture(kW, kH, false);
-  gdi::Canvas canvas(image);
+  raster::Bitmap image = TaggedPicture(kW, kH, false);
+  raster::Canvas canvas(image);
   RecordingHost host;
   PlayTransition(host.run, canvas, TaggedPicture(kW, kH, true), 48, Pacing::Delay(0), INT_MAX);
   EXPECT_EQ(image, TaggedPicture(kW, kH, false));
@@ -217,9 +217,9 @@ TEST(PlayTransition, AFailedFamilyIsAbsorbedAndSkipsTheFinalCopy) {
 TEST(PlayTransition, EffectsSeeTheImageSizeAtTheStart) {
   // A picture larger than the image: the effect works at the image's size
   // and the final copy draws the picture at its own size, clipped.
-  gdi::Bitmap image = TaggedPicture(20, 10, false);
-  const gdi::Bitmap picture = TaggedPicture(30, 15, true);
-  gdi::Canvas canvas(image);
+  raster::Bitmap image = TaggedPicture(20, 10, false);
+  const raster::Bitmap picture = TaggedPicture(30, 15, true);
+  raster::Canvas canvas(image);
   RecordingHost host(&image);
   PlayTransition(host.run, canvas, picture, 23, Pacing::Delay(0), 4);
   EXPECT_EQ(host.messagePoints, 3);

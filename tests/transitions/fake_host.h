@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/gdi/gdi.h"
+#include "raster/raster.h"
 #include "transitions/families.h"
 #include "transitions/trans.h"
 
@@ -16,7 +16,7 @@ namespace slidesaver::testing {
 class RecordingHost : public TransitionHost {
  public:
   // image: the bitmap the transition draws on (nullptr: record no frames).
-  explicit RecordingHost(const gdi::Bitmap* image = nullptr) : image_(image) {}
+  explicit RecordingHost(const raster::Bitmap* image = nullptr) : image_(image) {}
   RecordingHost(const RecordingHost&) = delete;
   RecordingHost& operator=(const RecordingHost&) = delete;
 
@@ -33,17 +33,17 @@ class RecordingHost : public TransitionHost {
 
   TransitionRun run{*this};
   // The canvas a family draws on, while RunFamily runs it.
-  const gdi::Canvas* canvas = nullptr;
+  const raster::Canvas* canvas = nullptr;
   bool recordFrames = true;
   int abortAfter = 0;  // 1-based message point that stops the transition; 0 never
   int messagePoints = 0;
   bool busyAlways = true;  // the run was busy at every message point
   std::vector<int> sleeps;
-  std::vector<gdi::Bitmap> frames;
+  std::vector<raster::Bitmap> frames;
   std::vector<std::pair<std::string, std::string>> boxes;
 
  private:
-  const gdi::Bitmap* image_;
+  const raster::Bitmap* image_;
 };
 
 }  // namespace slidesaver::testing

@@ -18,7 +18,7 @@ using testing::Scene;
 
 // The image after the stretch of frame k: what the bands have covered shows
 // the picture in place, the rest repeats the picture's line at the edge.
-using Model = std::function<gdi::Pixel(const gdi::Bitmap& pic, int k, int x, int y)>;
+using Model = std::function<raster::Pixel(const raster::Bitmap& pic, int k, int x, int y)>;
 
 struct FallingCase {
   int kind;
@@ -28,12 +28,12 @@ struct FallingCase {
 // 800 x 600 with N = 4: bands of 200 columns or 150 rows.
 const FallingCase kFallingCases[] = {
     {1,
-     [](const gdi::Bitmap& p, int k, int x, int y) { return x < 200 * k ? p.At(x, y) : p.At(200 * k, y); }},
-    {2, [](const gdi::Bitmap& p, int k, int x,
+     [](const raster::Bitmap& p, int k, int x, int y) { return x < 200 * k ? p.At(x, y) : p.At(200 * k, y); }},
+    {2, [](const raster::Bitmap& p, int k, int x,
            int y) { return x >= 800 - 200 * k ? p.At(x, y) : p.At(800 - 200 * k, y); }},
     {3,
-     [](const gdi::Bitmap& p, int k, int x, int y) { return y < 150 * k ? p.At(x, y) : p.At(x, 150 * k); }},
-    {4, [](const gdi::Bitmap& p, int k, int x,
+     [](const raster::Bitmap& p, int k, int x, int y) { return y < 150 * k ? p.At(x, y) : p.At(x, 150 * k); }},
+    {4, [](const raster::Bitmap& p, int k, int x,
            int y) { return y >= 600 - 150 * k ? p.At(x, y) : p.At(x, 600 - 150 * k); }},
 };
 

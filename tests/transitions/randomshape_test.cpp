@@ -8,15 +8,15 @@
 #include <utility>
 #include <vector>
 
-#include "platform/gdi/arith.h"
+#include "raster/arith.h"
 #include "tests/transitions/effect_frames.h"
 #include "transitions/trans.h"
 
 namespace slidesaver {
 namespace {
 
-using gdi::Rect;
-using gdi::Region;
+using raster::Rect;
+using raster::Region;
 using testing::FrameCheckHost;
 using testing::RunFamily;
 using testing::Scene;
@@ -27,15 +27,15 @@ const std::pair<std::string, std::string> kLimitBox{"Kljuuda kaut kaada", "Error
 // The order the pieces are meant to come in: entries 0..n-1 swapped with a
 // random partner from the first to the last, then taken from the end.
 std::vector<int> PieceOrder(int n) {
-  gdi::Rng().Seed(kSeed);
+  raster::Rng().Seed(kSeed);
   std::vector<int> order;
   for (int i = 0; i < n; ++i) order.push_back(i);
-  for (int p = 0; p < n; ++p) std::swap(order[p], order[gdi::Random(n)]);
+  for (int p = 0; p < n; ++p) std::swap(order[p], order[raster::Random(n)]);
   return {order.rbegin(), order.rend()};
 }
 
 void RunShapes(Scene& scene, int n, int kind, int delay, testing::RecordingHost* host = nullptr) {
-  gdi::Rng().Seed(kSeed);
+  raster::Rng().Seed(kSeed);
   RunFamily(
       scene, n, delay,
       [&](Frames& frames, auto& image, const auto& source) {
@@ -98,7 +98,7 @@ TEST_P(RandomShapeFrames, PiecesInShuffledOrderEachOnce) {
   for (std::size_t k = 0; k < order.size(); k += static_cast<std::size_t>(c.perFrame)) {
     Region area;
     for (std::size_t j = k; j < std::min(order.size(), k + static_cast<std::size_t>(c.perFrame)); ++j) {
-      area = Region::Combine(area, c.shape(order[j]), gdi::CombineMode::Or);
+      area = Region::Combine(area, c.shape(order[j]), raster::CombineMode::Or);
     }
     host.expected.emplace_back(std::move(area));
   }
@@ -179,13 +179,13 @@ TEST(RandomShape, TooFewRowsForTheLatticeFail) {
 
 TEST(RandomShape, FixedSeedReproducesTheOrderThroughPlayTransition) {
   auto run = [](std::uint32_t clock) {
-    gdi::Rng().SetClock([clock] { return clock; });
-    gdi::Bitmap image(60, 40, testing::kOld);
-    const gdi::Bitmap picture = testing::TaggedPicture(60, 40, true);
+    raster::Rng().SetClock([clock] { return clock; });
+    raster::Bitmap image(60, 40, testing::kOld);
+    const raster::Bitmap picture = testing::TaggedPicture(60, 40, true);
     testing::RecordingHost host(&image);
-    gdi::Canvas canvas(image);
+    raster::Canvas canvas(image);
     PlayTransition(host.run, canvas, picture, 96, Pacing::Delay(0), 16);
-    gdi::Rng().SetClock(nullptr);
+    raster::Rng().SetClock(nullptr);
     return host.frames;
   };
   const auto first = run(4711);
@@ -195,14 +195,14 @@ TEST(RandomShape, FixedSeedReproducesTheOrderThroughPlayTransition) {
 }
 
 TEST(RandomShape, FailureIsAbsorbedByPlayTransition) {
-  gdi::Bitmap image(100, 3, testing::kOld);
-  const gdi::Bitmap picture = testing::TaggedPicture(100, 3, true);
+  raster::Bitmap image(100, 3, testing::kOld);
+  const raster::Bitmap picture = testing::TaggedPicture(100, 3, true);
   testing::RecordingHost host;
-  gdi::Canvas canvas(image);
+  raster::Canvas canvas(image);
   PlayTransition(host.run, canvas, picture, 98, Pacing::Delay(0), 8);
   EXPECT_FALSE(host.run.Busy());
   // The final full copy is skipped, the old picture stays.
-  EXPECT_TRUE(image == gdi::Bitmap(100, 3, testing::kOld));
+  EXPECT_TRUE(image == raster::Bitmap(100, 3, testing::kOld));
 }
 
 }  // namespace

@@ -14,8 +14,8 @@
 namespace slidesaver {
 namespace {
 
-using gdi::Point;
-using gdi::Region;
+using raster::Point;
+using raster::Region;
 using testing::FrameCheckHost;
 using testing::RunFamily;
 using testing::Scene;
@@ -60,23 +60,23 @@ TEST(AddRegion, UnitesAndUsesUpTheExtra) {
 
 TEST(CopyThroughRegion, ChangesOnlyTheRegionAndLeavesNoClip) {
   Scene scene(40, 30);
-  gdi::Canvas image(scene.image);
-  const gdi::Canvas source(scene.picture);
+  raster::Canvas image(scene.image);
+  const raster::Canvas source(scene.picture);
   const Region shape = Triangle(-5, 2, 30, 2, 10, 40);
   CopyThroughRegion(image, source, Region(shape));
   EXPECT_FALSE(image.HasClip());
-  EXPECT_EQ(testing::CompareArea(scene.image, gdi::Bitmap(40, 30, testing::kOld), scene.picture, shape).count,
+  EXPECT_EQ(testing::CompareArea(scene.image, raster::Bitmap(40, 30, testing::kOld), scene.picture, shape).count,
             0);
 }
 
 TEST(CopyThroughRegion, AnEarlierClipNarrowsTheCopyAndIsRemovedCompletely) {
   Scene scene(40, 30);
-  gdi::Canvas image(scene.image);
-  const gdi::Canvas source(scene.picture);
+  raster::Canvas image(scene.image);
+  const raster::Canvas source(scene.picture);
   image.IntersectClip(Region::FromRect({0, 0, 20, 30}));
   CopyThroughRegion(image, source, Region::FromRect({10, 10, 40, 20}));
   EXPECT_FALSE(image.HasClip());
-  EXPECT_EQ(testing::CompareArea(scene.image, gdi::Bitmap(40, 30, testing::kOld), scene.picture,
+  EXPECT_EQ(testing::CompareArea(scene.image, raster::Bitmap(40, 30, testing::kOld), scene.picture,
                                  Region::FromRect({10, 10, 20, 20}))
                 .count,
             0);
@@ -84,11 +84,11 @@ TEST(CopyThroughRegion, AnEarlierClipNarrowsTheCopyAndIsRemovedCompletely) {
 
 TEST(CopyThroughRegion, EmptyRegionCopiesNothing) {
   Scene scene(40, 30);
-  gdi::Canvas image(scene.image);
-  const gdi::Canvas source(scene.picture);
+  raster::Canvas image(scene.image);
+  const raster::Canvas source(scene.picture);
   CopyThroughRegion(image, source, Region());
   EXPECT_FALSE(image.HasClip());
-  EXPECT_TRUE(scene.image == gdi::Bitmap(40, 30, testing::kOld));
+  EXPECT_TRUE(scene.image == raster::Bitmap(40, 30, testing::kOld));
 }
 
 // ---- RegionEffect frames

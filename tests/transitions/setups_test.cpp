@@ -114,7 +114,7 @@ TEST(SlideSetups, FallingColumnsSetOffTogetherAndArriveOneAfterAnother) {
   ASSERT_EQ(s.slideCount, 10);
   for (int j = 0; j < 10; ++j) {
     const SlideSetup& b = s.slides[static_cast<std::size_t>(j)];
-    EXPECT_EQ(b.strip, (gdi::Rect{80 * j, 0, 80 * j + 80, 600})) << j;
+    EXPECT_EQ(b.strip, (raster::Rect{80 * j, 0, 80 * j + 80, 600})) << j;
     EXPECT_EQ(b.x0, 0);
     EXPECT_EQ(b.y0, -600 - 150 * j) << j;
     EXPECT_EQ(b.dy, 9.375);

@@ -15,23 +15,23 @@ namespace {
 using testing::RunFamily;
 using testing::Scene;
 
-using FamilyRoutine = void (*)(Frames&, gdi::Canvas&, const gdi::Canvas&, int w, int h, int kind);
+using FamilyRoutine = void (*)(Frames&, raster::Canvas&, const raster::Canvas&, int w, int h, int kind);
 
 // The box routines have no kinds of their own.
-void BoxOut(Frames& frames, gdi::Canvas& image, const gdi::Canvas& source, int w, int h, int) {
+void BoxOut(Frames& frames, raster::Canvas& image, const raster::Canvas& source, int w, int h, int) {
   BoxOutEffect(frames, image, source, w, h);
 }
-void BoxIn(Frames& frames, gdi::Canvas& image, const gdi::Canvas& source, int w, int h, int) {
+void BoxIn(Frames& frames, raster::Canvas& image, const raster::Canvas& source, int w, int h, int) {
   BoxInEffect(frames, image, source, w, h);
 }
 
 // Runs kind of family on scene with n steps through host; random shapes
 // draw from a fixed seed.
 void RunKind(Scene& scene, FamilyRoutine family, int kind, int n, testing::RecordingHost& host) {
-  gdi::Rng().Seed(0x5eed1234u);
+  raster::Rng().Seed(0x5eed1234u);
   RunFamily(
       scene, n, 0,
-      [&](Frames& frames, gdi::Canvas& image, const gdi::Canvas& source) {
+      [&](Frames& frames, raster::Canvas& image, const raster::Canvas& source) {
         family(frames, image, source, scene.W(), scene.H(), kind);
       },
       &host);
@@ -51,7 +51,7 @@ void FallingLineKeepsItsFirstStretch(const Scene& scene, const testing::Recordin
 
 // Frames 0 to 2 only: the wipe reached legs 400 and 300.
 void RegionWipedThreeFrames(const Scene& scene, const testing::RecordingHost&) {
-  EXPECT_EQ(testing::CompareArea(scene.image, gdi::Bitmap(800, 600, testing::kOld), scene.picture,
+  EXPECT_EQ(testing::CompareArea(scene.image, raster::Bitmap(800, 600, testing::kOld), scene.picture,
                                  testing::Tri({0, 0}, {0, 300}, {400, 0}))
                 .count,
             0);
@@ -127,7 +127,7 @@ TEST(FamilyStops, ZeroStepsFailTheTransition) {
         EXPECT_EQ(host.messagePoints, *c.messagePoints);
       }
       if (c.imageStaysOld) {
-        EXPECT_TRUE(scene.image == gdi::Bitmap(c.w, c.h, testing::kOld));
+        EXPECT_TRUE(scene.image == raster::Bitmap(c.w, c.h, testing::kOld));
       }
     }
   }

@@ -19,7 +19,7 @@ struct RunOptions {
   bool record = true;  // keep a copy of every frame
   // Called with the 1-based frame number and the image after every frame,
   // the last one included; a cheap alternative to recording big frames.
-  std::function<void(int, const gdi::Bitmap&)> probe;
+  std::function<void(int, const raster::Bitmap&)> probe;
 };
 
 inline RunOptions AbortAfter(int k) {
@@ -34,15 +34,15 @@ inline RunOptions Unrecorded() {
 }
 
 struct StripRun {
-  std::vector<gdi::Bitmap> frames;  // after every frame, the last one included
-  gdi::Bitmap last;                 // the image when the family returned
+  std::vector<raster::Bitmap> frames;  // after every frame, the last one included
+  raster::Bitmap last;                 // the image when the family returned
   int messagePoints = 0;
   std::vector<int> sleeps;
 };
 
 class ProbingHost : public RecordingHost {
  public:
-  ProbingHost(const gdi::Bitmap* image, const RunOptions& options)
+  ProbingHost(const raster::Bitmap* image, const RunOptions& options)
       : RecordingHost(image), image_(image), options_(options) {}
   void ProcessMessages() override {
     RecordingHost::ProcessMessages();
@@ -50,16 +50,16 @@ class ProbingHost : public RecordingHost {
   }
 
  private:
-  const gdi::Bitmap* image_;
+  const raster::Bitmap* image_;
   const RunOptions& options_;
 };
 
 // effect 1..64.
 inline StripRun RunStripEffect(int effect, int w, int h, int n, const RunOptions& options = {}) {
-  gdi::Bitmap image = TaggedPicture(w, h, false);
-  gdi::Bitmap picture = TaggedPicture(w, h, true);
-  gdi::Canvas target(image);
-  const gdi::Canvas source(picture);
+  raster::Bitmap image = TaggedPicture(w, h, false);
+  raster::Bitmap picture = TaggedPicture(w, h, true);
+  raster::Canvas target(image);
+  const raster::Canvas source(picture);
   StripRun run;
   {
     ProbingHost host(&image, options);

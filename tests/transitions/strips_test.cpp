@@ -9,10 +9,10 @@ namespace {
 class StripTest : public ::testing::Test {
  protected:
   static constexpr int kW = 100, kH = 50;
-  gdi::Bitmap image = TaggedPicture(kW, kH, false);
-  gdi::Bitmap picture = TaggedPicture(kW, kH, true);
-  gdi::Canvas target{image};
-  const gdi::Canvas source{picture};
+  raster::Bitmap image = TaggedPicture(kW, kH, false);
+  raster::Bitmap picture = TaggedPicture(kW, kH, true);
+  raster::Canvas target{image};
+  const raster::Canvas source{picture};
 };
 
 TEST_F(StripTest, SlideMovesBeforeItDrawsAndCopiesTheFarPartOfTheStrip) {
@@ -22,10 +22,10 @@ TEST_F(StripTest, SlideMovesBeforeItDrawsAndCopiesTheFarPartOfTheStrip) {
   EXPECT_FALSE(s.Step());
   EXPECT_EQ(s.X, -40);
   for (int x = 0; x < kW; ++x) {
-    const gdi::Pixel want = x < 60 ? Tagged(x + 40, 7, true) : Tagged(x, 7, false);
+    const raster::Pixel want = x < 60 ? Tagged(x + 40, 7, true) : Tagged(x, 7, false);
     ASSERT_EQ(image.At(x, 7), want) << x;
   }
-  const gdi::Bitmap before = image;
+  const raster::Bitmap before = image;
   EXPECT_FALSE(s.Step());
   EXPECT_EQ(image, before);
   EXPECT_EQ(s.X, -40);  // a finished slide does not move either
@@ -45,7 +45,7 @@ TEST_F(StripTest, SlideDrawsOnlyInsideItsStripInBothDirections) {
   };
   // Content coming from the left/top and from the right/bottom.
   const Case cases[] = {{-30, -20, 5, 4}, {30, 20, -5, -4}, {-30, 20, 5, -4}};
-  const gdi::Rect strip{20, 10, 60, 40};
+  const raster::Rect strip{20, 10, 60, 40};
   for (const Case& c : cases) {
     image = TaggedPicture(kW, kH, false);
     TSlide s;
@@ -54,13 +54,13 @@ TEST_F(StripTest, SlideDrawsOnlyInsideItsStripInBothDirections) {
     const double ox = c.x0 + c.dx, oy = c.y0 + c.dy;  // offset after the step
     for (int y = 0; y < kH; ++y) {
       for (int x = 0; x < kW; ++x) {
-        const gdi::Pixel p = image.At(x, y);
+        const raster::Pixel p = image.At(x, y);
         const bool inStrip = x >= strip.left && x < strip.right && y >= strip.top && y < strip.bottom;
         // Strip pixel (x, y) shows the source at (x - offset), when that lies in the strip.
         const int sx = x - static_cast<int>(ox), sy = y - static_cast<int>(oy);
         const bool covered =
             inStrip && sx >= strip.left && sx < strip.right && sy >= strip.top && sy < strip.bottom;
-        const gdi::Pixel want = covered ? Tagged(sx, sy, true) : Tagged(x, y, false);
+        const raster::Pixel want = covered ? Tagged(sx, sy, true) : Tagged(x, y, false);
         ASSERT_EQ(p, want) << c.x0 << " at " << x << "," << y;
       }
     }
@@ -68,9 +68,9 @@ TEST_F(StripTest, SlideDrawsOnlyInsideItsStripInBothDirections) {
 }
 
 TEST_F(StripTest, FoldCopiesItsRoundedRectangleInPlaceThenMoves) {
-  gdi::Bitmap wide = TaggedPicture(800, 20, false), widePicture = TaggedPicture(800, 20, true);
-  gdi::Canvas wideTarget(wide);
-  const gdi::Canvas wideSource(widePicture);
+  raster::Bitmap wide = TaggedPicture(800, 20, false), widePicture = TaggedPicture(800, 20, true);
+  raster::Canvas wideTarget(wide);
+  const raster::Canvas wideSource(widePicture);
   TFold f;
   f.Init(401, 0, -7, 20, 2, -12.5, 0, wideTarget, wideSource);
   EXPECT_TRUE(f.Step());
@@ -81,7 +81,7 @@ TEST_F(StripTest, FoldCopiesItsRoundedRectangleInPlaceThenMoves) {
   EXPECT_FALSE(f.Step());
   for (int x = 0; x < 800; ++x)
     ASSERT_EQ(IsNew(wide.At(x, 3)), (x >= 382 && x < 388) || (x >= 394 && x < 401)) << x;
-  EXPECT_EQ(NotNewInPlace(wide), CountWhere(wide, [](int, int, gdi::Pixel p) { return !IsNew(p); }));
+  EXPECT_EQ(NotNewInPlace(wide), CountWhere(wide, [](int, int, raster::Pixel p) { return !IsNew(p); }));
 }
 
 TEST_F(StripTest, FoldIsDrawnOnlyWhenAnEdgeLiesWithinTheImage) {
@@ -102,7 +102,7 @@ TEST_F(StripTest, FoldIsDrawnOnlyWhenAnEdgeLiesWithinTheImage) {
     TFold f;
     f.Init(c.x0, c.y0, c.sizeX, c.sizeY, 1, 0, 0, target, source);
     EXPECT_FALSE(f.Step());
-    EXPECT_EQ(CountWhere(image, [](int, int, gdi::Pixel p) { return IsNew(p); }), c.newPixels)
+    EXPECT_EQ(CountWhere(image, [](int, int, raster::Pixel p) { return IsNew(p); }), c.newPixels)
         << c.x0 << "," << c.y0 << " size " << c.sizeX << "," << c.sizeY;
     EXPECT_EQ(NotNewInPlace(image), kW * kH - c.newPixels);
   }
@@ -123,7 +123,7 @@ TEST_F(StripTest, StepStripsStepsEveryStripUpToTheFirstEmptySlotFoldsLast) {
   EXPECT_EQ(slides[1]->StepsLeft, 1);
   EXPECT_EQ(folds[0]->StepsLeft, 0);
   for (int x = 0; x < kW; ++x) {
-    gdi::Pixel want = Tagged(x, 5, false);
+    raster::Pixel want = Tagged(x, 5, false);
     if (x < 30) want = Tagged(x + 30, 5, true);
     if (x >= 20 && x < 30) want = Tagged(x, 5, true);
     ASSERT_EQ(image.At(x, 5), want) << x;
@@ -149,8 +149,8 @@ TEST(StripFrames, SlideFromTheLeftShowsTheRightPartFirst) {
   ASSERT_EQ(run.frames.size(), 4u);
   EXPECT_EQ(run.sleeps.size(), 3u);
   for (int k = 1; k <= 4; ++k) {
-    const gdi::Bitmap& f = run.frames[static_cast<std::size_t>(k - 1)];
-    const int wrong = CountWhere(f, [k](int x, int y, gdi::Pixel p) {
+    const raster::Bitmap& f = run.frames[static_cast<std::size_t>(k - 1)];
+    const int wrong = CountWhere(f, [k](int x, int y, raster::Pixel p) {
       return p != (x < 200 * k ? Tagged(x + 800 - 200 * k, y, true) : Tagged(x, y, false));
     });
     EXPECT_EQ(wrong, 0) << "frame " << k;
@@ -177,8 +177,8 @@ TEST(StripFrames, OpeningDoorsStoppedAfterItsSecondFrame) {
   // have moved 100 columns outward and the new picture fills 201..598.
   const StripRun run = RunStripEffect(10, 800, 60, 4, AbortAfter(1));
   ASSERT_EQ(run.frames.size(), 2u);
-  const gdi::Bitmap& f = run.frames[1];
-  const int wrong = CountWhere(f, [](int x, int y, gdi::Pixel p) {
+  const raster::Bitmap& f = run.frames[1];
+  const int wrong = CountWhere(f, [](int x, int y, raster::Pixel p) {
     if (x < 201) return p != Tagged(x + 100, y, false);
     if (x < 599) return p != Tagged(x, y, true);
     return p != Tagged(x - 100, y, false);
@@ -186,20 +186,20 @@ TEST(StripFrames, OpeningDoorsStoppedAfterItsSecondFrame) {
   EXPECT_EQ(wrong, 0);
   // The first frame shows the old halves in place and the folds' first bands.
   const int wrong1 = CountWhere(
-      run.frames[0], [](int x, int y, gdi::Pixel p) { return p != Tagged(x, y, x >= 301 && x < 499); });
+      run.frames[0], [](int x, int y, raster::Pixel p) { return p != Tagged(x, y, x >= 301 && x < 499); });
   EXPECT_EQ(wrong1, 0);
 }
 
 TEST(StripFrames, OpeningDoorsLeavesTheLastColumnToTheFinalCopy) {
   const StripRun run = RunStripEffect(10, 800, 30, 4);
   ASSERT_EQ(run.frames.size(), 5u);
-  const gdi::Bitmap& last = run.frames.back();
-  EXPECT_EQ(CountWhere(last, [](int x, int y, gdi::Pixel p) { return x < 799 && p != Tagged(x, y, true); }),
+  const raster::Bitmap& last = run.frames.back();
+  EXPECT_EQ(CountWhere(last, [](int x, int y, raster::Pixel p) { return x < 799 && p != Tagged(x, y, true); }),
             0);
-  EXPECT_EQ(CountWhere(last, [](int x, int, gdi::Pixel p) { return x == 799 && IsNew(p); }), 0);
+  EXPECT_EQ(CountWhere(last, [](int x, int, raster::Pixel p) { return x == 799 && IsNew(p); }), 0);
   // The fifth frame only touches column 0.
-  const gdi::Bitmap& fourth = run.frames[3];
-  EXPECT_EQ(CountWhere(last, [&](int x, int y, gdi::Pixel p) { return p != fourth.At(x, y) && x != 0; }), 0);
+  const raster::Bitmap& fourth = run.frames[3];
+  EXPECT_EQ(CountWhere(last, [&](int x, int y, raster::Pixel p) { return p != fourth.At(x, y) && x != 0; }), 0);
 }
 
 }  // namespace
@@ -215,12 +215,12 @@ TEST(SkipPainted, EveryUnfoldFrameIsTheSameAsWithFullCopies) {
     int w, h, n;
   } sizes[] = {{61, 47, 9}, {40, 30, 32}, {119, 95, 7}};
   for (const Size& sz : sizes) {
-    const gdi::Bitmap picture = TaggedPicture(sz.w, sz.h, true);
-    const gdi::Canvas source(const_cast<gdi::Bitmap&>(picture));
+    const raster::Bitmap picture = TaggedPicture(sz.w, sz.h, true);
+    const raster::Canvas source(const_cast<raster::Bitmap&>(picture));
     for (int kind = 1; kind <= 42; ++kind) {
       const UnfoldEffectSetup setup = UnfoldSetups(kind, sz.w, sz.h, sz.n);
-      gdi::Bitmap full = TaggedPicture(sz.w, sz.h, false), skip = full;
-      gdi::Canvas cFull(full), cSkip(skip);
+      raster::Bitmap full = TaggedPicture(sz.w, sz.h, false), skip = full;
+      raster::Canvas cFull(full), cSkip(skip);
       FoldList fFull, fSkip;
       for (int i = 0; i < setup.count; ++i) {
         const FoldSetup& f = setup.folds[static_cast<std::size_t>(i)];
@@ -249,7 +249,7 @@ namespace {
 
 TEST(CopyInPlaceExcept, CopiesExactlyTheRectangleMinusWhatWasPainted) {
   struct Case {
-    gdi::Rect r, painted;
+    raster::Rect r, painted;
   } cases[] = {
       {{2, 2, 10, 8}, {}},                // nothing painted yet
       {{2, 2, 10, 8}, {20, 20, 30, 30}},  // disjoint
@@ -259,16 +259,16 @@ TEST(CopyInPlaceExcept, CopiesExactlyTheRectangleMinusWhatWasPainted) {
       {{2, 2, 10, 8}, {6, -3, 15, 4}},    // overlapping top right
       {{-3, 5, 4, 14}, {-6, 2, 1, 9}},    // off the image's edges
   };
-  const gdi::Bitmap picture = TaggedPicture(16, 12, true);
-  const gdi::Canvas source(const_cast<gdi::Bitmap&>(picture));
-  constexpr gdi::Pixel kMark = 0xff123456u;
+  const raster::Bitmap picture = TaggedPicture(16, 12, true);
+  const raster::Canvas source(const_cast<raster::Bitmap&>(picture));
+  constexpr raster::Pixel kMark = 0xff123456u;
   for (const Case& c : cases) {
-    gdi::Bitmap image(16, 12, kMark);
-    gdi::Canvas canvas(image);
+    raster::Bitmap image(16, 12, kMark);
+    raster::Canvas canvas(image);
     CopyInPlaceExcept(canvas, source, c.r, c.painted);
     for (int y = 0; y < 12; ++y) {
       for (int x = 0; x < 16; ++x) {
-        auto in = [&](const gdi::Rect& q) {
+        auto in = [&](const raster::Rect& q) {
           return x >= q.left && x < q.right && y >= q.top && y < q.bottom;
         };
         const bool copied = in(c.r) && !in(c.painted);

@@ -12,7 +12,7 @@
 namespace slidesaver {
 namespace {
 
-using gdi::Point;
+using raster::Point;
 using testing::FrameCheckHost;
 using testing::RunFamily;
 using testing::Scene;
@@ -69,7 +69,7 @@ TEST_P(SweepFrames, BlockPositionsAndFrameCount) {
   FrameCheckHost host(scene);
   host.cumulative = true;  // a block leaves out what the block before painted
   const int bw = (c.w + 7) / 8, bh = (c.h + 7) / 8;
-  auto block = [&](Point p) { return gdi::Region::FromRect({p.x, p.y, p.x + bw, p.y + bh}); };
+  auto block = [&](Point p) { return raster::Region::FromRect({p.x, p.y, p.x + bw, p.y + bh}); };
   host.expected.resize(static_cast<std::size_t>(c.frames));
   for (std::size_t k = 0; k < c.firstBlocks.size(); ++k) host.expected[k] = block(c.firstBlocks[k]);
   host.expected.back() = block(c.lastBlock);

@@ -5,23 +5,23 @@
 
 #include <functional>
 
-#include "platform/gdi/gdi.h"
+#include "raster/raster.h"
 
 namespace slidesaver::testing {
 
-constexpr gdi::Pixel kNewTag = 0x800000u;
+constexpr raster::Pixel kNewTag = 0x800000u;
 
 // x and y below 2048.
-inline gdi::Pixel Tagged(int x, int y, bool isNew) {
-  return 0xff000000u | (isNew ? kNewTag : 0u) | (static_cast<gdi::Pixel>(y) << 11) |
-         static_cast<gdi::Pixel>(x);
+inline raster::Pixel Tagged(int x, int y, bool isNew) {
+  return 0xff000000u | (isNew ? kNewTag : 0u) | (static_cast<raster::Pixel>(y) << 11) |
+         static_cast<raster::Pixel>(x);
 }
-inline bool IsNew(gdi::Pixel p) { return (p & kNewTag) != 0; }
-inline int TagX(gdi::Pixel p) { return static_cast<int>(p & 0x7ffu); }
-inline int TagY(gdi::Pixel p) { return static_cast<int>((p >> 11) & 0x7ffu); }
+inline bool IsNew(raster::Pixel p) { return (p & kNewTag) != 0; }
+inline int TagX(raster::Pixel p) { return static_cast<int>(p & 0x7ffu); }
+inline int TagY(raster::Pixel p) { return static_cast<int>((p >> 11) & 0x7ffu); }
 
-inline gdi::Bitmap TaggedPicture(int w, int h, bool isNew) {
-  gdi::Bitmap b(w, h);
+inline raster::Bitmap TaggedPicture(int w, int h, bool isNew) {
+  raster::Bitmap b(w, h);
   for (int y = 0; y < h; ++y) {
     for (int x = 0; x < w; ++x) b.Set(x, y, Tagged(x, y, isNew));
   }
@@ -29,18 +29,18 @@ inline gdi::Bitmap TaggedPicture(int w, int h, bool isNew) {
 }
 
 // How many pixels of b satisfy pred(x, y, pixel).
-inline int CountWhere(const gdi::Bitmap& b, const std::function<bool(int, int, gdi::Pixel)>& pred) {
+inline int CountWhere(const raster::Bitmap& b, const std::function<bool(int, int, raster::Pixel)>& pred) {
   int n = 0;
   for (int y = 0; y < b.Height(); ++y) {
-    const gdi::Pixel* row = b.Row(y);
+    const raster::Pixel* row = b.Row(y);
     for (int x = 0; x < b.Width(); ++x) n += pred(x, y, row[x]) ? 1 : 0;
   }
   return n;
 }
 
 // Pixels that are not the new picture's own pixel at their place.
-inline int NotNewInPlace(const gdi::Bitmap& b) {
-  return CountWhere(b, [](int x, int y, gdi::Pixel p) { return p != Tagged(x, y, true); });
+inline int NotNewInPlace(const raster::Bitmap& b) {
+  return CountWhere(b, [](int x, int y, raster::Pixel p) { return p != Tagged(x, y, true); });
 }
 
 }  // namespace slidesaver::testing

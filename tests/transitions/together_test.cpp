@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/gdi/gdi.h"
+#include "raster/raster.h"
 #include "transitions/together.h"
 #include "transitions/trans.h"
 
@@ -37,9 +37,9 @@ class ClockHost final : public TransitionHost {
   std::vector<std::string> boxes;
 };
 
-gdi::Bitmap Solid(int w, int h, gdi::COLORREF c) { return gdi::Bitmap(w, h, gdi::PixelFromColor(c)); }
+raster::Bitmap Solid(int w, int h, raster::COLORREF c) { return raster::Bitmap(w, h, raster::PixelFromColor(c)); }
 
-bool Same(const gdi::Bitmap& a, const gdi::Bitmap& b) {
+bool Same(const raster::Bitmap& a, const raster::Bitmap& b) {
   if (a.Width() != b.Width() || a.Height() != b.Height()) return false;
   for (int y = 0; y < a.Height(); ++y) {
     for (int x = 0; x < a.Width(); ++x) {
@@ -52,12 +52,12 @@ bool Same(const gdi::Bitmap& a, const gdi::Bitmap& b) {
 // Two monitors of different widths: 192 x 108 and 128 x 102, with the
 // steps each width gives at speed 4 (48 and 32), so both last 1024 ms.
 struct Screens {
-  gdi::Bitmap first = Solid(192, 108, gdi::RGB(0, 0, 0));
-  gdi::Bitmap second = Solid(128, 102, gdi::RGB(0, 0, 0));
-  gdi::Canvas firstCanvas{first};
-  gdi::Canvas secondCanvas{second};
-  gdi::Bitmap firstPicture = Solid(192, 108, gdi::RGB(200, 40, 40));
-  gdi::Bitmap secondPicture = Solid(128, 102, gdi::RGB(40, 200, 40));
+  raster::Bitmap first = Solid(192, 108, raster::RGB(0, 0, 0));
+  raster::Bitmap second = Solid(128, 102, raster::RGB(0, 0, 0));
+  raster::Canvas firstCanvas{first};
+  raster::Canvas secondCanvas{second};
+  raster::Bitmap firstPicture = Solid(192, 108, raster::RGB(200, 40, 40));
+  raster::Bitmap secondPicture = Solid(128, 102, raster::RGB(40, 200, 40));
   std::vector<TransitionGroup::Job> Jobs() {
     return {{&firstCanvas, &firstPicture, 48}, {&secondCanvas, &secondPicture, 32}};
   }
@@ -74,7 +74,7 @@ TEST(TransitionGroupTest, EveryImageEndsWithItsPictureAndTheyMoveTogetherOnTheCl
     int bothMidway = 0;
     bool busyInside = true;
     // Under way: no longer what it was, not yet the picture.
-    const gdi::Bitmap firstBefore = s.first, secondBefore = s.second;
+    const raster::Bitmap firstBefore = s.first, secondBefore = s.second;
     host.onMessages = [&](int) {
       busyInside = busyInside && group.Busy();
       const bool firstMid = !Same(s.first, firstBefore) && !Same(s.first, s.firstPicture);

@@ -14,7 +14,7 @@ linux_build=$(cd "$2" && pwd)
 x11shot="$linux_build/tests/support/x11shot"
 player="$winbuild/app/slidesaver.scr"
 pack="$winbuild/tools/slidesaver-pack.exe"
-host="$winbuild/platform/peers/preview-host.exe"
+host="$winbuild/tests/support/peers/preview-host.exe"
 shots="$winbuild/tests/windows/shots"
 work=$(mktemp -d)
 mkdir -p "$shots"

@@ -15,7 +15,7 @@
 #include "platform/shell/dirs.h"
 #include "platform/shell/files.h"
 #include "platform/shell/utf8path.h"
-#include "tools/cli.h"
+#include "tools/common/cli.h"
 
 namespace maker {
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "package/layout.h"
-#include "tools/savermake.h"
+#include "tools/common/savermake.h"
 
 namespace maker {
 

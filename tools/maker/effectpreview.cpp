@@ -13,8 +13,8 @@ namespace {
 // becomes the engine's abort on the drawing thread.
 class PreviewHost : public slidesaver::TransitionHost {
  public:
-  PreviewHost(const gdi::Bitmap& image, std::atomic<bool>& stop,
-              const std::function<void(const gdi::Bitmap&)>& show)
+  PreviewHost(const raster::Bitmap& image, std::atomic<bool>& stop,
+              const std::function<void(const raster::Bitmap&)>& show)
       : image_(image), stop_(stop), show_(show) {}
   slidesaver::TransitionRun* Run = nullptr;
   void Sleep(int milliseconds) override {
@@ -29,14 +29,14 @@ class PreviewHost : public slidesaver::TransitionHost {
   void MessageBox(const std::string&, const std::string&) override {}
 
  private:
-  const gdi::Bitmap& image_;
+  const raster::Bitmap& image_;
   std::atomic<bool>& stop_;
-  const std::function<void(const gdi::Bitmap&)>& show_;
+  const std::function<void(const raster::Bitmap&)>& show_;
 };
 
 }  // namespace
 
-EffectPreview::EffectPreview(int width, int height, std::function<void(const gdi::Bitmap&)> frame)
+EffectPreview::EffectPreview(int width, int height, std::function<void(const raster::Bitmap&)> frame)
     : width_(width), height_(height), frame_(std::move(frame)) {}
 
 EffectPreview::~EffectPreview() { Stop(); }
@@ -52,10 +52,10 @@ void EffectPreview::Play(int effect) {
   const bool toSunset = toggle_;
   toggle_ = !toggle_;
   worker_ = std::thread([this, effect, toSunset] {
-    const gdi::Bitmap clouds = slidesaver::CloudsPicture(width_, height_);
-    const gdi::Bitmap sunset = slidesaver::SunsetPicture(width_, height_);
-    gdi::Bitmap image = toSunset ? clouds : sunset;
-    gdi::Canvas canvas(image);
+    const raster::Bitmap clouds = slidesaver::CloudsPicture(width_, height_);
+    const raster::Bitmap sunset = slidesaver::SunsetPicture(width_, height_);
+    raster::Bitmap image = toSunset ? clouds : sunset;
+    raster::Canvas canvas(image);
     PreviewHost host(image, stop_, frame_);
     slidesaver::TransitionRun run(host);
     host.Run = &run;

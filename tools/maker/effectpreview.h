@@ -7,14 +7,14 @@
 #include <functional>
 #include <thread>
 
-#include "platform/gdi/gdi.h"
+#include "raster/raster.h"
 
 namespace maker {
 
 class EffectPreview {
  public:
   // frame hears each frame drawn, on the drawing thread.
-  EffectPreview(int width, int height, std::function<void(const gdi::Bitmap&)> frame);
+  EffectPreview(int width, int height, std::function<void(const raster::Bitmap&)> frame);
   ~EffectPreview();
   EffectPreview(const EffectPreview&) = delete;
   EffectPreview& operator=(const EffectPreview&) = delete;
@@ -24,7 +24,7 @@ class EffectPreview {
  private:
   void Stop();
   int width_, height_;
-  std::function<void(const gdi::Bitmap&)> frame_;
+  std::function<void(const raster::Bitmap&)> frame_;
   std::thread worker_;
   std::atomic<bool> stop_{false};
   bool toggle_ = false;

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/maker/makerform.h"
+#include "tools/maker/makerform.h"
 #include "tools/maker/makerwindow.h"
 
 namespace {

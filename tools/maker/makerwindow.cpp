@@ -8,16 +8,16 @@
 #include "package/reader.h"
 #include "package/writer.h"
 #include "panel/samples.h"
-#include "platform/gdi/shrink.h"
 #include "platform/media/sdl/sdlplayer.h"
 #include "platform/pictures/picture.h"
 #include "platform/shell/dirs.h"
 #include "platform/shell/files.h"
 #include "platform/shell/process.h"
-#include "tools/cli.h"
+#include "raster/shrink.h"
+#include "tools/common/cli.h"
+#include "tools/common/pack_preview.h"
 #include "tools/maker/effectpreview.h"
 #include "tools/maker/showpreview.h"
-#include "tools/pack_preview.h"
 #include "transitions/trans.h"
 
 namespace maker {
@@ -125,9 +125,9 @@ MakerWindow::MakerWindow(makerform::MakerForm& form)
       scratchTask_(form) {
   effectPreview_ = std::make_unique<EffectPreview>(
       makerform::kEffectWidth, makerform::kEffectHeight,
-      [this](const gdi::Bitmap& frame) { form_.Post([this, frame] { form_.SetEffectFrame(frame); }); });
+      [this](const raster::Bitmap& frame) { form_.Post([this, frame] { form_.SetEffectFrame(frame); }); });
   showPreview_ = std::make_unique<ShowPreview>(
-      [this](const gdi::Bitmap& frame) { form_.Post([this, frame] { form_.SetShowFrame(frame); }); },
+      [this](const raster::Bitmap& frame) { form_.Post([this, frame] { form_.SetShowFrame(frame); }); },
       [this](const std::string& message) {
         form_.Post([this, message] {
           form_.SetShowPlaying(false);
@@ -429,7 +429,7 @@ void MakerWindow::btnAllEffectsClick(bool all) {
 }
 
 void MakerWindow::btnColourClick(int which) {
-  gdi::COLORREF& c = which == 0 ? doc_->Settings.GradientColor1 : doc_->Settings.GradientColor2;
+  raster::COLORREF& c = which == 0 ? doc_->Settings.GradientColor1 : doc_->Settings.GradientColor2;
   const auto chosen = form_.ChooseColour(c, which == 0 ? "Gradient from" : "Gradient to");
   if (!chosen) return;
   c = *chosen;
@@ -575,15 +575,15 @@ void MakerWindow::PrepareShow(bool fullScreen) {
   scratchFullScreen_ = fullScreen;
   scratchPath_ = job.Out;
   form_.ShowStatus("Preparing the slideshow...");
-  const gdi::Point screen = form_.ScreenSize(), pane = form_.ShowPaneSize();
+  const raster::Point screen = form_.ScreenSize(), pane = form_.ShowPaneSize();
   // Without the checks and the drawn preview of a save: only the show.
   scratchTask_.Start(
       [this, job, fullScreen, screen, pane]() -> std::string {
         try {
           if (!fullScreen) {
             // The first picture at once, while the show's saver is written.
-            gdi::Bitmap first =
-                gdi::Shrink(tools::DrawFirstScreen(job.Spec, screen.x, screen.y), pane.x, pane.y);
+            raster::Bitmap first =
+                raster::Shrink(tools::DrawFirstScreen(job.Spec, screen.x, screen.y), pane.x, pane.y);
             form_.Post([this, first] {
               firstShowFrame_ = first;
               form_.SetShowFrame(first);
@@ -623,7 +623,7 @@ void MakerWindow::btnShowClick() {
     showPreview_->Stop();
     form_.SetShowPlaying(false);
     // The picture it stopped on, whole; posted, so after the frames in flight.
-    gdi::Bitmap still = showPreview_->Still();
+    raster::Bitmap still = showPreview_->Still();
     if (still.Width() <= 0) still = firstShowFrame_;
     form_.Post([this, still] { form_.SetShowFrame(still); });
     return;

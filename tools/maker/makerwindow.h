@@ -1,7 +1,7 @@
 // The maker's one window, as behaviour: what each menu item, key, button
 // and drop does to the saver being made (a SaverDocument), and what the
-// window shows of it. The widgets themselves are the platform's
-// (platform/maker); this class never names a toolkit.
+// window shows of it. The widgets themselves are a driver's
+// (makerform.h, drawn by qt/); this class never names a toolkit.
 #pragma once
 
 #include <atomic>
@@ -13,8 +13,8 @@
 #include <unordered_set>
 #include <vector>
 
-#include "platform/maker/makerform.h"
 #include "tools/maker/document.h"
+#include "tools/maker/makerform.h"
 #include "tools/maker/thumbnails.h"
 
 namespace media {
@@ -146,7 +146,7 @@ class MakerWindow {
   bool settingControls_ = false;
   std::vector<std::string> errorAbout_;
   // The pane's frame of the first picture, drawn when Play was pressed.
-  gdi::Bitmap firstShowFrame_;
+  raster::Bitmap firstShowFrame_;
 
   std::unordered_map<std::string, Thumbnail> thumbCache_;
   std::unordered_set<std::string> requested_;  // asked for, not answered yet

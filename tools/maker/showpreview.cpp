@@ -3,8 +3,8 @@
 #include <chrono>
 #include <optional>
 
-#include "platform/gdi/shrink.h"
-#include "tools/video/show.h"
+#include "raster/shrink.h"
+#include "tools/render/video/show.h"
 
 namespace maker {
 
@@ -18,10 +18,10 @@ using Clock = std::chrono::steady_clock;
 // that then stands for seconds.
 class PaneSink : public tools::video::FrameSink {
  public:
-  PaneSink(int fps, std::atomic<bool>& stop, std::function<void(const gdi::Bitmap&)> show,
-           std::function<void(const gdi::Bitmap&)> kept)
+  PaneSink(int fps, std::atomic<bool>& stop, std::function<void(const raster::Bitmap&)> show,
+           std::function<void(const raster::Bitmap&)> kept)
       : fps_(fps), stop_(stop), show_(std::move(show)), kept_(std::move(kept)), start_(Clock::now()) {}
-  void Show(std::int64_t frame, const gdi::Bitmap& image) override {
+  void Show(std::int64_t frame, const raster::Bitmap& image) override {
     const auto due = start_ + tools::video::FrameTime(frame, fps_);
     const auto now = Clock::now();
     if (now > due + std::chrono::milliseconds(100)) start_ += now - due;
@@ -35,13 +35,13 @@ class PaneSink : public tools::video::FrameSink {
     }
     show_(image);
   }
-  void Composed(const gdi::Bitmap& frame) override { composed_ = frame; }
+  void Composed(const raster::Bitmap& frame) override { composed_ = frame; }
 
  private:
   int fps_;
   std::atomic<bool>& stop_;
-  std::function<void(const gdi::Bitmap&)> show_, kept_;
-  std::optional<gdi::Bitmap> composed_;
+  std::function<void(const raster::Bitmap&)> show_, kept_;
+  std::optional<raster::Bitmap> composed_;
   Clock::time_point start_;
 };
 
@@ -49,7 +49,7 @@ constexpr int kPaneFps = 25;
 
 }  // namespace
 
-ShowPreview::ShowPreview(std::function<void(const gdi::Bitmap&)> frame,
+ShowPreview::ShowPreview(std::function<void(const raster::Bitmap&)> frame,
                          std::function<void(const std::string&)> failed)
     : frame_(std::move(frame)), failed_(std::move(failed)) {}
 
@@ -60,17 +60,17 @@ void ShowPreview::Stop() {
   if (worker_.joinable()) worker_.join();
 }
 
-gdi::Bitmap ShowPreview::Still() const {
+raster::Bitmap ShowPreview::Still() const {
   std::lock_guard lock(stillMutex_);
   return still_;
 }
 
-void ShowPreview::Start(const std::string& saverPath, gdi::Point screen, gdi::Point pane) {
+void ShowPreview::Start(const std::string& saverPath, raster::Point screen, raster::Point pane) {
   Stop();
   stop_ = false;
   {
     std::lock_guard lock(stillMutex_);
-    still_ = gdi::Bitmap();
+    still_ = raster::Bitmap();
   }
   tools::video::VideoJob job;
   job.saver = saverPath;
@@ -80,9 +80,9 @@ void ShowPreview::Start(const std::string& saverPath, gdi::Point screen, gdi::Po
   job.height = screen.y;
   job.fps = kPaneFps;
   worker_ = std::thread([this, job, pane] {
-    auto post = [this, pane](const gdi::Bitmap& frame) { frame_(gdi::Shrink(frame, pane.x, pane.y)); };
-    auto keep = [this, pane](const gdi::Bitmap& frame) {
-      gdi::Bitmap still = gdi::Shrink(frame, pane.x, pane.y);
+    auto post = [this, pane](const raster::Bitmap& frame) { frame_(raster::Shrink(frame, pane.x, pane.y)); };
+    auto keep = [this, pane](const raster::Bitmap& frame) {
+      raster::Bitmap still = raster::Shrink(frame, pane.x, pane.y);
       std::lock_guard lock(stillMutex_);
       still_ = std::move(still);
     };

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "platform/gdi/shrink.h"
 #include "platform/pictures/picture.h"
-#include "tools/savermake.h"
+#include "raster/shrink.h"
+#include "tools/common/savermake.h"
 
 namespace maker {
 
@@ -19,14 +19,14 @@ Thumbnail DecodeThumbnail(const std::string& path, int width, int height) {
     // own: a damaged file fails it just the same, at an eighth of the work.
     const slidesaver::MemberSource source = tools::PictureSource(path, "picture");
     pictures::PictureSize natural;
-    const gdi::Bitmap small = pictures::LoadPictureAs(source.Path, pictures::FormatOfExtension(source.Ext),
+    const raster::Bitmap small = pictures::LoadPictureAs(source.Path, pictures::FormatOfExtension(source.Ext),
                                                       {width, height, true}, &natural);
     t.Width = natural.width;
     t.Height = natural.height;
     // Fitted into the box, proportions kept; never enlarged.
     const double scale = std::min({1.0, static_cast<double>(width) / std::max(1, small.Width()),
                                    static_cast<double>(height) / std::max(1, small.Height())});
-    t.Image = gdi::Shrink(small, std::max(1, static_cast<int>(small.Width() * scale + 0.5)),
+    t.Image = raster::Shrink(small, std::max(1, static_cast<int>(small.Width() * scale + 0.5)),
                           std::max(1, static_cast<int>(small.Height() * scale + 0.5)));
   } catch (const std::exception& e) {
     t.Problem = e.what();

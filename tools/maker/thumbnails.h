@@ -12,13 +12,13 @@
 #include <thread>
 #include <vector>
 
-#include "platform/gdi/gdi.h"
+#include "raster/raster.h"
 
 namespace maker {
 
 // What a thumbnail's decode learnt about its file.
 struct Thumbnail {
-  gdi::Bitmap Image;  // fitted into the thumbnail box; empty when it does not decode
+  raster::Bitmap Image;  // fitted into the thumbnail box; empty when it does not decode
   int Width = 0;      // the picture's own size
   int Height = 0;
   std::int64_t Bytes = 0;

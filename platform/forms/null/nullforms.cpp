@@ -6,10 +6,10 @@
 
 namespace forms::null {
 
-gdi::Canvas& NullForm::ImageCanvas() {
+raster::Canvas& NullForm::ImageCanvas() {
   if (image_.Width() != client.Width() || image_.Height() != client.Height() || !canvas_) {
-    image_.SetSize(client.Width(), client.Height(), gdi::PixelFromColor(color));
-    canvas_ = std::make_unique<gdi::Canvas>(image_);
+    image_.SetSize(client.Width(), client.Height(), raster::PixelFromColor(color));
+    canvas_ = std::make_unique<raster::Canvas>(image_);
   }
   return *canvas_;
 }
@@ -18,14 +18,14 @@ void NullForm::ImageTextOut(int x, int y, const std::string& utf8) {
   texts.push_back({x, y, utf8, ImageCanvas().BrushColor()});
 }
 
-void NullForm::EmbedInto(std::uint64_t parent, const gdi::Rect& rect, bool inputEnabled) {
+void NullForm::EmbedInto(std::uint64_t parent, const raster::Rect& rect, bool inputEnabled) {
   arrangements.push_back("embed " + std::to_string(parent) + (inputEnabled ? " input" : " noinput"));
   client = {0, 0, rect.Width(), rect.Height()};
 }
 
 NullForm::~NullForm() { std::erase(app_.monitorForms, this); }
 
-void NullForm::MakeFullScreenOn(const gdi::Rect& monitor) {
+void NullForm::MakeFullScreenOn(const raster::Rect& monitor) {
   arrangements.push_back("fullscreen on " + std::to_string(monitor.left) + "," + std::to_string(monitor.top) +
                          " " + std::to_string(monitor.Width()) + "x" + std::to_string(monitor.Height()));
   client = {0, 0, monitor.Width(), monitor.Height()};
@@ -132,11 +132,11 @@ void NullControl::SetItemChecked(int i, bool c) {
   if (i >= 0 && i < ItemCount()) itemChecks_[static_cast<std::size_t>(i)] = c;
 }
 
-gdi::Canvas& NullControl::Canvas() {
+raster::Canvas& NullControl::Canvas() {
   if (spec_.kind != ControlKind::Image) throw std::logic_error(std::string(spec_.name) + " is no image");
   if (!canvas_) {
     image_.SetSize(spec_.width, spec_.height, 0xffffffffu);
-    canvas_ = std::make_unique<gdi::Canvas>(image_);
+    canvas_ = std::make_unique<raster::Canvas>(image_);
   }
   return *canvas_;
 }
@@ -223,7 +223,7 @@ std::unique_ptr<Form> NullApplication::CreateMonitorForm() {
   return f;
 }
 
-void NullApplication::SetMonitors(std::vector<gdi::Rect> now) {
+void NullApplication::SetMonitors(std::vector<raster::Rect> now) {
   monitors = std::move(now);
   if (auto handler = OnMonitorsChanged) handler();
 }
@@ -273,7 +273,7 @@ int NullApplication::AskPassword(const std::string&, const std::string& prompt, 
   return static_cast<int>(typed->size());
 }
 
-void NullApplication::GrabDesktop(gdi::Canvas& canvas, gdi::Point origin) {
+void NullApplication::GrabDesktop(raster::Canvas& canvas, raster::Point origin) {
   grabOrigins.push_back(origin);
   canvas.SetBrushColor(desktopColor);
   canvas.FillRect({0, 0, canvas.Width(), canvas.Height()});

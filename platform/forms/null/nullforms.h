@@ -39,7 +39,7 @@ class NullControl final : public Control {
   void SetEnabled(bool e) override { enabled_ = e; }
   std::string Caption() const override { return caption_; }
   void SetCaption(const std::string& c) override { caption_ = c; }
-  gdi::Canvas& Canvas() override;
+  raster::Canvas& Canvas() override;
 
   // The user's actions. A hidden or disabled control takes none.
   // A button is pressed, a check box toggles.
@@ -51,7 +51,7 @@ class NullControl final : public Control {
 
   const ControlSpec& Spec() const { return spec_; }
   const std::vector<std::string>& Items() const { return items_; }
-  const gdi::Bitmap& Image() const { return image_; }
+  const raster::Bitmap& Image() const { return image_; }
   // Presents (takes) the canvas' dirty area; true when there was one.
   bool Present();
   int presents = 0;  // presents with something new
@@ -68,8 +68,8 @@ class NullControl final : public Control {
   bool enabled_ = true;
   std::vector<std::string> items_;
   std::vector<bool> itemChecks_;
-  gdi::Bitmap image_;
-  std::unique_ptr<gdi::Canvas> canvas_;
+  raster::Bitmap image_;
+  std::unique_ptr<raster::Canvas> canvas_;
 };
 
 class NullForm final : public Form {
@@ -78,18 +78,18 @@ class NullForm final : public Form {
   ~NullForm() override;
 
   void SetCaption(const std::string& utf8) override { caption = utf8; }
-  void SetColor(gdi::COLORREF c) override { color = c; }
-  gdi::Rect ClientRect() const override { return client; }
+  void SetColor(raster::COLORREF c) override { color = c; }
+  raster::Rect ClientRect() const override { return client; }
   int Width() const override { return client.Width(); }
-  gdi::Canvas& ImageCanvas() override;
-  void SetStretchedPicture(const gdi::Bitmap& picture) override { stretched = picture; }
+  raster::Canvas& ImageCanvas() override;
+  void SetStretchedPicture(const raster::Bitmap& picture) override { stretched = picture; }
   // Written down, not drawn: the null backend has no fonts.
   void ImageTextOut(int x, int y, const std::string& utf8) override;
   void RepaintImage() override { ++repaints; }
-  void EmbedInto(std::uint64_t parent, const gdi::Rect& rect, bool inputEnabled) override;
+  void EmbedInto(std::uint64_t parent, const raster::Rect& rect, bool inputEnabled) override;
   void MakeFullScreen() override { arrangements.push_back("fullscreen"); }
   // Written down as "fullscreen on L,T WxH"; the client takes the monitor's size.
-  void MakeFullScreenOn(const gdi::Rect& monitor) override;
+  void MakeFullScreenOn(const raster::Rect& monitor) override;
   void MakeDialog(int w, int h) override;
   void MakeOwnedBy(std::uint64_t nativeOwner) override;
   void SetToolWindowStyle() override { toolWindow = true; }
@@ -102,7 +102,7 @@ class NullForm final : public Form {
   void ShowModal() override;
 
   // What a test looks at: the image control's bitmap (empty until drawn on).
-  const gdi::Bitmap& Image() const { return image_; }
+  const raster::Bitmap& Image() const { return image_; }
   NullControl* Find(std::string_view name);
   // Enter presses the default button, Esc the cancel button, as a dialog's
   // keyboard does; true when there was one to press.
@@ -111,10 +111,10 @@ class NullForm final : public Form {
   void PresentControls();
   std::vector<std::unique_ptr<NullControl>>& Controls() { return controls_; }
 
-  gdi::Rect client{0, 0, 320, 240};
+  raster::Rect client{0, 0, 320, 240};
   std::string caption;
-  gdi::COLORREF color = 0;
-  gdi::Bitmap stretched;
+  raster::COLORREF color = 0;
+  raster::Bitmap stretched;
   std::vector<std::string> arrangements;
   bool toolWindow = false;
   bool visible = false;
@@ -123,7 +123,7 @@ class NullForm final : public Form {
   struct Text {
     int x, y;
     std::string utf8;
-    gdi::COLORREF brush;  // the canvas's brush when it was written
+    raster::COLORREF brush;  // the canvas's brush when it was written
   };
   std::vector<Text> texts;
   int repaints = 0;
@@ -132,8 +132,8 @@ class NullForm final : public Form {
   NullApplication& app_;
   bool owned_ = false;
   std::vector<std::unique_ptr<NullControl>> controls_;
-  gdi::Bitmap image_;
-  std::unique_ptr<gdi::Canvas> canvas_;
+  raster::Bitmap image_;
+  std::unique_ptr<raster::Canvas> canvas_;
 };
 
 class NullTimer final : public Timer {
@@ -183,22 +183,22 @@ class NullApplication final : public Application {
   void SetMessageFilter(MessageFilter f) override { filter = std::move(f); }
   void MessageBox(const std::string& text, const std::string& caption, MessageBoxIcon icon) override;
   int AskPassword(const std::string& caption, const std::string& prompt, std::span<char> secret) override;
-  gdi::Point CursorPos() const override { return cursor; }
+  raster::Point CursorPos() const override { return cursor; }
   void ShowCursor(bool visible) override { cursorVisible = visible; }
-  void GrabDesktop(gdi::Canvas& canvas, gdi::Point origin) override;
-  std::vector<gdi::Rect> Monitors() const override { return monitors; }
+  void GrabDesktop(raster::Canvas& canvas, raster::Point origin) override;
+  std::vector<raster::Rect> Monitors() const override { return monitors; }
   std::unique_ptr<Form> CreateMonitorForm() override;
   void Post(std::function<void()> fn) override { posted.push_back(std::move(fn)); }
-  gdi::Rect NativeWindowRect(std::uint64_t window) const override {
-    return window == kRootWindow     ? gdi::Rect{0, 0, 1024, 768}
+  raster::Rect NativeWindowRect(std::uint64_t window) const override {
+    return window == kRootWindow     ? raster::Rect{0, 0, 1024, 768}
            : window == foreignWindow ? foreignRect
-                                     : gdi::Rect{};
+                                     : raster::Rect{};
   }
   std::uint64_t RootWindow() const override { return kRootWindow; }
 
   // Test controls.
   // The monitors change, as one plugged in or out: OnMonitorsChanged runs.
-  void SetMonitors(std::vector<gdi::Rect> now);
+  void SetMonitors(std::vector<raster::Rect> now);
   // Input delivered to the filter at the next ProcessMessages (or Run step).
   void Inject(const Message& m) { input.push_back(m); }
   // Runs every timer due within ms of fake time, in order.
@@ -222,21 +222,21 @@ class NullApplication final : public Application {
 
   static constexpr std::uint64_t kRootWindow = 1;
   std::uint64_t foreignWindow = 0x2a00003;  // a window another program owns
-  gdi::Rect foreignRect{0, 0, 640, 480};
+  raster::Rect foreignRect{0, 0, 640, 480};
   NullForm form{*this};
   long long now = 0;  // fake milliseconds
   long long limit = 10LL * 60 * 1000;
   int processed = 0;  // ProcessMessages calls
   bool terminated = false;
   bool cursorVisible = true;
-  gdi::Point cursor{100, 100};
-  gdi::COLORREF desktopColor = gdi::RGB(0, 128, 128);
+  raster::Point cursor{100, 100};
+  raster::COLORREF desktopColor = raster::RGB(0, 128, 128);
   // What Monitors reports (empty: the system says nothing), the monitor
   // forms alive in the order they were made, and where GrabDesktop copied
   // from.
-  std::vector<gdi::Rect> monitors;
+  std::vector<raster::Rect> monitors;
   std::vector<NullForm*> monitorForms;
-  std::vector<gdi::Point> grabOrigins;
+  std::vector<raster::Point> grabOrigins;
   MessageFilter filter;
   std::vector<Box> boxes;
   std::deque<Message> input;

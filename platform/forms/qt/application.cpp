@@ -125,12 +125,12 @@ class QtApplication final : public Application {
   int AskPassword(const std::string& caption, const std::string& prompt, std::span<char> secret) override {
     return AskPasswordDialog(FormUnderPointer(), caption, prompt, secret);
   }
-  gdi::Point CursorPos() const override;
+  raster::Point CursorPos() const override;
   void ShowCursor(bool visible) override;
-  void GrabDesktop(gdi::Canvas& canvas, gdi::Point origin) override;
-  std::vector<gdi::Rect> Monitors() const override;
+  void GrabDesktop(raster::Canvas& canvas, raster::Point origin) override;
+  std::vector<raster::Rect> Monitors() const override;
   std::unique_ptr<Form> CreateMonitorForm() override;
-  gdi::Rect NativeWindowRect(std::uint64_t window) const override;
+  raster::Rect NativeWindowRect(std::uint64_t window) const override;
   std::uint64_t RootWindow() const override { return x11::RootWindow(); }
   void Post(std::function<void()> fn) override;
 
@@ -322,8 +322,8 @@ void QtApplication::WatchScreen(QScreen* screen) {
 
 void QtApplication::MonitorsChanged() { monitorsChanged_.start(); }
 
-std::vector<gdi::Rect> QtApplication::Monitors() const {
-  std::vector<gdi::Rect> monitors;
+std::vector<raster::Rect> QtApplication::Monitors() const {
+  std::vector<raster::Rect> monitors;
   const QScreen* primary = QGuiApplication::primaryScreen();
   const auto add = [&monitors](const QScreen* screen) {
     const QRect g = screen->geometry();
@@ -492,12 +492,12 @@ void QtApplication::MessageBox(const std::string& text, const std::string& capti
   box.exec();
 }
 
-gdi::Point QtApplication::CursorPos() const {
+raster::Point QtApplication::CursorPos() const {
   const QPoint at = QCursor::pos();
   return {at.x(), at.y()};
 }
 
-void QtApplication::GrabDesktop(gdi::Canvas& canvas, gdi::Point origin) {
+void QtApplication::GrabDesktop(raster::Canvas& canvas, raster::Point origin) {
   QScreen* screen = QGuiApplication::primaryScreen();
   if (!screen || canvas.Width() <= 0 || canvas.Height() <= 0) return;
   // Window 0 is the whole root window, all monitors together.
@@ -505,14 +505,14 @@ void QtApplication::GrabDesktop(gdi::Canvas& canvas, gdi::Point origin) {
                           .toImage()
                           .convertToFormat(QImage::Format_RGB32);
   if (shot.isNull()) return;
-  gdi::Bitmap desktop(shot.width(), shot.height());
+  raster::Bitmap desktop(shot.width(), shot.height());
   for (int y = 0; y < shot.height(); ++y) {
     std::memcpy(desktop.Row(y), shot.constScanLine(y), static_cast<std::size_t>(shot.width()) * 4);
   }
   canvas.BitBlt(0, 0, desktop);
 }
 
-gdi::Rect QtApplication::NativeWindowRect(std::uint64_t window) const {
+raster::Rect QtApplication::NativeWindowRect(std::uint64_t window) const {
   if (!x11::Available()) {
     // Without an X server the only window there is is the screen.
     QScreen* screen = QGuiApplication::primaryScreen();

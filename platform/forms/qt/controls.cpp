@@ -44,7 +44,7 @@ class ImageBox final : public QWidget {
   ImageBox(QWidget* parent, int width, int height) : QWidget(parent), bitmap(width, height, 0xffffffffu) {
     setAttribute(Qt::WA_OpaquePaintEvent);
   }
-  gdi::Bitmap bitmap;
+  raster::Bitmap bitmap;
 
  protected:
   void paintEvent(QPaintEvent* event) override {
@@ -173,10 +173,10 @@ class QtControl final : public Control {
       group->setTitle(Text(utf8));
     }
   }
-  gdi::Canvas& Canvas() override {
+  raster::Canvas& Canvas() override {
     auto* box = dynamic_cast<ImageBox*>(widget_.data());
     if (!box) throw std::logic_error(std::string(spec_.name) + " is no image");
-    if (!canvas_) canvas_ = std::make_unique<gdi::Canvas>(box->bitmap);
+    if (!canvas_) canvas_ = std::make_unique<raster::Canvas>(box->bitmap);
     return *canvas_;
   }
 
@@ -192,7 +192,7 @@ class QtControl final : public Control {
   void Present() {
     auto* box = dynamic_cast<ImageBox*>(widget_.data());
     if (!box || !canvas_) return;
-    const gdi::Rect dirty = canvas_->TakeDirty();
+    const raster::Rect dirty = canvas_->TakeDirty();
     if (dirty.Empty() || !box->isVisible()) return;
     box->repaint(QRect(dirty.left, dirty.top, dirty.Width(), dirty.Height()));
   }
@@ -201,7 +201,7 @@ class QtControl final : public Control {
   ControlSpec spec_;
   QPointer<QWidget> widget_;
   std::string caption_;
-  std::unique_ptr<gdi::Canvas> canvas_;
+  std::unique_ptr<raster::Canvas> canvas_;
 };
 
 ControlSet::ControlSet() {
@@ -451,12 +451,12 @@ class OwnedDialog final : public Form {
   ~OwnedDialog() override { controls_.reset(); }
 
   void SetCaption(const std::string& utf8) override { widget_->setWindowTitle(Text(utf8)); }
-  void SetColor(gdi::COLORREF) override {}
-  gdi::Rect ClientRect() const override { return {0, 0, widget_->width(), widget_->height()}; }
+  void SetColor(raster::COLORREF) override {}
+  raster::Rect ClientRect() const override { return {0, 0, widget_->width(), widget_->height()}; }
   int Width() const override { return widget_->frameGeometry().width(); }
-  gdi::Canvas& ImageCanvas() override { throw std::logic_error("the dialog has no image"); }
-  void SetStretchedPicture(const gdi::Bitmap&) override {}
-  void EmbedInto(std::uint64_t, const gdi::Rect&, bool) override {
+  raster::Canvas& ImageCanvas() override { throw std::logic_error("the dialog has no image"); }
+  void SetStretchedPicture(const raster::Bitmap&) override {}
+  void EmbedInto(std::uint64_t, const raster::Rect&, bool) override {
     throw std::logic_error("a dialog stays a dialog");
   }
   void MakeFullScreen() override { throw std::logic_error("a dialog stays a dialog"); }

@@ -30,7 +30,7 @@ Connection early;
 
 // The monitor Qt puts a full-screen window on: the primary one, otherwise
 // the first; nullopt when the server has no monitor list (RandR before 1.5).
-std::optional<gdi::Rect> PrimaryMonitor(xcb_connection_t* c, xcb_window_t root) {
+std::optional<raster::Rect> PrimaryMonitor(xcb_connection_t* c, xcb_window_t root) {
   const xcb_query_extension_reply_t* randr = xcb_get_extension_data(c, &xcb_randr_id);
   if (!randr || !randr->present) return std::nullopt;
   const Reply<xcb_randr_query_version_reply_t> version(
@@ -39,11 +39,11 @@ std::optional<gdi::Rect> PrimaryMonitor(xcb_connection_t* c, xcb_window_t root) 
   const Reply<xcb_randr_get_monitors_reply_t> monitors(
       xcb_randr_get_monitors_reply(c, xcb_randr_get_monitors(c, root, 1), nullptr));
   if (!monitors) return std::nullopt;
-  std::optional<gdi::Rect> chosen;
+  std::optional<raster::Rect> chosen;
   for (auto it = xcb_randr_get_monitors_monitors_iterator(monitors.get()); it.rem > 0;
        xcb_randr_monitor_info_next(&it)) {
     const xcb_randr_monitor_info_t& m = *it.data;
-    const gdi::Rect r{m.x, m.y, m.x + m.width, m.y + m.height};
+    const raster::Rect r{m.x, m.y, m.x + m.width, m.y + m.height};
     if (m.primary) return r;
     if (!chosen) chosen = r;
   }
@@ -52,7 +52,7 @@ std::optional<gdi::Rect> PrimaryMonitor(xcb_connection_t* c, xcb_window_t root) 
 
 }  // namespace
 
-std::optional<gdi::Rect> ScreenBeforeStart(bool wholeRoot) {
+std::optional<raster::Rect> ScreenBeforeStart(bool wholeRoot) {
   int screenNumber = 0;
   Connection& c = early;
   c.reset(xcb_connect(nullptr, &screenNumber));
@@ -65,9 +65,9 @@ std::optional<gdi::Rect> ScreenBeforeStart(bool wholeRoot) {
   if (it.rem <= 0) return std::nullopt;
   const xcb_screen_t& screen = *it.data;
   if (!wholeRoot) {
-    if (std::optional<gdi::Rect> monitor = PrimaryMonitor(c.get(), screen.root)) return monitor;
+    if (std::optional<raster::Rect> monitor = PrimaryMonitor(c.get(), screen.root)) return monitor;
   }
-  return gdi::Rect{0, 0, screen.width_in_pixels, screen.height_in_pixels};
+  return raster::Rect{0, 0, screen.width_in_pixels, screen.height_in_pixels};
 }
 
 void CloseEarlyConnection() { early.reset(); }

@@ -24,11 +24,11 @@ namespace {
 constexpr int kGrabAttempts = 40;
 constexpr int kGrabRetryMs = 50;
 
-QColor QColorFrom(gdi::COLORREF c) { return QColor(c & 0xff, (c >> 8) & 0xff, (c >> 16) & 0xff); }
+QColor QColorFrom(raster::COLORREF c) { return QColor(c & 0xff, (c >> 8) & 0xff, (c >> 16) & 0xff); }
 
-QRect QRectFrom(const gdi::Rect& r) { return QRect(r.left, r.top, r.Width(), r.Height()); }
+QRect QRectFrom(const raster::Rect& r) { return QRect(r.left, r.top, r.Width(), r.Height()); }
 
-gdi::Rect RectFrom(const QRect& r) { return {r.left(), r.top(), r.right() + 1, r.bottom() + 1}; }
+raster::Rect RectFrom(const QRect& r) { return {r.left(), r.top(), r.right() + 1, r.bottom() + 1}; }
 
 }  // namespace
 
@@ -84,12 +84,12 @@ QtForm::~QtForm() {
 
 void QtForm::SetCaption(const std::string& utf8) { widget_->setWindowTitle(QString::fromStdString(utf8)); }
 
-void QtForm::SetColor(gdi::COLORREF color) {
+void QtForm::SetColor(raster::COLORREF color) {
   color_ = color;
   widget_->update();
 }
 
-gdi::Rect QtForm::ClientRect() const { return {0, 0, widget_->width(), widget_->height()}; }
+raster::Rect QtForm::ClientRect() const { return {0, 0, widget_->width(), widget_->height()}; }
 
 int QtForm::Width() const { return widget_->frameGeometry().width(); }
 
@@ -101,23 +101,23 @@ double QtForm::RefreshRate() const {
 
 void QtForm::EnsureBitmap() {
   if (haveBitmap_) return;
-  bitmap_.SetSize(std::max(0, widget_->width()), std::max(0, widget_->height()), gdi::PixelFromColor(color_));
+  bitmap_.SetSize(std::max(0, widget_->width()), std::max(0, widget_->height()), raster::PixelFromColor(color_));
   haveBitmap_ = true;
 }
 
-gdi::Canvas& QtForm::ImageCanvas() {
+raster::Canvas& QtForm::ImageCanvas() {
   EnsureBitmap();
   // From now on whoever draws owns the picture; a resize keeps what is
   // there instead of stretching the old picture again.
   stretchSource_ = QImage();
-  if (!canvas_) canvas_ = std::make_unique<gdi::Canvas>(bitmap_);
+  if (!canvas_) canvas_ = std::make_unique<raster::Canvas>(bitmap_);
   return *canvas_;
 }
 
-void QtForm::SetStretchedPicture(const gdi::Bitmap& picture) {
+void QtForm::SetStretchedPicture(const raster::Bitmap& picture) {
   QImage source(picture.Width(), picture.Height(), QImage::Format_ARGB32);
   for (int y = 0; y < picture.Height(); ++y) {
-    auto* row = reinterpret_cast<gdi::Pixel*>(source.scanLine(y));
+    auto* row = reinterpret_cast<raster::Pixel*>(source.scanLine(y));
     for (int x = 0; x < picture.Width(); ++x) {
       row[x] = picture.Opaque(x, y) ? (picture.At(x, y) | 0xff000000u) : 0u;
     }
@@ -128,7 +128,7 @@ void QtForm::SetStretchedPicture(const gdi::Bitmap& picture) {
 }
 
 void QtForm::StretchPicture() {
-  bitmap_.SetSize(bitmap_.Width(), bitmap_.Height(), gdi::PixelFromColor(color_));
+  bitmap_.SetSize(bitmap_.Width(), bitmap_.Height(), raster::PixelFromColor(color_));
   if (!stretchSource_.isNull() && !bitmap_.Empty()) {
     // Scaled by Qt's area-averaging filter: a large picture in a small pane
     // stays smooth instead of dropping rows and columns.
@@ -147,11 +147,11 @@ void QtForm::Resized() {
   const int width = widget_->width();
   const int height = widget_->height();
   if (width == bitmap_.Width() && height == bitmap_.Height()) return;
-  gdi::Bitmap resized(width, height, gdi::PixelFromColor(color_));
+  raster::Bitmap resized(width, height, raster::PixelFromColor(color_));
   const int rows = std::min(height, bitmap_.Height());
   const int columns = std::min(width, bitmap_.Width());
   for (int y = 0; y < rows; ++y) {
-    std::memcpy(resized.Row(y), bitmap_.Row(y), static_cast<std::size_t>(columns) * sizeof(gdi::Pixel));
+    std::memcpy(resized.Row(y), bitmap_.Row(y), static_cast<std::size_t>(columns) * sizeof(raster::Pixel));
   }
   // The canvas points at bitmap_, which stays the same object.
   bitmap_ = std::move(resized);
@@ -188,15 +188,15 @@ void QtForm::PaintDirect(const QRegion& region) {
     }
     rest -= image;
   }
-  for (const QRect& r : rest) direct->Fill(RectFrom(r), gdi::PixelFromColor(color_));
+  for (const QRect& r : rest) direct->Fill(RectFrom(r), raster::PixelFromColor(color_));
 }
 
 void QtForm::Present() {
   if (!canvas_ || presenting_) return;
   // What went straight to the window is painted through Qt too, now that
   // there is time: Qt shows its own copy again when the window is exposed.
-  const gdi::Rect dirty =
-      gdi::Union(gdi::Union(canvas_->TakeDirty(), pacer_.TakeWaiting()), presentedDirectly_);
+  const raster::Rect dirty =
+      raster::Union(raster::Union(canvas_->TakeDirty(), pacer_.TakeWaiting()), presentedDirectly_);
   presentedDirectly_ = {};
   // A hidden window is painted whole when it is shown.
   if (dirty.Empty() || !widget_->isVisible()) return;
@@ -215,10 +215,10 @@ void QtForm::PresentFrame() {
     return;
   }
   direct->Send();
-  for (const gdi::Rect& r : pacer_.Frame(canvas_->TakeDirty(), FramePacer::Clock::now())) {
+  for (const raster::Rect& r : pacer_.Frame(canvas_->TakeDirty(), FramePacer::Clock::now())) {
     if (r.Empty()) continue;
     direct->Put(bitmap_, r);
-    presentedDirectly_ = gdi::Union(presentedDirectly_, r);
+    presentedDirectly_ = raster::Union(presentedDirectly_, r);
   }
 }
 
@@ -226,10 +226,10 @@ void QtForm::PrepareFrame() {
   if (!canvas_ || presenting_) return;
   x11::ShmPresenter* direct = widget_->isVisible() ? DirectPresenter() : nullptr;
   if (!direct) return;
-  const gdi::Rect r = gdi::Union(pacer_.TakeWaiting(), canvas_->TakeDirty());
+  const raster::Rect r = raster::Union(pacer_.TakeWaiting(), canvas_->TakeDirty());
   if (r.Empty()) return;
   direct->Stage(bitmap_, r);
-  presentedDirectly_ = gdi::Union(presentedDirectly_, r);
+  presentedDirectly_ = raster::Union(presentedDirectly_, r);
 }
 
 void QtForm::Exposed() {
@@ -265,7 +265,7 @@ x11::ShmPresenter* QtForm::DirectPresenter() {
   return presenter_.get();
 }
 
-void QtForm::EmbedInto(std::uint64_t nativeParent, const gdi::Rect& rect, bool inputEnabled) {
+void QtForm::EmbedInto(std::uint64_t nativeParent, const raster::Rect& rect, bool inputEnabled) {
   embedded_ = true;
   fullScreen_ = false;
   Qt::WindowFlags flags = Qt::Window | Qt::FramelessWindowHint;
@@ -294,10 +294,10 @@ void QtForm::EmbedInto(std::uint64_t nativeParent, const gdi::Rect& rect, bool i
 
 void QtForm::MakeFullScreen() {
   const QScreen* screen = QGuiApplication::primaryScreen();
-  MakeFullScreenOn(screen ? RectFrom(screen->geometry()) : gdi::Rect{});
+  MakeFullScreenOn(screen ? RectFrom(screen->geometry()) : raster::Rect{});
 }
 
-void QtForm::MakeFullScreenOn(const gdi::Rect& monitor) {
+void QtForm::MakeFullScreenOn(const raster::Rect& monitor) {
   fullScreen_ = true;
   embedded_ = false;
   widget_->setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
@@ -316,7 +316,7 @@ void QtForm::MakeFullScreenOn(const gdi::Rect& monitor) {
   DirectPresenter();
 }
 
-gdi::Rect QtForm::ScreenGeometry() const { return RectFrom(widget_->geometry()); }
+raster::Rect QtForm::ScreenGeometry() const { return RectFrom(widget_->geometry()); }
 
 void QtForm::MakeDialog(int clientWidth, int clientHeight) {
   fullScreen_ = false;

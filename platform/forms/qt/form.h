@@ -52,17 +52,17 @@ class QtForm final : public Form {
   ~QtForm() override;
 
   void SetCaption(const std::string& utf8) override;
-  void SetColor(gdi::COLORREF color) override;
-  gdi::Rect ClientRect() const override;
+  void SetColor(raster::COLORREF color) override;
+  raster::Rect ClientRect() const override;
   int Width() const override;
   double RefreshRate() const override;
-  gdi::Canvas& ImageCanvas() override;
-  void SetStretchedPicture(const gdi::Bitmap& picture) override;
+  raster::Canvas& ImageCanvas() override;
+  void SetStretchedPicture(const raster::Bitmap& picture) override;
   void ImageTextOut(int x, int y, const std::string& utf8) override;  // text.cpp
   void RepaintImage() override { Present(); }
-  void EmbedInto(std::uint64_t nativeParent, const gdi::Rect& rect, bool inputEnabled) override;
+  void EmbedInto(std::uint64_t nativeParent, const raster::Rect& rect, bool inputEnabled) override;
   void MakeFullScreen() override;
-  void MakeFullScreenOn(const gdi::Rect& monitor) override;
+  void MakeFullScreenOn(const raster::Rect& monitor) override;
   void MakeDialog(int clientWidth, int clientHeight) override;
   void SetToolWindowStyle() override;
   void Show() override;
@@ -100,7 +100,7 @@ class QtForm final : public Form {
   void SetCursorHidden(bool hidden);
   bool IsFullScreen() const { return fullScreen_; }
   // Where the window lies on the screen, in device pixels.
-  gdi::Rect ScreenGeometry() const;
+  raster::Rect ScreenGeometry() const;
   // Called as the form is destroyed.
   std::function<void()> OnDestroyed;
   // A further monitor's form leaves the keyboard and pointer to the main
@@ -137,15 +137,15 @@ class QtForm final : public Form {
   // and must go first.
   std::unique_ptr<QWindow> foreignParent_;
   std::unique_ptr<ImageWidget> widget_;
-  gdi::COLORREF color_ = 0;
+  raster::COLORREF color_ = 0;
   bool haveBitmap_ = false;
-  gdi::Bitmap bitmap_;
-  std::unique_ptr<gdi::Canvas> canvas_;
+  raster::Bitmap bitmap_;
+  std::unique_ptr<raster::Canvas> canvas_;
   std::unique_ptr<x11::ShmPresenter> presenter_;
   // What a presenter was last made (or failed to be made) for.
   PresenterKey presenterTried_;
   // Frames put on the window past Qt since the last Present.
-  gdi::Rect presentedDirectly_;
+  raster::Rect presentedDirectly_;
   FramePacer pacer_;
   // The picture SetStretchedPicture gave, stretched anew when the size
   // changes, until the canvas is asked for.

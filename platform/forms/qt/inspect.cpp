@@ -14,7 +14,7 @@ namespace forms::qt {
 
 namespace {
 
-gdi::Rect RectFrom(const QRect& r) { return {r.x(), r.y(), r.x() + r.width(), r.y() + r.height()}; }
+raster::Rect RectFrom(const QRect& r) { return {r.x(), r.y(), r.x() + r.width(), r.y() + r.height()}; }
 
 QMessageBox* ShownMessageBox() {
   for (QWidget* w : QApplication::topLevelWidgets()) {

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "platform/forms/forms.h"
-#include "platform/gdi/gdi.h"
+#include "raster/raster.h"
 
 class QWidget;
 
@@ -35,7 +35,7 @@ std::unique_ptr<forms::Application> CreateApplication(int& argc, char** argv,
 // wholeRoot the root window, asked of the X server over a short connection
 // of its own without Qt, so that work depending on it can run while Qt
 // starts; nullopt without an X display.
-std::optional<gdi::Rect> ScreenBeforeStart(bool wholeRoot);
+std::optional<raster::Rect> ScreenBeforeStart(bool wholeRoot);
 
 // The widget behind a form of this backend, for other Qt code of the
 // platform layer that puts controls on it; nullptr for any other form.
@@ -47,7 +47,7 @@ struct WindowView {
   bool visible = false;
   bool enabled = false;  // takes input
   bool exposed = false;  // mapped and drawable on the server
-  gdi::Rect geometry;    // in screen coordinates, frame excluded
+  raster::Rect geometry;    // in screen coordinates, frame excluded
   std::uint64_t nativeWindow = 0;
   bool cursorHidden = false;
 };
@@ -59,7 +59,7 @@ void SyncWithServer();
 
 struct MessageBoxView {
   bool exposed = false;
-  gdi::Rect frame;   // window frame included
+  raster::Rect frame;   // window frame included
   std::string text;  // UTF-8
 };
 // The message box on screen, if one is.

@@ -35,7 +35,7 @@ struct ShmPresenter::Segment {
   XShmSegmentInfo info{};
   XImage* image = nullptr;
   bool attached = false;
-  gdi::Rect pending;
+  raster::Rect pending;
   bool fenced = false;
   unsigned fence = 0;
 
@@ -155,9 +155,9 @@ ShmPresenter::~ShmPresenter() {
   if (s && s->info.shmaddr) shmdt(s->info.shmaddr);
 }
 
-void ShmPresenter::Stage(const gdi::Bitmap& bitmap, const gdi::Rect& rect) {
-  const gdi::Rect r =
-      gdi::Intersect(rect, {0, 0, std::min(width_, bitmap.Width()), std::min(height_, bitmap.Height())});
+void ShmPresenter::Stage(const raster::Bitmap& bitmap, const raster::Rect& rect) {
+  const raster::Rect r =
+      raster::Intersect(rect, {0, 0, std::min(width_, bitmap.Width()), std::min(height_, bitmap.Height())});
   if (r.Empty()) return;
   FinishWarming();
   Segment& s = *segment_;
@@ -165,19 +165,19 @@ void ShmPresenter::Stage(const gdi::Bitmap& bitmap, const gdi::Rect& rect) {
   // next frame is due it is usually done.
   xcb_connection_t* connection = XcbConnection(connection_);
   s.Collect(connection, false);
-  if (!gdi::Intersect(s.pending, r).Empty()) {
+  if (!raster::Intersect(s.pending, r).Empty()) {
     if (!s.fenced) s.Fence(connection);
     s.Collect(connection, true);
   }
-  const std::size_t bytes = static_cast<std::size_t>(r.Width()) * sizeof(gdi::Pixel);
+  const std::size_t bytes = static_cast<std::size_t>(r.Width()) * sizeof(raster::Pixel);
   for (int y = r.top; y < r.bottom; ++y) {
     char* row = s.image->data + static_cast<std::size_t>(y) * s.image->bytes_per_line;
-    std::memcpy(row + static_cast<std::size_t>(r.left) * sizeof(gdi::Pixel), bitmap.Row(y) + r.left, bytes);
+    std::memcpy(row + static_cast<std::size_t>(r.left) * sizeof(raster::Pixel), bitmap.Row(y) + r.left, bytes);
   }
   staged_.push_back(r);
 }
 
-void ShmPresenter::Fill(const gdi::Rect& rect, gdi::Pixel pixel) {
+void ShmPresenter::Fill(const raster::Rect& rect, raster::Pixel pixel) {
   if (rect.Empty()) return;
   Send();
   Display* display = XDisplay(display_);
@@ -192,18 +192,18 @@ void ShmPresenter::Send() {
   Display* display = XDisplay(display_);
   xcb_connection_t* connection = XcbConnection(connection_);
   Segment& s = *segment_;
-  gdi::Rect sent;
-  for (const gdi::Rect& r : staged_) {
+  raster::Rect sent;
+  for (const raster::Rect& r : staged_) {
     XShmPutImage(display, static_cast<Window>(window_), static_cast<GC>(gc_), s.image, r.left, r.top, r.left,
                  r.top, static_cast<unsigned>(r.Width()), static_cast<unsigned>(r.Height()), False);
-    sent = gdi::Union(sent, r);
+    sent = raster::Union(sent, r);
   }
   staged_.clear();
-  s.pending = gdi::Union(s.pending, sent);
+  s.pending = raster::Union(s.pending, sent);
   // A frame over the one before foretells one over this: fenced now, the
   // pixels are likely known read by the time the next frame is copied.
   // Frames side by side (a wipe) need no fence and go out in one write.
-  if (!gdi::Intersect(sent, previous_).Empty()) {
+  if (!raster::Intersect(sent, previous_).Empty()) {
     s.Fence(connection);
     xcb_flush(connection);
   } else {

@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/gdi/gdi.h"
+#include "raster/raster.h"
 
 namespace forms::qt::x11 {
 
@@ -31,20 +31,20 @@ class ShmPresenter {
   int Height() const { return height_; }
   // Puts rect of bitmap (which has the presenter's size) onto the window at
   // the same place; returns once the request is on its way.
-  void Put(const gdi::Bitmap& bitmap, const gdi::Rect& rect) {
+  void Put(const raster::Bitmap& bitmap, const raster::Rect& rect) {
     Stage(bitmap, rect);
     Send();
   }
   // Put in two halves: Stage copies rect of bitmap into shared memory, Send
   // puts everything staged onto the window.
-  void Stage(const gdi::Bitmap& bitmap, const gdi::Rect& rect);
+  void Stage(const raster::Bitmap& bitmap, const raster::Rect& rect);
   void Send();
   // Fills rect of the window with pixel, in order with the puts.
-  void Fill(const gdi::Rect& rect, gdi::Pixel pixel);
+  void Fill(const raster::Rect& rect, raster::Pixel pixel);
   // Puts all of bitmap, which is the first picture of a window being
   // mapped: the put follows the map on the same connection, so the picture
   // shows without waiting for the window's first expose.
-  void PutWhole(const gdi::Bitmap& bitmap) { Put(bitmap, {0, 0, width_, height_}); }
+  void PutWhole(const raster::Bitmap& bitmap) { Put(bitmap, {0, 0, width_, height_}); }
 
  private:
   struct Segment;
@@ -63,8 +63,8 @@ class ShmPresenter {
   void* gc_ = nullptr;
   std::unique_ptr<Segment> segment_;
   // Copied and not yet put, in order.
-  std::vector<gdi::Rect> staged_;
-  gdi::Rect previous_;
+  std::vector<raster::Rect> staged_;
+  raster::Rect previous_;
   std::thread warming_;
 };
 

@@ -20,7 +20,7 @@ constexpr int kFormFontHeight = 12;
 }  // namespace
 
 void QtForm::ImageTextOut(int x, int y, const std::string& utf8) {
-  gdi::Canvas& canvas = ImageCanvas();
+  raster::Canvas& canvas = ImageCanvas();
   const QFont font = DialogFont(kFormFont, kFormFontHeight);
   const QString text = QString::fromStdString(utf8);
   const QFontMetrics metrics(font);
@@ -29,7 +29,7 @@ void QtForm::ImageTextOut(int x, int y, const std::string& utf8) {
       std::clamp(metrics.horizontalAdvance(text), 0, std::max(0, canvas.Width() - std::max(0, x)));
   const int height = std::clamp(metrics.height(), 0, std::max(0, canvas.Height() - std::max(0, y)));
   if (width == 0 || height == 0) return;
-  gdi::Bitmap box(width, height, gdi::PixelFromColor(canvas.BrushColor()));
+  raster::Bitmap box(width, height, raster::PixelFromColor(canvas.BrushColor()));
   {
     QImage image(reinterpret_cast<uchar*>(box.Pixels().data()), width, height,
                  static_cast<qsizetype>(width) * 4, QImage::Format_RGB32);

@@ -47,7 +47,7 @@ std::uint32_t RootWindow() {
   return screens.rem > 0 ? screens.data->root : 0;
 }
 
-gdi::Rect WindowGeometry(std::uint64_t window) {
+raster::Rect WindowGeometry(std::uint64_t window) {
   xcb_connection_t* c = Connection();
   if (!c || !IsWindowId(window)) return {};
   const auto cookie = xcb_get_geometry(c, static_cast<xcb_drawable_t>(window));

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "platform/gdi/gdi.h"
+#include "raster/raster.h"
 
 namespace forms::qt::x11 {
 
@@ -18,7 +18,7 @@ std::uint32_t RootWindow();
 
 // The window's position within its parent and its size; an empty rectangle
 // when there is no such window.
-gdi::Rect WindowGeometry(std::uint64_t window);
+raster::Rect WindowGeometry(std::uint64_t window);
 
 // Keeps the window out of taskbars and pagers (_NET_WM_STATE_SKIP_TASKBAR,
 // _NET_WM_STATE_SKIP_PAGER). An unmapped window gets the hints in its

@@ -25,12 +25,12 @@ bool IsInput(UINT message) {
 // EnumDisplayMonitors' callback: adds the monitor to the list in data, the
 // primary first (the main form covers it).
 BOOL CALLBACK AddMonitor(HMONITOR monitor, HDC, LPRECT, LPARAM data) {
-  auto& list = *reinterpret_cast<std::vector<gdi::Rect>*>(data);
+  auto& list = *reinterpret_cast<std::vector<raster::Rect>*>(data);
   MONITORINFO info{};
   info.cbSize = sizeof info;
   if (!GetMonitorInfoW(monitor, &info)) return TRUE;
   const RECT& r = info.rcMonitor;
-  const gdi::Rect rect{r.left, r.top, r.right, r.bottom};
+  const raster::Rect rect{r.left, r.top, r.right, r.bottom};
   if (info.dwFlags & MONITORINFOF_PRIMARY) {
     list.insert(list.begin(), rect);
   } else {
@@ -145,8 +145,8 @@ void WinApplication::MessageBox(const std::string& text, const std::string& capt
   MessageBoxW(parent, shell::win32::Widen(text).c_str(), shell::win32::Widen(caption).c_str(), style);
 }
 
-std::vector<gdi::Rect> WinApplication::Monitors() const {
-  std::vector<gdi::Rect> monitors;
+std::vector<raster::Rect> WinApplication::Monitors() const {
+  std::vector<raster::Rect> monitors;
   EnumDisplayMonitors(nullptr, nullptr, AddMonitor, reinterpret_cast<LPARAM>(&monitors));
   return monitors;
 }
@@ -166,7 +166,7 @@ void WinApplication::MonitorsChanged() {
   });
 }
 
-gdi::Point WinApplication::CursorPos() const {
+raster::Point WinApplication::CursorPos() const {
   POINT p{};
   GetCursorPos(&p);
   return {p.x, p.y};
@@ -179,7 +179,7 @@ void WinApplication::ShowCursor(bool visible) {
   cursorHidden_ = !visible;
 }
 
-void WinApplication::GrabDesktop(gdi::Canvas& canvas, gdi::Point origin) {
+void WinApplication::GrabDesktop(raster::Canvas& canvas, raster::Point origin) {
   const int w = canvas.Width(), h = canvas.Height();
   if (w <= 0 || h <= 0) return;
   const HDC screen = GetDC(nullptr);
@@ -192,10 +192,10 @@ void WinApplication::GrabDesktop(gdi::Canvas& canvas, gdi::Point origin) {
     const HGDIOBJ old = SelectObject(memory, dib);
     BitBlt(memory, 0, 0, w, h, screen, origin.x, origin.y, SRCCOPY);
     GdiFlush();
-    gdi::Bitmap copy(w, h);
+    raster::Bitmap copy(w, h);
     const auto* src = static_cast<const std::uint32_t*>(bits);
     for (int y = 0; y < h; ++y) {
-      gdi::Pixel* row = copy.Row(y);
+      raster::Pixel* row = copy.Row(y);
       for (int x = 0; x < w; ++x) row[x] = 0xff000000u | src[static_cast<std::size_t>(y) * w + x];
     }
     canvas.BitBlt(0, 0, copy);
@@ -206,7 +206,7 @@ void WinApplication::GrabDesktop(gdi::Canvas& canvas, gdi::Point origin) {
   ReleaseDC(nullptr, screen);
 }
 
-gdi::Rect WinApplication::NativeWindowRect(std::uint64_t window) const {
+raster::Rect WinApplication::NativeWindowRect(std::uint64_t window) const {
   const HWND h = reinterpret_cast<HWND>(static_cast<std::uintptr_t>(window));
   RECT r{};
   if (!window || !IsWindow(h) || !GetWindowRect(h, &r)) return {};

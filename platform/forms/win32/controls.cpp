@@ -405,11 +405,11 @@ void WinControl::SetCaption(const std::string& utf8) {
   if (spec_.width <= 0 || spec_.height <= 0) FitToCaption();
 }
 
-gdi::Canvas& WinControl::Canvas() {
+raster::Canvas& WinControl::Canvas() {
   if (spec_.kind != ControlKind::Image) throw std::logic_error(std::string(spec_.name) + " is no image");
   if (!canvas_) {
     image_.SetSize(spec_.width, spec_.height, 0xffffffffu);
-    canvas_ = std::make_unique<gdi::Canvas>(image_);
+    canvas_ = std::make_unique<raster::Canvas>(image_);
   }
   return *canvas_;
 }
@@ -461,8 +461,8 @@ void WinControl::Paint(HDC dc, const RECT& area) {
   if (!canvas_) return;
   const HWND window = window_;
   (void)window;
-  const gdi::Rect r{area.left, area.top, area.right, area.bottom};
-  const gdi::Rect inside = gdi::Intersect(r, {0, 0, image_.Width(), image_.Height()});
+  const raster::Rect r{area.left, area.top, area.right, area.bottom};
+  const raster::Rect inside = raster::Intersect(r, {0, 0, image_.Width(), image_.Height()});
   if (inside.Empty()) return;
   BITMAPINFO info{};
   info.bmiHeader = {sizeof(BITMAPINFOHEADER), image_.Width(), -inside.Height(), 1, 32, BI_RGB, 0, 0, 0, 0, 0};
@@ -473,7 +473,7 @@ void WinControl::Paint(HDC dc, const RECT& area) {
 
 void WinControl::Present() {
   if (!canvas_) return;
-  const gdi::Rect dirty = canvas_->TakeDirty();
+  const raster::Rect dirty = canvas_->TakeDirty();
   if (Showing()) PresentArea(window_, image_, dirty);
 }
 

@@ -37,8 +37,8 @@ BITMAPINFO RowsInfo(int width, int rows) {
 
 // Rows r.top..r.bottom as a top-down DIB of their own, so that the source
 // origin means the same whichever way a driver counts rows.
-void DrawRows(HDC dc, const gdi::Bitmap& bmp, const gdi::Rect& r) {
-  const gdi::Rect area = gdi::Intersect(r, {0, 0, bmp.Width(), bmp.Height()});
+void DrawRows(HDC dc, const raster::Bitmap& bmp, const raster::Rect& r) {
+  const raster::Rect area = raster::Intersect(r, {0, 0, bmp.Width(), bmp.Height()});
   if (area.Empty()) return;
   const BITMAPINFO info = RowsInfo(bmp.Width(), area.Height());
   SetDIBitsToDevice(dc, area.left, area.top, static_cast<DWORD>(area.Width()),
@@ -48,7 +48,7 @@ void DrawRows(HDC dc, const gdi::Bitmap& bmp, const gdi::Rect& r) {
 
 }  // namespace
 
-void PresentArea(HWND window, const gdi::Bitmap& bmp, const gdi::Rect& r) {
+void PresentArea(HWND window, const raster::Bitmap& bmp, const raster::Rect& r) {
   if (!window || r.Empty()) return;
   const HDC dc = GetDC(window);
   DrawRows(dc, bmp, r);
@@ -81,12 +81,12 @@ void WinForm::SetCaption(const std::string& utf8) {
   SetWindowTextW(window_, shell::win32::Widen(utf8).c_str());
 }
 
-void WinForm::SetColor(gdi::COLORREF color) {
+void WinForm::SetColor(raster::COLORREF color) {
   color_ = color;
   InvalidateRect(window_, nullptr, FALSE);
 }
 
-gdi::Rect WinForm::ClientRect() const {
+raster::Rect WinForm::ClientRect() const {
   RECT r{};
   GetClientRect(window_, &r);
   return {0, 0, r.right - r.left, r.bottom - r.top};
@@ -109,22 +109,22 @@ double WinForm::RefreshRate() const {
   return mode.dmDisplayFrequency > 1 ? mode.dmDisplayFrequency : 0;
 }
 
-gdi::Canvas& WinForm::ImageCanvas() {
-  const gdi::Rect client = ClientRect();
+raster::Canvas& WinForm::ImageCanvas() {
+  const raster::Rect client = ClientRect();
   if (!canvas_ || image_.Width() != client.Width() || image_.Height() != client.Height()) {
-    image_.SetSize(client.Width(), client.Height(), gdi::PixelFromColor(color_));
-    canvas_ = std::make_unique<gdi::Canvas>(image_);
+    image_.SetSize(client.Width(), client.Height(), raster::PixelFromColor(color_));
+    canvas_ = std::make_unique<raster::Canvas>(image_);
   }
   return *canvas_;
 }
 
-void WinForm::SetStretchedPicture(const gdi::Bitmap& picture) {
+void WinForm::SetStretchedPicture(const raster::Bitmap& picture) {
   stretched_ = picture;
   InvalidateRect(window_, nullptr, FALSE);
 }
 
 void WinForm::ImageTextOut(int x, int y, const std::string& utf8) {
-  gdi::Canvas& canvas = ImageCanvas();
+  raster::Canvas& canvas = ImageCanvas();
   const std::wstring text = shell::win32::Widen(utf8);
   const HDC screen = GetDC(window_);
   const HDC memory = CreateCompatibleDC(screen);
@@ -140,14 +140,14 @@ void WinForm::ImageTextOut(int x, int y, const std::string& utf8) {
     void* bits = nullptr;
     const HBITMAP dib = CreateDIBSection(memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
     const HGDIOBJ oldBitmap = SelectObject(memory, dib);
-    const gdi::COLORREF brush = canvas.BrushColor();
+    const raster::COLORREF brush = canvas.BrushColor();
     SetBkColor(memory, brush);
     SetTextColor(memory, 0);
     const RECT box{0, 0, w, h};
     ExtTextOutW(memory, 0, 0, ETO_OPAQUE | ETO_CLIPPED, &box, text.c_str(), static_cast<UINT>(text.size()),
                 nullptr);
     GdiFlush();
-    gdi::Bitmap drawn(w, h);
+    raster::Bitmap drawn(w, h);
     const auto* src = static_cast<const std::uint32_t*>(bits);
     for (int row = 0; row < h; ++row) {
       for (int col = 0; col < w; ++col) drawn.Set(col, row, 0xff000000u | src[row * w + col]);
@@ -161,7 +161,7 @@ void WinForm::ImageTextOut(int x, int y, const std::string& utf8) {
   ReleaseDC(window_, screen);
 }
 
-void WinForm::EmbedInto(std::uint64_t nativeParent, const gdi::Rect& rect, bool inputEnabled) {
+void WinForm::EmbedInto(std::uint64_t nativeParent, const raster::Rect& rect, bool inputEnabled) {
   const HWND parent = reinterpret_cast<HWND>(static_cast<std::uintptr_t>(nativeParent));
   SetWindowLongPtrW(window_, GWL_STYLE, WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN);
   SetParent(window_, parent);
@@ -176,7 +176,7 @@ void WinForm::MakeFullScreen() {
   MakeFullScreenOn({0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)});
 }
 
-void WinForm::MakeFullScreenOn(const gdi::Rect& monitor) {
+void WinForm::MakeFullScreenOn(const raster::Rect& monitor) {
   SetWindowLongPtrW(window_, GWL_STYLE, WS_POPUP | WS_CLIPCHILDREN);
   SetWindowLongPtrW(window_, GWL_EXSTYLE, GetWindowLongPtrW(window_, GWL_EXSTYLE) | WS_EX_TOPMOST);
   SetWindowPos(window_, HWND_TOPMOST, monitor.left, monitor.top, monitor.Width(), monitor.Height(),
@@ -423,7 +423,7 @@ WinControl* WinForm::ControlOf(HWND window) {
 void WinForm::Paint() {
   PAINTSTRUCT ps;
   const HDC dc = BeginPaint(window_, &ps);
-  const gdi::Rect client = ClientRect();
+  const raster::Rect client = ClientRect();
   if (!stretched_.Empty()) {
     const BITMAPINFO info = RowsInfo(stretched_.Width(), stretched_.Height());
     SetStretchBltMode(dc, HALFTONE);
@@ -434,7 +434,7 @@ void WinForm::Paint() {
     // here, so group boxes and pages show it through.
     FillRect(dc, &ps.rcPaint, GetSysColorBrush(COLOR_BTNFACE));
   } else {
-    const gdi::Rect area{ps.rcPaint.left, ps.rcPaint.top, ps.rcPaint.right, ps.rcPaint.bottom};
+    const raster::Rect area{ps.rcPaint.left, ps.rcPaint.top, ps.rcPaint.right, ps.rcPaint.bottom};
     const HBRUSH brush = CreateSolidBrush(color_);
     FillRect(dc, &ps.rcPaint, brush);
     DeleteObject(brush);
@@ -489,7 +489,7 @@ LRESULT WinForm::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
       WinControl* c = ControlOf(reinterpret_cast<HWND>(lParam));
       const HDC dc = reinterpret_cast<HDC>(wParam);
       SetBkColor(dc, GetSysColor(COLOR_BTNFACE));
-      if (c && c->Spec().kind == ControlKind::LinkLabel) SetTextColor(dc, gdi::RGB(0, 0, 255));
+      if (c && c->Spec().kind == ControlKind::LinkLabel) SetTextColor(dc, raster::RGB(0, 0, 255));
       return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
     }
     case WM_COMMAND:

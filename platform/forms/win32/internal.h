@@ -19,7 +19,7 @@ class WinApplication;
 class WinForm;
 
 // Puts rows of bmp inside r on window's client area at the same place.
-void PresentArea(HWND window, const gdi::Bitmap& bmp, const gdi::Rect& r);
+void PresentArea(HWND window, const raster::Bitmap& bmp, const raster::Rect& r);
 // A GDI font for a family and pixel height (0: the default height); a
 // family the system lacks gives one that shows Chinese at that height.
 HFONT MakeFont(const std::string& family, int pixelHeight, bool bold, bool underline);
@@ -45,7 +45,7 @@ class WinControl final : public Control {
   void SetEnabled(bool enabled) override;
   std::string Caption() const override { return caption_; }
   void SetCaption(const std::string& utf8) override;
-  gdi::Canvas& Canvas() override;
+  raster::Canvas& Canvas() override;
 
   const ControlSpec& Spec() const { return spec_; }
   HWND Window() const { return window_; }
@@ -82,8 +82,8 @@ class WinControl final : public Control {
   bool quiet_ = false;  // setting from code raises no event
   int selectedPage_ = 0;
   std::vector<WinControl*> pages_;
-  gdi::Bitmap image_;
-  std::unique_ptr<gdi::Canvas> canvas_;
+  raster::Bitmap image_;
+  std::unique_ptr<raster::Canvas> canvas_;
 };
 
 class WinForm final : public Form {
@@ -92,17 +92,17 @@ class WinForm final : public Form {
   ~WinForm() override;
 
   void SetCaption(const std::string& utf8) override;
-  void SetColor(gdi::COLORREF color) override;
-  gdi::Rect ClientRect() const override;
+  void SetColor(raster::COLORREF color) override;
+  raster::Rect ClientRect() const override;
   int Width() const override;
   double RefreshRate() const override;
-  gdi::Canvas& ImageCanvas() override;
-  void SetStretchedPicture(const gdi::Bitmap& picture) override;
+  raster::Canvas& ImageCanvas() override;
+  void SetStretchedPicture(const raster::Bitmap& picture) override;
   void ImageTextOut(int x, int y, const std::string& utf8) override;
   void RepaintImage() override { Present(); }
-  void EmbedInto(std::uint64_t nativeParent, const gdi::Rect& rect, bool inputEnabled) override;
+  void EmbedInto(std::uint64_t nativeParent, const raster::Rect& rect, bool inputEnabled) override;
   void MakeFullScreen() override;
-  void MakeFullScreenOn(const gdi::Rect& monitor) override;
+  void MakeFullScreenOn(const raster::Rect& monitor) override;
   void MakeDialog(int clientWidth, int clientHeight) override;
   void MakeOwnedBy(std::uint64_t nativeOwner) override;
   void SetToolWindowStyle() override;
@@ -149,10 +149,10 @@ class WinForm final : public Form {
   HWND foreignOwner_ = nullptr;
   HWND window_ = nullptr;
   HFONT font_ = nullptr;
-  gdi::COLORREF color_ = 0;
-  gdi::Bitmap image_;
-  std::unique_ptr<gdi::Canvas> canvas_;
-  gdi::Bitmap stretched_;
+  raster::COLORREF color_ = 0;
+  raster::Bitmap image_;
+  std::unique_ptr<raster::Canvas> canvas_;
+  raster::Bitmap stretched_;
   std::vector<std::unique_ptr<WinControl>> controls_;
   bool dialog_ = false;
   bool fullScreen_ = false;
@@ -182,12 +182,12 @@ class WinApplication final : public Application {
   bool Terminated() const override { return terminated_; }
   void SetMessageFilter(MessageFilter filter) override { filter_ = std::move(filter); }
   void MessageBox(const std::string& text, const std::string& caption, MessageBoxIcon icon) override;
-  gdi::Point CursorPos() const override;
+  raster::Point CursorPos() const override;
   void ShowCursor(bool visible) override;
-  void GrabDesktop(gdi::Canvas& canvas, gdi::Point origin) override;
-  std::vector<gdi::Rect> Monitors() const override;
+  void GrabDesktop(raster::Canvas& canvas, raster::Point origin) override;
+  std::vector<raster::Rect> Monitors() const override;
   std::unique_ptr<Form> CreateMonitorForm() override;
-  gdi::Rect NativeWindowRect(std::uint64_t window) const override;
+  raster::Rect NativeWindowRect(std::uint64_t window) const override;
   std::uint64_t RootWindow() const override;
   void Post(std::function<void()> fn) override;
 

@@ -271,7 +271,7 @@ void PlayRecord(Player& player, std::uint32_t type, const Fields& r) {
 
 }  // namespace
 
-gdi::Bitmap DecodeEmf(std::span<const std::uint8_t> data) {
+raster::Bitmap DecodeEmf(std::span<const std::uint8_t> data) {
   const Fields file(data);
   if (data.size() < kHeaderSize || file.U32(0) != EMR_HEADER || file.U32(40) != 0x464D4520) {
     throw PictureError("not an EMF file");

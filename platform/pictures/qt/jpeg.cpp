@@ -182,7 +182,7 @@ bool ReadHeaderStage(Decoder* d, SizeHint hint) {
 // Stage 2: the pixels, straight into the bitmap's rows when the picture is
 // stored upright, else row by row through a scratch line into their upright
 // places, so that a turned picture is never held twice.
-[[gnu::noinline]] void Decode(Decoder* d, gdi::Bitmap* bmp) {
+[[gnu::noinline]] void Decode(Decoder* d, raster::Bitmap* bmp) {
   jpeg_start_decompress(&d->cinfo);
   const Turn turn = kTurns[d->orientation];
   const bool direct = d->orientation == 1 && !d->cmyk;
@@ -206,7 +206,7 @@ bool ReadHeaderStage(Decoder* d, SizeHint hint) {
     const JSAMPLE* s = scratch[0];
     const int b = turn.mirrorY ? height - 1 - y : y;
     for (int x = 0; x < width; ++x, s += 4) {
-      gdi::Pixel p = 0;
+      raster::Pixel p = 0;
       if (d->cmyk) {
         unsigned c = s[0], m = s[1], yellow = s[2], k = s[3];
         if (!inverted) c = 255 - c, m = 255 - m, yellow = 255 - yellow, k = 255 - k;
@@ -225,7 +225,7 @@ bool ReadHeaderStage(Decoder* d, SizeHint hint) {
   jpeg_finish_decompress(&d->cinfo);
 }
 
-bool DecodeStage(Decoder* d, gdi::Bitmap* bmp) {
+bool DecodeStage(Decoder* d, raster::Bitmap* bmp) {
   if (setjmp(d->trap.jump)) return false;
   Decode(d, bmp);
   return true;
@@ -239,7 +239,7 @@ struct Encoder {
   bool created = false;
 };
 
-[[gnu::noinline]] void Encode(Encoder* e, const gdi::Bitmap* bmp, int quality) {
+[[gnu::noinline]] void Encode(Encoder* e, const raster::Bitmap* bmp, int quality) {
   jpeg_create_compress(&e->cinfo);
   e->created = true;
   jpeg_mem_dest(&e->cinfo, &e->out, &e->outSize);
@@ -253,13 +253,13 @@ struct Encoder {
   while (e->cinfo.next_scanline < e->cinfo.image_height) {
     // libjpeg's row type is not const, but it only reads input rows.
     JSAMPROW row = reinterpret_cast<JSAMPROW>(
-        const_cast<gdi::Pixel*>(bmp->Row(static_cast<int>(e->cinfo.next_scanline))));
+        const_cast<raster::Pixel*>(bmp->Row(static_cast<int>(e->cinfo.next_scanline))));
     jpeg_write_scanlines(&e->cinfo, &row, 1);
   }
   jpeg_finish_compress(&e->cinfo);
 }
 
-bool EncodeStage(Encoder* e, const gdi::Bitmap* bmp, int quality) {
+bool EncodeStage(Encoder* e, const raster::Bitmap* bmp, int quality) {
   if (setjmp(e->trap.jump)) return false;
   Encode(e, bmp, quality);
   return true;
@@ -267,7 +267,7 @@ bool EncodeStage(Encoder* e, const gdi::Bitmap* bmp, int quality) {
 
 }  // namespace
 
-gdi::Bitmap DecodeJpegFile(const std::string& path, SizeHint hint, PictureSize* natural) {
+raster::Bitmap DecodeJpegFile(const std::string& path, SizeHint hint, PictureSize* natural) {
   auto d = std::make_unique<Decoder>();
   std::memset(&d->cinfo, 0, sizeof d->cinfo);
   std::memset(&d->progress, 0, sizeof d->progress);
@@ -293,14 +293,14 @@ gdi::Bitmap DecodeJpegFile(const std::string& path, SizeHint hint, PictureSize* 
   }
   const int w = static_cast<int>(d->cinfo.output_width);
   const int h = static_cast<int>(d->cinfo.output_height);
-  gdi::Bitmap bmp(SwapsSides(d->orientation) ? h : w, SwapsSides(d->orientation) ? w : h);
+  raster::Bitmap bmp(SwapsSides(d->orientation) ? h : w, SwapsSides(d->orientation) ? w : h);
   if (!DecodeStage(d.get(), &bmp)) {
     throw PictureError(std::string("damaged JPEG picture (") + d->trap.message + ")");
   }
   return bmp;
 }
 
-std::vector<unsigned char> EncodeJpeg(const gdi::Bitmap& bmp, int quality) {
+std::vector<unsigned char> EncodeJpeg(const raster::Bitmap& bmp, int quality) {
   if (bmp.Empty()) throw PictureError("cannot encode an empty bitmap as JPEG");
   auto e = std::make_unique<Encoder>();
   std::memset(&e->cinfo, 0, sizeof e->cinfo);

@@ -8,6 +8,6 @@
 
 namespace pictures {
 
-gdi::Bitmap DecodeJpegFile(const std::string& path, SizeHint hint, PictureSize* natural);
+raster::Bitmap DecodeJpegFile(const std::string& path, SizeHint hint, PictureSize* natural);
 
 }  // namespace pictures

@@ -20,14 +20,14 @@ inline constexpr std::size_t kMaxMetafileBytes = 64u << 20;
 // A placeable WMF is drawn at its bounding box in its units per inch, shown
 // at 96 pixels per inch; one without that header at its window extent in
 // pixels. Throws PictureError.
-gdi::Bitmap DecodeWmf(std::span<const std::uint8_t> data);
+raster::Bitmap DecodeWmf(std::span<const std::uint8_t> data);
 
 // An EMF is drawn at its frame (hundredths of a millimetre) at 96 pixels
 // per inch. Throws PictureError.
-gdi::Bitmap DecodeEmf(std::span<const std::uint8_t> data);
+raster::Bitmap DecodeEmf(std::span<const std::uint8_t> data);
 
 // Reads the file (at most kMaxMetafileBytes) and decodes it as format, Wmf
 // or Emf.
-gdi::Bitmap LoadMetafile(const std::string& path, PictureFormat format);
+raster::Bitmap LoadMetafile(const std::string& path, PictureFormat format);
 
 }  // namespace pictures

@@ -250,9 +250,9 @@ constexpr qsizetype kMaxTextLength = 4096;
 
 namespace {
 
-gdi::Bitmap WhitePicture(int width, int height) {
+raster::Bitmap WhitePicture(int width, int height) {
   try {
-    return gdi::Bitmap(width, height, 0xffffffffu);
+    return raster::Bitmap(width, height, 0xffffffffu);
   } catch (const std::bad_alloc&) {
     throw PictureError("out of memory for the metafile's picture");
   }
@@ -846,7 +846,7 @@ void Player::End() {
   painter_.end();
 }
 
-gdi::Bitmap Player::Result() {
+raster::Bitmap Player::Result() {
   End();
   image_ = QImage();
   return std::move(bitmap_);

@@ -188,7 +188,7 @@ class Player {
   void ExcludeClipRect(QRectF r);
   void SelectClipRects(const std::vector<QRectF>& deviceRects, int mode);
 
-  gdi::Bitmap Result();
+  raster::Bitmap Result();
 
  private:
   struct State {
@@ -222,7 +222,7 @@ class Player {
 
   // The picture, drawn in place: its pixels are laid out as Qt's RGB32,
   // whose drawing (raster operations too) keeps the top byte at 0xff.
-  gdi::Bitmap bitmap_;
+  raster::Bitmap bitmap_;
   QImage image_;
   QPainter painter_;
   QTransform device_;

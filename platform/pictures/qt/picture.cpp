@@ -43,7 +43,7 @@ void QuietenImageReaders() {
 // Qt's readers for BMP, ICO, GIF and PNG. The format is forced: a file that is not
 // of its extension's kind fails instead of being sniffed into something else.
 // Only the tools' own inputs come with no format ("") and are sniffed.
-gdi::Bitmap LoadWithQt(const std::string& path, const char* format, bool keepTransparency,
+raster::Bitmap LoadWithQt(const std::string& path, const char* format, bool keepTransparency,
                        int imageIndex = 0) {
   QuietenImageReaders();
   QImage image;
@@ -91,11 +91,11 @@ gdi::Bitmap LoadWithQt(const std::string& path, const char* format, bool keepTra
       for (int x = 0; x < image.width() && !holes; ++x) holes = qAlpha(pixel(line, x)) < 128;
     }
   }
-  gdi::Bitmap bmp(image.width(), image.height());
+  raster::Bitmap bmp(image.width(), image.height());
   if (holes) bmp.EnableMask();
   for (int y = 0; y < image.height(); ++y) {
     const uchar* line = image.constScanLine(y);
-    gdi::Pixel* dst = bmp.Row(y);
+    raster::Pixel* dst = bmp.Row(y);
     for (int x = 0; x < image.width(); ++x) {
       const QRgb p = pixel(line, x);
       dst[x] = 0xff000000u | (p & 0x00ffffffu);
@@ -105,7 +105,7 @@ gdi::Bitmap LoadWithQt(const std::string& path, const char* format, bool keepTra
   return bmp;
 }
 
-gdi::Bitmap LoadOtherFormat(const std::string& path, PictureFormat format) {
+raster::Bitmap LoadOtherFormat(const std::string& path, PictureFormat format) {
   switch (format) {
     // A Windows bitmap draws opaque unless asked otherwise, so its alpha
     // (if any) is not a mask; icons and GIFs draw transparently.
@@ -128,18 +128,18 @@ gdi::Bitmap LoadOtherFormat(const std::string& path, PictureFormat format) {
 
 bool DecodesBeforeToolkit(PictureFormat format) { return format == PictureFormat::Jpeg; }
 
-gdi::Bitmap LoadPictureAs(const std::string& path, PictureFormat format, SizeHint hint,
+raster::Bitmap LoadPictureAs(const std::string& path, PictureFormat format, SizeHint hint,
                           PictureSize* natural) {
   if (format != PictureFormat::Unknown && format != PictureFormat::Wmf && format != PictureFormat::Emf) {
     CheckLooksLike(path, format);
   }
   if (format == PictureFormat::Jpeg) return DecodeJpegFile(path, hint, natural);
-  gdi::Bitmap bmp = LoadOtherFormat(path, format);
+  raster::Bitmap bmp = LoadOtherFormat(path, format);
   if (natural) *natural = {bmp.Width(), bmp.Height()};
   return bmp;
 }
 
-gdi::Bitmap LoadAnyImage(const std::string& path) {
+raster::Bitmap LoadAnyImage(const std::string& path) {
   if (HasPictureExtension(path)) return LoadPicture(path);
   return LoadWithQt(path, "", true);
 }

@@ -40,7 +40,7 @@ QFont SheetFont(int pixels, bool bold) {
   return f;
 }
 
-QImage Thumbnail(const gdi::Bitmap& bmp, int w, int h) {
+QImage Thumbnail(const raster::Bitmap& bmp, int w, int h) {
   const QImage view(reinterpret_cast<const uchar*>(bmp.Pixels().data()), bmp.Width(), bmp.Height(),
                     static_cast<qsizetype>(bmp.Width()) * 4, QImage::Format_RGB32);
   return view.scaled(w, h, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);

@@ -249,7 +249,7 @@ void ForEachRecord(const Fields& file, std::size_t at, Visit visit) {
 
 }  // namespace
 
-gdi::Bitmap DecodeWmf(std::span<const std::uint8_t> data) {
+raster::Bitmap DecodeWmf(std::span<const std::uint8_t> data) {
   const Fields file(data);
   const bool placeable = data.size() >= kPlaceableSize && file.U32(0) == kPlaceableKey;
   const std::size_t headerAt = placeable ? kPlaceableSize : 0;
@@ -294,7 +294,7 @@ gdi::Bitmap DecodeWmf(std::span<const std::uint8_t> data) {
   return player.Result();
 }
 
-gdi::Bitmap LoadMetafile(const std::string& path, PictureFormat format) {
+raster::Bitmap LoadMetafile(const std::string& path, PictureFormat format) {
   std::ifstream in(path, std::ios::binary | std::ios::ate);
   if (!in) throw PictureError("cannot open the picture file");
   const std::streamoff size = in.tellg();

@@ -78,7 +78,7 @@ void WindowExtent(const std::vector<std::uint8_t>& d, std::size_t start, int& w,
   throw PictureError("the metafile sets no window extent");
 }
 
-gdi::Bitmap Play(HENHMETAFILE emf, int width, int height) {
+raster::Bitmap Play(HENHMETAFILE emf, int width, int height) {
   BITMAPINFO info{};
   info.bmiHeader.biSize = sizeof info.bmiHeader;
   info.bmiHeader.biWidth = width;
@@ -98,10 +98,10 @@ gdi::Bitmap Play(HENHMETAFILE emf, int width, int height) {
   const RECT frame{0, 0, width, height};
   PlayEnhMetaFile(dc, emf, &frame);
   GdiFlush();
-  gdi::Bitmap bmp(width, height);
+  raster::Bitmap bmp(width, height);
   const auto* src = static_cast<const std::uint32_t*>(bits);
   for (int y = 0; y < height; ++y) {
-    gdi::Pixel* row = bmp.Row(y);
+    raster::Pixel* row = bmp.Row(y);
     for (int x = 0; x < width; ++x)
       row[x] = 0xff000000u | (src[static_cast<std::size_t>(y) * width + x] & 0xffffff);
   }
@@ -113,7 +113,7 @@ gdi::Bitmap Play(HENHMETAFILE emf, int width, int height) {
 
 }  // namespace
 
-gdi::Bitmap PlayMetafileFile(const std::string& path, PictureFormat format) {
+raster::Bitmap PlayMetafileFile(const std::string& path, PictureFormat format) {
   const std::vector<std::uint8_t> data = ReadWhole(path);
   if (format == PictureFormat::Emf) {
     // ENHMETAHEADER: the frame in hundredths of a millimetre at 24..39,

@@ -12,15 +12,15 @@
 #include <vector>
 #include <utility>
 
-#include "platform/gdi/gdi.h"
 #include "platform/pictures/picture.h"
+#include "raster/raster.h"
 
 namespace pictures {
 
 // Plays a WMF or EMF file onto a bitmap of its own size, on white, with
 // GDI's PlayEnhMetaFile (a WMF through SetWinMetaFileBits). Throws
 // PictureError.
-gdi::Bitmap PlayMetafileFile(const std::string& path, PictureFormat format);
+raster::Bitmap PlayMetafileFile(const std::string& path, PictureFormat format);
 
 namespace wic {
 

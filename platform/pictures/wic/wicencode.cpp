@@ -11,7 +11,7 @@ namespace {
 
 // The bitmap's pixels in container's format; quality (1 to 100) for JPEG,
 // 0 for none.
-std::vector<unsigned char> Encode(const gdi::Bitmap& bmp, const GUID& container, const char* name,
+std::vector<unsigned char> Encode(const raster::Bitmap& bmp, const GUID& container, const char* name,
                                   int quality) {
   const auto Check = [name](HRESULT hr) {
     if (FAILED(hr)) throw PictureError(std::string("cannot encode the picture as ") + name);
@@ -62,11 +62,11 @@ std::vector<unsigned char> Encode(const gdi::Bitmap& bmp, const GUID& container,
 
 }  // namespace
 
-std::vector<unsigned char> EncodeJpeg(const gdi::Bitmap& bmp, int quality) {
+std::vector<unsigned char> EncodeJpeg(const raster::Bitmap& bmp, int quality) {
   return Encode(bmp, GUID_ContainerFormatJpeg, "JPEG", std::clamp(quality, 1, 100));
 }
 
-std::vector<unsigned char> EncodePng(const gdi::Bitmap& bmp) {
+std::vector<unsigned char> EncodePng(const raster::Bitmap& bmp) {
   return Encode(bmp, GUID_ContainerFormatPng, "PNG", 0);
 }
 

@@ -25,7 +25,7 @@ void Put32(Bytes& v, std::uint32_t x) {
 
 // One 32-bit image with alpha and the AND mask older systems read; masked
 // pixels are transparent in both.
-std::vector<unsigned char> EncodeIco(const gdi::Bitmap& bmp) {
+std::vector<unsigned char> EncodeIco(const raster::Bitmap& bmp) {
   const int w = bmp.Width(), h = bmp.Height();
   const std::uint32_t maskRow = static_cast<std::uint32_t>((w + 31) / 32 * 4);
   const std::uint32_t image =

@@ -29,10 +29,10 @@ void Check(HRESULT hr, const char* what) {
 
 // The picture as shown for an EXIF orientation: turned and mirrored here
 // rather than by WIC's flip-rotator, which Wine implements for flips only.
-gdi::Bitmap Upright(const gdi::Bitmap& stored, int orientation) {
+raster::Bitmap Upright(const raster::Bitmap& stored, int orientation) {
   const int w = stored.Width(), h = stored.Height();
   const bool swaps = orientation >= 5;
-  gdi::Bitmap shown(swaps ? h : w, swaps ? w : h);
+  raster::Bitmap shown(swaps ? h : w, swaps ? w : h);
   for (int y = 0; y < shown.Height(); ++y) {
     for (int x = 0; x < shown.Width(); ++x) {
       int sx = x, sy = y;
@@ -66,7 +66,7 @@ int Eighths(UINT width, UINT height, SizeHint hint) {
 }
 
 struct Decoded {
-  gdi::Bitmap bitmap;
+  raster::Bitmap bitmap;
   PictureSize natural;
 };
 
@@ -122,18 +122,18 @@ Decoded DecodeWithWic(const std::string& path, const GUID* container, bool keepT
         "cannot convert the picture");
 
   // BGRA in memory is the bitmap's 0xAARRGGBB pixel.
-  gdi::Bitmap& bmp = out.bitmap;
+  raster::Bitmap& bmp = out.bitmap;
   bmp.SetSize(static_cast<int>(width), static_cast<int>(height));
   const UINT stride = width * 4;
   Check(converter->CopyPixels(nullptr, stride, stride * height, reinterpret_cast<BYTE*>(bmp.Row(0))),
         "the picture's data is damaged");
   bool holes = false;
-  for (gdi::Pixel p : bmp.Pixels()) {
+  for (raster::Pixel p : bmp.Pixels()) {
     if (keepTransparency && (p >> 24) < 128) holes = true;
   }
   if (holes) bmp.EnableMask();
   for (int y = 0; y < bmp.Height(); ++y) {
-    gdi::Pixel* row = bmp.Row(y);
+    raster::Pixel* row = bmp.Row(y);
     for (int x = 0; x < bmp.Width(); ++x) {
       if (holes && (row[x] >> 24) < 128) bmp.SetOpaque(x, y, false);
       row[x] |= 0xff000000u;
@@ -199,7 +199,7 @@ Ptr<IWICImagingFactory> CreateFactory() {
 // system starts fast enough that nothing would be won.
 bool DecodesBeforeToolkit(PictureFormat /*format*/) { return false; }
 
-gdi::Bitmap LoadPictureAs(const std::string& path, PictureFormat format, SizeHint hint,
+raster::Bitmap LoadPictureAs(const std::string& path, PictureFormat format, SizeHint hint,
                           PictureSize* natural) {
   if (format != PictureFormat::Unknown && format != PictureFormat::Wmf && format != PictureFormat::Emf) {
     CheckLooksLike(path, format);
@@ -209,7 +209,7 @@ gdi::Bitmap LoadPictureAs(const std::string& path, PictureFormat format, SizeHin
   return std::move(decoded.bitmap);
 }
 
-gdi::Bitmap LoadAnyImage(const std::string& path) {
+raster::Bitmap LoadAnyImage(const std::string& path) {
   if (HasPictureExtension(path)) return LoadPicture(path);
   // Any other picture the imaging component recognises by its content.
   return DecodeWithWic(path, nullptr, true, 0, false, {}).bitmap;

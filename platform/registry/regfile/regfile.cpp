@@ -9,7 +9,7 @@
 #include <system_error>
 #include <unistd.h>
 
-#include "platform/registry/memory/keytree.h"
+#include "platform/registry/keytree.h"
 #include "platform/registry/regfile/regtext.h"
 #include "platform/shell/dirs.h"
 #include "platform/shell/files.h"

@@ -37,7 +37,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/registry/memory/keytree.h"
+#include "platform/registry/keytree.h"
 
 namespace registry {
 

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/registry/memory/keytree.h"
+#include "platform/registry/keytree.h"
 #include "platform/shell/codepage.h"
 #include "platform/shell/win32/wide.h"
 

@@ -35,7 +35,7 @@ int IgnoreErrors(Display*, XErrorEvent*) { return 0; }
 
 }  // namespace
 
-bool SetRootBackground(const gdi::Bitmap& picture, bool stretched, std::string* error) {
+bool SetRootBackground(const raster::Bitmap& picture, bool stretched, std::string* error) {
   const std::unique_ptr<Display, DisplayCloser> display(XOpenDisplay(nullptr));
   Display* d = display.get();
   if (d == nullptr) {
@@ -56,8 +56,8 @@ bool SetRootBackground(const gdi::Bitmap& picture, bool stretched, std::string* 
 
   // The screen's picture, as the Windows desktop shows a centred or
   // stretched wallpaper.
-  gdi::Bitmap frame(width, height, 0xff000000u);
-  gdi::Canvas canvas(frame);
+  raster::Bitmap frame(width, height, 0xff000000u);
+  raster::Canvas canvas(frame);
   if (stretched) {
     canvas.StretchDraw({0, 0, width, height}, picture);
   } else {

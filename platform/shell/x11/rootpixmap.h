@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/gdi/gdi.h"
+#include "raster/raster.h"
 
 namespace shell::x11 {
 
@@ -14,6 +14,6 @@ namespace shell::x11 {
 // pseudo-transparent programs read. The pixmap outlives this process; the
 // one an earlier call left there is freed. False, with *error, when there
 // is no display or its screen is not a 24- or 32-bit true-colour one.
-bool SetRootBackground(const gdi::Bitmap& picture, bool stretched, std::string* error);
+bool SetRootBackground(const raster::Bitmap& picture, bool stretched, std::string* error);
 
 }  // namespace shell::x11

@@ -15,16 +15,16 @@ namespace formstest {
 namespace {
 
 using namespace std::chrono_literals;
-using gdi::RGB;
+using raster::RGB;
 
-constexpr gdi::Pixel Px(gdi::COLORREF c) { return gdi::PixelFromColor(c); }
+constexpr raster::Pixel Px(raster::COLORREF c) { return raster::PixelFromColor(c); }
 
 // Four quadrants of their own colours and a diagonal bar: a picture in
 // which a shift, a flip or a missing part shows.
-void DrawQuadrants(gdi::Canvas& canvas) {
+void DrawQuadrants(raster::Canvas& canvas) {
   const int w = canvas.Width();
   const int h = canvas.Height();
-  const gdi::COLORREF colors[] = {RGB(200, 30, 30), RGB(30, 200, 30), RGB(30, 30, 200), RGB(220, 220, 40)};
+  const raster::COLORREF colors[] = {RGB(200, 30, 30), RGB(30, 200, 30), RGB(30, 30, 200), RGB(220, 220, 40)};
   for (int i = 0; i < 4; ++i) {
     canvas.SetBrushColor(colors[i]);
     canvas.FillRect({i % 2 * w / 2, i / 2 * h / 2, (i % 2 + 1) * w / 2, (i / 2 + 1) * h / 2});
@@ -36,8 +36,8 @@ void DrawQuadrants(gdi::Canvas& canvas) {
 TEST_F(QtFormsTest, FullScreenFormCoversTheScreenAndShowsItsBitmap) {
   Form().MakeFullScreen();
   // The host draws its first picture before the window shows.
-  EXPECT_EQ(Form().ClientRect(), (gdi::Rect{0, 0, kScreenWidth, kScreenHeight}));
-  gdi::Canvas& canvas = Form().ImageCanvas();
+  EXPECT_EQ(Form().ClientRect(), (raster::Rect{0, 0, kScreenWidth, kScreenHeight}));
+  raster::Canvas& canvas = Form().ImageCanvas();
   ASSERT_EQ(canvas.Width(), kScreenWidth);
   ASSERT_EQ(canvas.Height(), kScreenHeight);
   DrawQuadrants(canvas);
@@ -53,7 +53,7 @@ TEST_F(QtFormsTest, FullScreenFormCoversTheScreenAndShowsItsBitmap) {
     canvas.FillRect({40 + frame * 30, 50, 100 + frame * 30, 120});
     App().ProcessMessages();
     SyncWithServer();
-    const gdi::Bitmap screen = testsupport::GrabWindow();
+    const raster::Bitmap screen = testsupport::GrabWindow();
     if (frame == 2) SaveShot(screen, "fullscreen");
     ASSERT_TRUE(ShowsBitmap(screen, 0, 0, canvas.Target())) << "frame " << frame;
   }
@@ -61,8 +61,8 @@ TEST_F(QtFormsTest, FullScreenFormCoversTheScreenAndShowsItsBitmap) {
 
 TEST_F(QtFormsTest, TheScreenIsKnownBeforeQtStartsAsQtWillSeeIt) {
   Form().MakeFullScreen();
-  const gdi::Rect fullScreen = forms::qt::ViewOf(Form()).geometry;
-  ASSERT_EQ(fullScreen, (gdi::Rect{0, 0, kScreenWidth, kScreenHeight}));
+  const raster::Rect fullScreen = forms::qt::ViewOf(Form()).geometry;
+  ASSERT_EQ(fullScreen, (raster::Rect{0, 0, kScreenWidth, kScreenHeight}));
   EXPECT_EQ(forms::qt::ScreenBeforeStart(false), fullScreen);
   EXPECT_EQ(forms::qt::ScreenBeforeStart(true), fullScreen);
 
@@ -74,26 +74,26 @@ TEST_F(QtFormsTest, TheScreenIsKnownBeforeQtStartsAsQtWillSeeIt) {
 
 TEST_F(QtFormsTest, TheFirstPictureShowsWithTheWindowBeforeTheLoopRuns) {
   Form().MakeFullScreen();
-  gdi::Canvas& canvas = Form().ImageCanvas();
+  raster::Canvas& canvas = Form().ImageCanvas();
   DrawQuadrants(canvas);
   Form().Show();
   // Not one event handled yet, so Qt has not painted: the picture went out
   // right behind the request to map the window.
   SyncWithServer();
-  const gdi::Bitmap screen = testsupport::GrabWindow();
+  const raster::Bitmap screen = testsupport::GrabWindow();
   SaveShot(screen, "first-picture");
   EXPECT_TRUE(ShowsBitmap(screen, 0, 0, canvas.Target()));
 }
 
 TEST_F(QtFormsTest, OnlyTheDirtyRectangleIsPushed) {
   ShowFullScreen();
-  gdi::Canvas& canvas = Form().ImageCanvas();
+  raster::Canvas& canvas = Form().ImageCanvas();
   canvas.SetBrushColor(RGB(0, 0, 128));
   canvas.FillRect({0, 0, kScreenWidth, kScreenHeight});
   ASSERT_TRUE(PresentedWhole(canvas));
 
   // Behind the canvas's back: the bitmap changes without a dirty mark...
-  gdi::Bitmap& bitmap = canvas.Target();
+  raster::Bitmap& bitmap = canvas.Target();
   for (int y = 10; y < 20; ++y) {
     for (int x = 10; x < 60; ++x) bitmap.Set(x, y, Px(RGB(255, 0, 255)));
   }
@@ -102,18 +102,18 @@ TEST_F(QtFormsTest, OnlyTheDirtyRectangleIsPushed) {
   canvas.FillRect({200, 150, 260, 200});
   App().ProcessMessages();
   SyncWithServer();
-  const gdi::Bitmap screen = testsupport::GrabWindow();
+  const raster::Bitmap screen = testsupport::GrabWindow();
   SaveShot(screen, "dirty-only");
   EXPECT_EQ(screen.At(230, 170), Px(RGB(0, 255, 0)));
   EXPECT_EQ(screen.At(199, 170), Px(RGB(0, 0, 128)));
-  for (const gdi::Point p : {gdi::Point{10, 10}, gdi::Point{59, 19}, gdi::Point{30, 15}}) {
+  for (const raster::Point p : {raster::Point{10, 10}, raster::Point{59, 19}, raster::Point{30, 15}}) {
     EXPECT_EQ(screen.At(p.x, p.y), Px(RGB(0, 0, 128))) << p.x << "," << p.y;
   }
 }
 
 TEST_F(QtFormsTest, AFramePreparedAheadWaitsForTheNextProcessMessagesAndGoesOutWhole) {
   ShowFullScreen();
-  gdi::Canvas& canvas = Form().ImageCanvas();
+  raster::Canvas& canvas = Form().ImageCanvas();
   canvas.SetBrushColor(RGB(0, 0, 128));
   canvas.FillRect({0, 0, kScreenWidth, kScreenHeight});
   ASSERT_TRUE(PresentedWhole(canvas));
@@ -131,7 +131,7 @@ TEST_F(QtFormsTest, AFramePreparedAheadWaitsForTheNextProcessMessagesAndGoesOutW
 
 TEST_F(QtFormsTest, ACoveredFullScreenPictureShowsAgainWhenUncovered) {
   ShowFullScreen();
-  gdi::Canvas& canvas = Form().ImageCanvas();
+  raster::Canvas& canvas = Form().ImageCanvas();
   DrawQuadrants(canvas);
   ASSERT_TRUE(PresentedWhole(canvas));
   {
@@ -145,10 +145,10 @@ TEST_F(QtFormsTest, ACoveredFullScreenPictureShowsAgainWhenUncovered) {
 
 TEST_F(QtFormsTest, DrawingReachesTheScreenWhenTheLoopGoesIdle) {
   ShowFullScreen();
-  gdi::Canvas& canvas = Form().ImageCanvas();
+  raster::Canvas& canvas = Form().ImageCanvas();
   std::unique_ptr<forms::Timer> draw = App().CreateTimer();
   std::unique_ptr<forms::Timer> look = App().CreateTimer();
-  gdi::Bitmap screen;
+  raster::Bitmap screen;
   // Drawn in one tick without ProcessMessages; looked at in a later one.
   draw->OnTimer = [&] {
     draw->SetEnabled(false);
@@ -176,7 +176,7 @@ TEST_F(QtFormsTest, FullScreenToolWindowShowsItsColourKeepsItsStatesAndHasNoTask
   Form().SetColor(RGB(12, 34, 56));
   ShowAndWait();
   // Where nothing was drawn, the form's colour shows.
-  const gdi::Bitmap screen = testsupport::GrabWindow();
+  const raster::Bitmap screen = testsupport::GrabWindow();
   EXPECT_EQ(screen.At(0, 0), Px(RGB(12, 34, 56)));
   EXPECT_EQ(screen.At(kScreenWidth - 1, kScreenHeight - 1), Px(RGB(12, 34, 56)));
   // The canvas starts in that colour too.
@@ -190,7 +190,7 @@ TEST_F(QtFormsTest, FullScreenToolWindowShowsItsColourKeepsItsStatesAndHasNoTask
 
 TEST_F(QtFormsTest, DialogShowsHidesAndClosesRunningItsHandlers) {
   Form().MakeDialog(160, 100);
-  EXPECT_EQ(Form().ClientRect(), (gdi::Rect{0, 0, 160, 100}));
+  EXPECT_EQ(Form().ClientRect(), (raster::Rect{0, 0, 160, 100}));
   const auto visible = [&] { return forms::qt::ViewOf(Form()).visible; };
   std::vector<std::string> calls;
   Form().OnShow = [&] { calls.push_back(visible() ? "show(visible)" : "show(hidden)"); };
@@ -198,7 +198,7 @@ TEST_F(QtFormsTest, DialogShowsHidesAndClosesRunningItsHandlers) {
   Form().OnClose = [&] { calls.push_back("close"); };
   ShowAndWait();
   const int left = (kScreenWidth - 160) / 2, top = (kScreenHeight - 100) / 2;
-  EXPECT_EQ(forms::qt::ViewOf(Form()).geometry, (gdi::Rect{left, top, left + 160, top + 100}));
+  EXPECT_EQ(forms::qt::ViewOf(Form()).geometry, (raster::Rect{left, top, left + 160, top + 100}));
   Form().Hide();
   Form().Hide();  // hidden already: nothing happens
   ShowAndWait();
@@ -216,23 +216,23 @@ TEST_F(QtFormsTest, EmbeddedFormShowsInsideTheForeignWindowWithoutTakingItsInput
   for (const bool intoRoot : {false, true}) {
     SCOPED_TRACE(intoRoot ? "root" : "pane");
     RestartApplication();
-    constexpr gdi::COLORREF kPane = RGB(90, 90, 90);
+    constexpr raster::COLORREF kPane = RGB(90, 90, 90);
     testsupport::X11Window pane(40, 30, 200, 150, kPane);
     const std::uint64_t parent = intoRoot ? App().RootWindow() : pane.Id();
-    const gdi::Rect parentRect = App().NativeWindowRect(parent);
-    const gdi::Point origin = intoRoot ? gdi::Point{0, 0} : gdi::Point{40, 30};
+    const raster::Rect parentRect = App().NativeWindowRect(parent);
+    const raster::Point origin = intoRoot ? raster::Point{0, 0} : raster::Point{40, 30};
     EXPECT_EQ(parentRect,
-              intoRoot ? (gdi::Rect{0, 0, kScreenWidth, kScreenHeight}) : (gdi::Rect{40, 30, 240, 180}));
-    const gdi::Rect rect =
-        intoRoot ? gdi::Rect{0, 0, parentRect.Width(), parentRect.Height()} : gdi::Rect{0, 0, 152, 112};
+              intoRoot ? (raster::Rect{0, 0, kScreenWidth, kScreenHeight}) : (raster::Rect{40, 30, 240, 180}));
+    const raster::Rect rect =
+        intoRoot ? raster::Rect{0, 0, parentRect.Width(), parentRect.Height()} : raster::Rect{0, 0, 152, 112};
     Form().EmbedInto(parent, rect, /*inputEnabled=*/false);
-    EXPECT_EQ(Form().ClientRect(), (gdi::Rect{0, 0, rect.Width(), rect.Height()}));
+    EXPECT_EQ(Form().ClientRect(), (raster::Rect{0, 0, rect.Width(), rect.Height()}));
     DrawQuadrants(Form().ImageCanvas());
     MessageLog log;
     App().SetMessageFilter(log.Filter());
     ShowAndWait();
 
-    const gdi::Bitmap screen = testsupport::GrabWindow();
+    const raster::Bitmap screen = testsupport::GrabWindow();
     SaveShot(screen, intoRoot ? "embed-root" : "embed-pane");
     EXPECT_TRUE(ShowsBitmap(screen, origin.x, origin.y, Form().ImageCanvas().Target()));
     if (!intoRoot) {
@@ -257,14 +257,14 @@ TEST_F(QtFormsTest, StretchedPictureFillsThePreviewPaneSmoothly) {
   Form().EmbedInto(pane.Id(), {0, 0, 152, 112}, false);
   Form().SetColor(RGB(0, 0, 0));
   // Left half black, right half white.
-  gdi::Bitmap picture(4, 2, Px(RGB(0, 0, 0)));
+  raster::Bitmap picture(4, 2, Px(RGB(0, 0, 0)));
   for (int y = 0; y < 2; ++y) {
     picture.Set(2, y, Px(RGB(255, 255, 255)));
     picture.Set(3, y, Px(RGB(255, 255, 255)));
   }
   Form().SetStretchedPicture(picture);
   ShowAndWait();
-  const gdi::Bitmap screen = testsupport::GrabWindow();
+  const raster::Bitmap screen = testsupport::GrabWindow();
   SaveShot(screen, "preview");
   EXPECT_EQ(screen.At(10 + 2, 10 + 50), Px(RGB(0, 0, 0)));
   EXPECT_EQ(screen.At(10 + 149, 10 + 50), Px(RGB(255, 255, 255)));
@@ -312,13 +312,13 @@ TEST_F(QtFormsTest, FormClosesAndRunReturnsWhenTheHostsWindowIsGone) {
 
 TEST_F(QtFormsTest, DesktopGrabCursorPositionAndHiddenCursor) {
   testsupport::X11Window other(100, 60, 50, 40, RGB(10, 200, 150));
-  gdi::Bitmap copy(kScreenWidth, kScreenHeight, 0xff000000u);
-  gdi::Canvas canvas(copy);
+  raster::Bitmap copy(kScreenWidth, kScreenHeight, 0xff000000u);
+  raster::Canvas canvas(copy);
   App().GrabDesktop(canvas, {0, 0});
   EXPECT_EQ(copy.At(120, 80), Px(RGB(10, 200, 150)));
-  EXPECT_EQ(canvas.Dirty(), (gdi::Rect{0, 0, kScreenWidth, kScreenHeight}));
+  EXPECT_EQ(canvas.Dirty(), (raster::Rect{0, 0, kScreenWidth, kScreenHeight}));
   ASSERT_TRUE(testsupport::MouseMove(33, 44));
-  EXPECT_EQ(App().CursorPos(), (gdi::Point{33, 44}));
+  EXPECT_EQ(App().CursorPos(), (raster::Point{33, 44}));
   App().ShowCursor(false);
   EXPECT_TRUE(forms::qt::ViewOf(Form()).cursorHidden);
   App().ShowCursor(true);

@@ -10,7 +10,7 @@ namespace formstest {
 namespace {
 
 using forms::FramePacer;
-using gdi::Rect;
+using raster::Rect;
 using namespace std::chrono_literals;
 
 struct Step {

@@ -24,8 +24,8 @@ class FilterTest : public QtFormsTest {
 };
 
 TEST_F(FilterTest, MouseMovesCarryScreenCoordinates) {
-  const gdi::Point points[] = {{37, 53}, {250, 180}, {kScreenWidth - 1, kScreenHeight - 1}};
-  for (const gdi::Point p : points) {
+  const raster::Point points[] = {{37, 53}, {250, 180}, {kScreenWidth - 1, kScreenHeight - 1}};
+  for (const raster::Point p : points) {
     const std::int64_t lParam = forms::MakeLParam(p.x, p.y);
     auto seen = [&] {
       int n = 0;
@@ -111,7 +111,7 @@ TEST_F(FilterTest, LosingTheActivationToAnotherProgramIsActivateApp) {
   // Being shown activated the program; that is no message.
   PumpFor(150ms);
   EXPECT_EQ(log.Count(forms::WM_ACTIVATEAPP), 0);
-  testsupport::X11Window other(0, 0, 50, 50, gdi::RGB(0, 0, 0));
+  testsupport::X11Window other(0, 0, 50, 50, raster::RGB(0, 0, 0));
   other.TakeFocus();
   ASSERT_TRUE(PumpUntil([&] { return log.Count(forms::WM_ACTIVATEAPP) > 0; }));
   PumpFor(100ms);

@@ -172,8 +172,8 @@ TEST_F(QtFormsTest, TerminationSignalsEndTheSessionOnTheUiThread) {
 
 TEST_F(QtFormsTest, MessageBoxShowsOverTheFullScreenSaverAndClosesByKey) {
   ShowFullScreen();
-  constexpr gdi::COLORREF kBack = gdi::RGB(0, 0, 96);
-  gdi::Canvas& canvas = Form().ImageCanvas();
+  constexpr raster::COLORREF kBack = raster::RGB(0, 0, 96);
+  raster::Canvas& canvas = Form().ImageCanvas();
   canvas.SetBrushColor(kBack);
   canvas.FillRect({0, 0, kScreenWidth, kScreenHeight});
   App().ProcessMessages();
@@ -183,7 +183,7 @@ TEST_F(QtFormsTest, MessageBoxShowsOverTheFullScreenSaverAndClosesByKey) {
   // Runs inside the box's own loop: waits for the box, photographs the
   // screen, and presses Enter; gives up after a few seconds.
   std::unique_ptr<forms::Timer> watcher = App().CreateTimer();
-  gdi::Bitmap shot;
+  raster::Bitmap shot;
   forms::qt::MessageBoxView box;
   bool pressed = false;
   bool gaveUp = false;
@@ -210,16 +210,16 @@ TEST_F(QtFormsTest, MessageBoxShowsOverTheFullScreenSaverAndClosesByKey) {
   SaveShot(shot, "messagebox");
   EXPECT_EQ(box.text, "Kljuuda kaut kaada");
   // The box is on the screen, over the saver's picture.
-  const gdi::Rect& frame = box.frame;
-  ASSERT_EQ(gdi::Intersect(frame, {0, 0, kScreenWidth, kScreenHeight}), frame) << frame.left;
+  const raster::Rect& frame = box.frame;
+  ASSERT_EQ(raster::Intersect(frame, {0, 0, kScreenWidth, kScreenHeight}), frame) << frame.left;
   int covered = 0;
   for (int y = frame.top; y < frame.bottom; ++y) {
     for (int x = frame.left; x < frame.right; ++x) {
-      covered += shot.At(x, y) != gdi::PixelFromColor(kBack);
+      covered += shot.At(x, y) != raster::PixelFromColor(kBack);
     }
   }
   EXPECT_GT(covered, frame.Width() * frame.Height() * 9 / 10);
-  EXPECT_EQ(shot.At(2, 2), gdi::PixelFromColor(kBack));
+  EXPECT_EQ(shot.At(2, 2), raster::PixelFromColor(kBack));
 
   // Afterwards the saver has the keyboard again.
   log.messages.clear();

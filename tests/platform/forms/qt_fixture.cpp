@@ -67,7 +67,7 @@ void QtFormsTest::PumpFor(std::chrono::milliseconds duration) {
 
 void QtFormsTest::SyncWithServer() { forms::qt::SyncWithServer(); }
 
-::testing::AssertionResult QtFormsTest::PresentedWhole(const gdi::Canvas& canvas) {
+::testing::AssertionResult QtFormsTest::PresentedWhole(const raster::Canvas& canvas) {
   App().ProcessMessages();
   SyncWithServer();
   return ShowsBitmap(testsupport::GrabWindow(), 0, 0, canvas.Target());
@@ -88,7 +88,7 @@ void QtFormsTest::ShowFullScreen() {
 
 std::uint64_t QtFormsTest::FormWindow() { return forms::qt::ViewOf(Form()).nativeWindow; }
 
-std::string QtFormsTest::SaveShot(const gdi::Bitmap& shot, const std::string& name) {
+std::string QtFormsTest::SaveShot(const raster::Bitmap& shot, const std::string& name) {
   const std::filesystem::path dir = std::filesystem::path(SLIDESAVER_BINARY_DIR) / "test-shots";
   std::filesystem::create_directories(dir);
   const std::string path = (dir / ("forms-" + name + ".png")).string();
@@ -117,13 +117,13 @@ std::string MessageLog::Describe() const {
   return text;
 }
 
-std::string Hex(gdi::Pixel p) {
+std::string Hex(raster::Pixel p) {
   char text[16];
   std::snprintf(text, sizeof text, "%08X", p);
   return text;
 }
 
-::testing::AssertionResult ShowsBitmap(const gdi::Bitmap& screen, int x, int y, const gdi::Bitmap& bitmap) {
+::testing::AssertionResult ShowsBitmap(const raster::Bitmap& screen, int x, int y, const raster::Bitmap& bitmap) {
   if (screen.Width() < x + bitmap.Width() || screen.Height() < y + bitmap.Height()) {
     return ::testing::AssertionFailure() << "screen of " << screen.Width() << "x" << screen.Height();
   }
@@ -131,8 +131,8 @@ std::string Hex(gdi::Pixel p) {
   std::string first;
   for (int by = 0; by < bitmap.Height(); ++by) {
     for (int bx = 0; bx < bitmap.Width(); ++bx) {
-      const gdi::Pixel want = bitmap.At(bx, by) | 0xff000000u;
-      const gdi::Pixel have = screen.At(x + bx, y + by);
+      const raster::Pixel want = bitmap.At(bx, by) | 0xff000000u;
+      const raster::Pixel have = screen.At(x + bx, y + by);
       if (want == have) continue;
       if (wrong++ == 0) {
         first =

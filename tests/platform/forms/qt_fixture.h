@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "platform/forms/forms.h"
-#include "platform/gdi/gdi.h"
+#include "raster/raster.h"
 
 namespace formstest {
 
@@ -41,7 +41,7 @@ class QtFormsTest : public ::testing::Test {
   void SyncWithServer();
   // Presents what the canvas changed (ProcessMessages) and says whether the
   // screen then shows the whole canvas.
-  ::testing::AssertionResult PresentedWhole(const gdi::Canvas& canvas);
+  ::testing::AssertionResult PresentedWhole(const raster::Canvas& canvas);
   // Shows the form and waits until the server shows it.
   void ShowAndWait();
   // Full screen, shown, drawn on and visible, with keyboard and pointer
@@ -51,7 +51,7 @@ class QtFormsTest : public ::testing::Test {
   std::uint64_t FormWindow();
   // Writes a screenshot to the build tree's test-shots folder and returns
   // its path (for looking at what a test saw).
-  std::string SaveShot(const gdi::Bitmap& shot, const std::string& name);
+  std::string SaveShot(const raster::Bitmap& shot, const std::string& name);
 
  private:
   std::unique_ptr<forms::Application> app_;
@@ -69,9 +69,9 @@ struct MessageLog {
   std::string Describe() const;
 };
 
-std::string Hex(gdi::Pixel p);
+std::string Hex(raster::Pixel p);
 
 // Whether every pixel of part of screen at (x, y) equals the bitmap.
-::testing::AssertionResult ShowsBitmap(const gdi::Bitmap& screen, int x, int y, const gdi::Bitmap& bitmap);
+::testing::AssertionResult ShowsBitmap(const raster::Bitmap& screen, int x, int y, const raster::Bitmap& bitmap);
 
 }  // namespace formstest

@@ -12,7 +12,7 @@
 #include "platform/forms/null/nullforms.h"
 #include "platform/host/host.h"
 #include "platform/host/password.h"
-#include "platform/registry/memory/memory.h"
+#include "platform/registry/null/nullregistry.h"
 
 namespace slidesaver::testing {
 namespace {
@@ -29,7 +29,7 @@ class FakeChecker final : public host::PasswordChecker {
   std::vector<std::string> checked;
 };
 
-void SetUsePassword(registry::MemoryRegistry& store, registry::Value value) {
+void SetUsePassword(registry::NullRegistry& store, registry::Value value) {
   store.Tree().Create(host::DesktopSettingsPath()).values["ScreenSaveUsePassword"] = std::move(value);
 }
 
@@ -48,12 +48,12 @@ TEST(PasswordSettingTest, ReadsAsWindowsWritesIt) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    registry::MemoryRegistry store;
+    registry::NullRegistry store;
     if (c.value) SetUsePassword(store, *c.value);
     EXPECT_EQ(host::PasswordProtectionOn(&store), c.on);
   }
   EXPECT_FALSE(host::PasswordProtectionOn(nullptr));
-  registry::MemoryRegistry broken;
+  registry::NullRegistry broken;
   SetUsePassword(broken, std::string("1"));
   broken.FailOpens(true);
   EXPECT_FALSE(host::PasswordProtectionOn(&broken)) << "a store that cannot be read";
@@ -76,7 +76,7 @@ class ClosePermissionTest : public ::testing::TestWithParam<PermissionCase> {};
 TEST_P(ClosePermissionTest, AsksForTheLoginPasswordOnlyWhenTheSettingSaysSo) {
   const PermissionCase& c = GetParam();
   forms::null::NullApplication app;
-  registry::MemoryRegistry store;
+  registry::NullRegistry store;
   if (c.setting) SetUsePassword(store, *c.setting);
   FakeChecker checker;
   host::CommandLine cmd;
@@ -152,7 +152,7 @@ TEST(PasswordSettingsDialogTest, SwitchesTheProtectionAndSaysWhichPasswordCounts
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     forms::null::NullApplication app;
-    registry::MemoryRegistry store;
+    registry::NullRegistry store;
     if (c.before) SetUsePassword(store, *c.before);
     bool shownChecked = false;
     std::string explanation;

@@ -22,13 +22,13 @@ class RecordingForm : public forms::Form {
   explicit RecordingForm(CallLog& calls) : calls_(calls), canvas_(bitmap_) {}
 
   void SetCaption(const std::string& utf8) override { calls_.push_back("SetCaption " + utf8); }
-  void SetColor(gdi::COLORREF) override { calls_.push_back("SetColor"); }
-  gdi::Rect ClientRect() const override { return {0, 0, bitmap_.Width(), bitmap_.Height()}; }
+  void SetColor(raster::COLORREF) override { calls_.push_back("SetColor"); }
+  raster::Rect ClientRect() const override { return {0, 0, bitmap_.Width(), bitmap_.Height()}; }
   int Width() const override { return bitmap_.Width(); }
-  gdi::Canvas& ImageCanvas() override { return canvas_; }
-  void SetStretchedPicture(const gdi::Bitmap&) override { calls_.push_back("SetStretchedPicture"); }
+  raster::Canvas& ImageCanvas() override { return canvas_; }
+  void SetStretchedPicture(const raster::Bitmap&) override { calls_.push_back("SetStretchedPicture"); }
 
-  void EmbedInto(std::uint64_t nativeParent, const gdi::Rect& r, bool inputEnabled) override {
+  void EmbedInto(std::uint64_t nativeParent, const raster::Rect& r, bool inputEnabled) override {
     calls_.push_back("EmbedInto " + std::to_string(nativeParent) + " (" + std::to_string(r.left) + "," +
                      std::to_string(r.top) + "," + std::to_string(r.right) + "," + std::to_string(r.bottom) +
                      ") input=" + (inputEnabled ? "1" : "0"));
@@ -48,8 +48,8 @@ class RecordingForm : public forms::Form {
 
  private:
   CallLog& calls_;
-  gdi::Bitmap bitmap_;
-  gdi::Canvas canvas_;
+  raster::Bitmap bitmap_;
+  raster::Canvas canvas_;
 };
 
 class RecordingApplication : public forms::Application {
@@ -59,7 +59,7 @@ class RecordingApplication : public forms::Application {
   // Queries are written down too: which windows were looked at matters.
   mutable CallLog calls;
   // What NativeWindowRect answers per window; an empty rectangle for others.
-  std::map<std::uint64_t, gdi::Rect> nativeWindows;
+  std::map<std::uint64_t, raster::Rect> nativeWindows;
   std::uint64_t rootWindow = 0x100;
   // The last message box's text and caption.
   std::string messageBoxText;
@@ -89,16 +89,16 @@ class RecordingApplication : public forms::Application {
     messageBoxText = text;
     messageBoxCaption = caption;
   }
-  gdi::Point CursorPos() const override { return {}; }
+  raster::Point CursorPos() const override { return {}; }
   void ShowCursor(bool visible) override {
     calls.push_back(std::string("ShowCursor ") + (visible ? "1" : "0"));
   }
-  void GrabDesktop(gdi::Canvas&, gdi::Point) override { calls.push_back("GrabDesktop"); }
+  void GrabDesktop(raster::Canvas&, raster::Point) override { calls.push_back("GrabDesktop"); }
   void Post(std::function<void()>) override { calls.push_back("Post"); }
-  gdi::Rect NativeWindowRect(std::uint64_t window) const override {
+  raster::Rect NativeWindowRect(std::uint64_t window) const override {
     calls.push_back("NativeWindowRect " + std::to_string(window));
     const auto found = nativeWindows.find(window);
-    return found == nativeWindows.end() ? gdi::Rect{} : found->second;
+    return found == nativeWindows.end() ? raster::Rect{} : found->second;
   }
   std::uint64_t RootWindow() const override {
     calls.push_back("RootWindow");

@@ -26,7 +26,7 @@ using pictures::PictureError;
 using enum pictures::metafile::EmfRecord;
 using enum pictures::metafile::WmfFunction;
 
-constexpr gdi::Pixel kWhite = 0xffffffff, kRed = 0xffff0000, kBlue = 0xff0000ff, kGreen = 0xff00ff00,
+constexpr raster::Pixel kWhite = 0xffffffff, kRed = 0xffff0000, kBlue = 0xff0000ff, kGreen = 0xff00ff00,
                      kYellow = 0xffffff00, kBlack = 0xff000000;
 constexpr std::uint32_t kRedRef = 0x0000ff, kBlueRef = 0xff0000;
 
@@ -36,10 +36,10 @@ std::string Fixture(const std::string& name) {
 
 struct Probe {
   int x, y;
-  gdi::Pixel want;
+  raster::Pixel want;
 };
 
-void ExpectPixels(const gdi::Bitmap& got, const std::vector<Probe>& probes, const std::string& what) {
+void ExpectPixels(const raster::Bitmap& got, const std::vector<Probe>& probes, const std::string& what) {
   for (const Probe& p : probes) {
     EXPECT_EQ(got.At(p.x, p.y), p.want)
         << what << " at " << p.x << "," << p.y << std::hex << " got " << got.At(p.x, p.y);
@@ -53,9 +53,9 @@ struct DrawCase {
   std::vector<Probe> probes;
 };
 
-void ExpectDrawn(const std::vector<DrawCase>& cases, gdi::Bitmap (*decode)(std::span<const std::uint8_t>)) {
+void ExpectDrawn(const std::vector<DrawCase>& cases, raster::Bitmap (*decode)(std::span<const std::uint8_t>)) {
   for (const DrawCase& c : cases) {
-    const gdi::Bitmap got = decode(c.file);
+    const raster::Bitmap got = decode(c.file);
     ASSERT_EQ(got.Width(), 96) << c.what;
     ASSERT_EQ(got.Height(), 48) << c.what;
     ExpectPixels(got, c.probes, c.what);
@@ -150,7 +150,7 @@ TEST(MetafileTest, InkscapeDrawingsDecodeAtTheirSizeWithTheirShapes) {
   } cases[] = {{"drawing.emf", 200, 151}, {"drawing.wmf", 200, 150}};
   for (const Case& c : cases) {
     pictures::PictureSize natural;
-    const gdi::Bitmap got = pictures::LoadPicture(Fixture(c.file), {}, &natural);
+    const raster::Bitmap got = pictures::LoadPicture(Fixture(c.file), {}, &natural);
     ASSERT_EQ(got.Width(), c.width) << c.file;
     ASSERT_EQ(got.Height(), c.height) << c.file;
     EXPECT_EQ(natural.width, c.width);
@@ -491,7 +491,7 @@ TEST(MetafileTest, NonsenseThatHarmsNothingIsDrawnAroundNotRefused) {
                                       .Finish()},
   };
   for (const Case& c : cases) {
-    gdi::Bitmap got;
+    raster::Bitmap got;
     ASSERT_NO_THROW(got = DecodeEmf(c.file)) << c.what;
     EXPECT_EQ(got.Width(), 96) << c.what;
     EXPECT_EQ(got.At(48, 24), kWhite) << c.what;

@@ -23,12 +23,12 @@ using pictures::PictureError;
 
 class PictureRulesTest : public SandboxTest {};
 
-constexpr gdi::Pixel kBlockColours[6] = {0xffff0000u, 0xff00ff00u, 0xff0000ffu,
+constexpr raster::Pixel kBlockColours[6] = {0xffff0000u, 0xff00ff00u, 0xff0000ffu,
                                          0xffffff00u, 0xff00ffffu, 0xffff00ffu};
 
 // Six flat 8x8 blocks, "ABC" over "DEF", as a camera stores them.
-gdi::Bitmap Blocks() {
-  gdi::Bitmap bmp(24, 16);
+raster::Bitmap Blocks() {
+  raster::Bitmap bmp(24, 16);
   for (int y = 0; y < 16; ++y) {
     for (int x = 0; x < 24; ++x) bmp.Set(x, y, kBlockColours[(y / 8) * 3 + x / 8]);
   }
@@ -36,8 +36,8 @@ gdi::Bitmap Blocks() {
 }
 
 // The block letter nearest to a pixel's colour.
-char BlockAt(const gdi::Bitmap& bmp, int x, int y) {
-  const gdi::Pixel p = bmp.At(x, y);
+char BlockAt(const raster::Bitmap& bmp, int x, int y) {
+  const raster::Pixel p = bmp.At(x, y);
   int best = 0, bestDistance = 1 << 30;
   for (int i = 0; i < 6; ++i) {
     int d = 0;
@@ -63,7 +63,7 @@ TEST_F(PictureRulesTest, EachExifOrientationShowsUpright) {
     for (const bool bigEndian : {false, true}) {
       const std::string name = "o" + std::to_string(c.orientation) + (bigEndian ? "m" : "i") + ".jpg";
       pictures::PictureSize natural;
-      const gdi::Bitmap got =
+      const raster::Bitmap got =
           LoadPicture(Write(name, JpegWithOrientation(Blocks(), c.orientation, bigEndian)), {}, &natural);
       const bool turned = c.orientation >= 5;
       ASSERT_EQ(got.Width(), turned ? 16 : 24) << name;
@@ -80,7 +80,7 @@ TEST_F(PictureRulesTest, EachExifOrientationShowsUpright) {
   }
   // The size hint is for the upright picture: 8 x 12 still covers 16 x 24 at 1/2.
   pictures::PictureSize natural;
-  const gdi::Bitmap half = LoadPicture(Path("o6i.jpg"), {8, 12}, &natural);
+  const raster::Bitmap half = LoadPicture(Path("o6i.jpg"), {8, 12}, &natural);
   EXPECT_EQ(half.Width(), 8);
   EXPECT_EQ(half.Height(), 12);
   EXPECT_EQ(natural.width, 16);
@@ -89,7 +89,7 @@ TEST_F(PictureRulesTest, EachExifOrientationShowsUpright) {
 
 // An icon file of several images; each entry is either a 32-bit DIB taken
 // from our own single-image icon writer or a PNG.
-Bytes IconOf(const std::vector<std::pair<gdi::Bitmap, bool>>& images, const std::string& scratch) {
+Bytes IconOf(const std::vector<std::pair<raster::Bitmap, bool>>& images, const std::string& scratch) {
   std::vector<Bytes> data;
   for (const auto& [bmp, png] : images) {
     if (png) {
@@ -105,7 +105,7 @@ Bytes IconOf(const std::vector<std::pair<gdi::Bitmap, bool>>& images, const std:
   Bytes ico = {0, 0, 1, 0, static_cast<std::uint8_t>(images.size()), 0};
   std::size_t offset = 6 + 16 * images.size();
   for (std::size_t i = 0; i < images.size(); ++i) {
-    const gdi::Bitmap& bmp = images[i].first;
+    const raster::Bitmap& bmp = images[i].first;
     Bytes entry(16, 0);
     entry[0] = static_cast<std::uint8_t>(bmp.Width() & 0xff);  // 256 is written as 0
     entry[1] = static_cast<std::uint8_t>(bmp.Height() & 0xff);
@@ -121,18 +121,18 @@ Bytes IconOf(const std::vector<std::pair<gdi::Bitmap, bool>>& images, const std:
 }
 
 TEST_F(PictureRulesTest, AnIconShowsItsLargestImage) {
-  const gdi::Bitmap i16(16, 16, 0xffff0000u), i32(32, 32, 0xff00ff00u), i256(256, 256, 0xff0000ffu);
+  const raster::Bitmap i16(16, 16, 0xffff0000u), i32(32, 32, 0xff00ff00u), i256(256, 256, 0xff0000ffu);
   const std::string png = Path("entry.png");
   struct Case {
     const char* name;
-    std::vector<std::pair<gdi::Bitmap, bool>> images;
+    std::vector<std::pair<raster::Bitmap, bool>> images;
   } cases[] = {
       {"dib.ico", {{i16, false}, {i32, false}, {i256, false}}},
       {"png256.ico", {{i16, false}, {i256, true}, {i32, false}}},
       {"first.ico", {{i256, true}, {i16, false}, {i32, false}}},
   };
   for (const Case& c : cases) {
-    const gdi::Bitmap got = LoadPicture(Write(c.name, IconOf(c.images, png)));
+    const raster::Bitmap got = LoadPicture(Write(c.name, IconOf(c.images, png)));
     ASSERT_EQ(got.Width(), 256) << c.name;
     ASSERT_EQ(got.Height(), 256) << c.name;
     EXPECT_EQ(got.At(100, 100), 0xff0000ffu) << c.name;
@@ -150,7 +150,7 @@ TEST_F(PictureRulesTest, AnIconShowsItsLargestImage) {
 
 // A 4-bit icon image of one colour (palette entry 0), fully opaque: header,
 // 16 colours, the pixels and the AND mask, as icon editors write them.
-Bytes FourBitIconImage(int side, gdi::COLORREF color) {
+Bytes FourBitIconImage(int side, raster::COLORREF color) {
   Bytes b(40, 0);
   PutI32(b, 0, 40);
   PutI32(b, 4, side);
@@ -158,7 +158,7 @@ Bytes FourBitIconImage(int side, gdi::COLORREF color) {
   b[12] = 1;
   b[14] = 4;
   for (int i = 0; i < 16; ++i) {
-    const gdi::COLORREF c = i == 0 ? color : 0;
+    const raster::COLORREF c = i == 0 ? color : 0;
     b.insert(b.end(), {static_cast<std::uint8_t>(c >> 16), static_cast<std::uint8_t>(c >> 8),
                        static_cast<std::uint8_t>(c), 0});
   }
@@ -171,10 +171,10 @@ TEST_F(PictureRulesTest, AmongIconImagesOfOneSizeTheDeepestWinsWhenTheDirectoryS
   // Many icons in the wild give 0 as the depth in their directory; only
   // each image's own header tells 4-bit from 32-bit then.
   const Bytes rich = [] {
-    const Bytes one = IcoFile(gdi::Bitmap(32, 32, 0xff00ff00u));
+    const Bytes one = IcoFile(raster::Bitmap(32, 32, 0xff00ff00u));
     return Bytes(one.begin() + GetI32(one, 18), one.end());
   }();
-  const Bytes poor = FourBitIconImage(32, gdi::RGB(255, 0, 0));
+  const Bytes poor = FourBitIconImage(32, raster::RGB(255, 0, 0));
   for (const bool richFirst : {false, true}) {
     SCOPED_TRACE(richFirst ? "32-bit first" : "4-bit first");
     const std::pair<const Bytes*, int> richEntry{&rich, 0}, poorEntry{&poor, 16};  // the colour byte
@@ -193,7 +193,7 @@ TEST_F(PictureRulesTest, AmongIconImagesOfOneSizeTheDeepestWinsWhenTheDirectoryS
       ico.insert(ico.end(), entry.begin(), entry.end());
     }
     for (const auto& [data, colours] : images) ico.insert(ico.end(), data->begin(), data->end());
-    const gdi::Bitmap got = LoadPicture(Write("depth.ico", ico));
+    const raster::Bitmap got = LoadPicture(Write("depth.ico", ico));
     ASSERT_EQ(got.Width(), 32);
     EXPECT_EQ(got.At(16, 16), 0xff00ff00u) << "the 32-bit image";
   }
@@ -231,7 +231,7 @@ Bytes Cut(Bytes b, std::size_t keep) {
   return b;
 }
 
-Bytes RgbaPng(const gdi::Bitmap& bmp);
+Bytes RgbaPng(const raster::Bitmap& bmp);
 
 // libjpeg names the row where a JPEG's data ends; the Windows imaging
 // component only refuses the picture.
@@ -242,7 +242,7 @@ constexpr const char* kJpegEndsEarly = "data ends at row";
 #endif
 
 TEST_F(PictureRulesTest, DataThatEndsBeforeTheLastRowIsRefusedAndSaysWhere) {
-  const gdi::Bitmap pattern = TestPattern(64, 64);
+  const raster::Bitmap pattern = TestPattern(64, 64);
   const Bytes gif = GifFile(pattern), bmp = BmpFile(pattern), rle = RleBmp(40, 40), jpeg = JpegFile(pattern);
   const Bytes png = RgbaPng(pattern);
   struct Case {
@@ -296,7 +296,7 @@ TEST_F(PictureRulesTest, ACutJpegNamesThePicturesOwnRowAtEveryScale) {
 // libjpeg's warnings; Wine's imaging component refuses these files.
 TEST_F(PictureRulesTest, JpegWarningsThatLoseNothingDecodeAsTheCompleteFile) {
   const Bytes whole = JpegFile(TestPattern(48, 40));
-  const gdi::Bitmap complete = LoadPicture(Write("whole.jpg", whole));
+  const raster::Bitmap complete = LoadPicture(Write("whole.jpg", whole));
   Bytes noEnd = whole;
   ASSERT_EQ(noEnd[noEnd.size() - 2], 0xff);
   ASSERT_EQ(noEnd[noEnd.size() - 1], 0xd9);
@@ -357,12 +357,12 @@ void PutBigEndian(Bytes& b, std::uint32_t v) {
 // An RGBA PNG of bmp whose masked-out pixels have alpha 0 and whose others
 // have alpha 200; the zlib stream uses stored blocks, so no compressor is
 // needed.
-Bytes RgbaPng(const gdi::Bitmap& bmp) {
+Bytes RgbaPng(const raster::Bitmap& bmp) {
   Bytes raw;
   for (int y = 0; y < bmp.Height(); ++y) {
     raw.push_back(0);  // no filter
     for (int x = 0; x < bmp.Width(); ++x) {
-      const gdi::Pixel p = bmp.At(x, y);
+      const raster::Pixel p = bmp.At(x, y);
       raw.insert(raw.end(),
                  {static_cast<std::uint8_t>(p >> 16), static_cast<std::uint8_t>(p >> 8),
                   static_cast<std::uint8_t>(p), static_cast<std::uint8_t>(bmp.Opaque(x, y) ? 200 : 0)});
@@ -398,10 +398,10 @@ Bytes RgbaPng(const gdi::Bitmap& bmp) {
 }
 
 TEST_F(PictureRulesTest, PngAndTheOtherJpegNamesArePictures) {
-  gdi::Bitmap pattern = TestPattern(12, 10);
+  raster::Bitmap pattern = TestPattern(12, 10);
   pattern.EnableMask();
   pattern.SetOpaque(2, 3, false);
-  const gdi::Bitmap png = LoadPicture(Write("t.png", RgbaPng(pattern)));
+  const raster::Bitmap png = LoadPicture(Write("t.png", RgbaPng(pattern)));
   ASSERT_TRUE(png.HasMask());
   for (int y = 0; y < 10; ++y) {
     for (int x = 0; x < 12; ++x) {

@@ -20,7 +20,7 @@ using pictures::PictureError;
 class PicturesTest : public SandboxTest {};
 
 // Flat quadrants survive JPEG compression nearly unchanged away from edges.
-void ExpectNear(gdi::Pixel got, gdi::Pixel want, const std::string& where) {
+void ExpectNear(raster::Pixel got, raster::Pixel want, const std::string& where) {
   for (int shift : {0, 8, 16}) {
     const int a = static_cast<int>((got >> shift) & 0xff), b = static_cast<int>((want >> shift) & 0xff);
     EXPECT_LE(std::abs(a - b), 12) << where << std::hex << " got " << got << " want " << want;
@@ -28,7 +28,7 @@ void ExpectNear(gdi::Pixel got, gdi::Pixel want, const std::string& where) {
 }
 
 TEST_F(PicturesTest, EachExtensionFindsItsDecoder) {
-  gdi::Bitmap pattern = TestPattern(24, 16);
+  raster::Bitmap pattern = TestPattern(24, 16);
   struct Case {
     const char* name;
     Bytes bytes;
@@ -39,7 +39,7 @@ TEST_F(PicturesTest, EachExtensionFindsItsDecoder) {
       {"e.jpg", JpegFile(pattern), false}, {"f.JPEG", JpegFile(pattern), false},
   };
   for (const Case& c : cases) {
-    const gdi::Bitmap got = LoadPicture(Write(c.name, c.bytes));
+    const raster::Bitmap got = LoadPicture(Write(c.name, c.bytes));
     ASSERT_EQ(got.Width(), 24) << c.name;
     ASSERT_EQ(got.Height(), 16) << c.name;
     EXPECT_FALSE(got.HasMask()) << c.name;
@@ -53,12 +53,12 @@ TEST_F(PicturesTest, EachExtensionFindsItsDecoder) {
 }
 
 TEST_F(PicturesTest, IconsAndGifsKeepTheirTransparencyBitmapsDoNot) {
-  gdi::Bitmap pattern = TestPattern(10, 10);
+  raster::Bitmap pattern = TestPattern(10, 10);
   pattern.EnableMask();
   pattern.SetOpaque(3, 4, false);
   pattern.SetOpaque(9, 0, false);
   for (const char* name : {"t.gif", "t.ico"}) {
-    const gdi::Bitmap got =
+    const raster::Bitmap got =
         LoadPicture(Write(name, std::string(name) == "t.gif" ? GifFile(pattern) : IcoFile(pattern)));
     ASSERT_TRUE(got.HasMask()) << name;
     for (int y = 0; y < 10; ++y) {
@@ -94,12 +94,12 @@ TEST_F(PicturesTest, JpegIsDecodedSmallerWhenTheCallerShowsItSmaller) {
       {{200, 200, true}, 200, 150},
   };
   for (const Case& c : cases) {
-    const gdi::Bitmap got = LoadPicture(path, c.hint);
+    const raster::Bitmap got = LoadPicture(path, c.hint);
     EXPECT_EQ(got.Width(), c.w) << c.hint.width << "x" << c.hint.height;
     EXPECT_EQ(got.Height(), c.h) << c.hint.width << "x" << c.hint.height;
   }
   // The scaled picture is the same picture: its quadrants keep their colours.
-  const gdi::Bitmap quarter = LoadPicture(path, {100, 75});
+  const raster::Bitmap quarter = LoadPicture(path, {100, 75});
   ExpectNear(quarter.At(10, 60), 0xff00ff00u, "quarter");
   ExpectNear(quarter.At(90, 10), 0xff0000ffu, "quarter");
 }
@@ -206,10 +206,10 @@ TEST_F(PicturesTest, RunLengthBitmapsDrawEveryPixel) {
        RunLengthBmp(4, 6, 2, {0, 3, 0x31, 0x20, 0, 2, 1, 1, 1, 0x30, 0, 1}), "000030 312000"},
       {"a top-down bitmap starts at the top", RunLengthBmp(8, 2, -2, {2, 1, 0, 0, 2, 2, 0, 1}), "11 22"},
   };
-  const gdi::Pixel palette[] = {0xff302010u, 0xff605040u, 0xff908070u, 0xffc0b0a0u};
+  const raster::Pixel palette[] = {0xff302010u, 0xff605040u, 0xff908070u, 0xffc0b0a0u};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const gdi::Bitmap got = LoadPicture(Write("rle.bmp", c.file));
+    const raster::Bitmap got = LoadPicture(Write("rle.bmp", c.file));
     int x = 0, y = 0;
     for (const char* p = c.rows; *p; ++p) {
       if (*p == ' ') {
@@ -229,13 +229,13 @@ TEST_F(PicturesTest, RunLengthBitmapsDrawEveryPixel) {
 }
 
 TEST_F(PicturesTest, ThePreviewIsReadAsABitmapWhateverItsName) {
-  const gdi::Bitmap pattern = TestPattern(9, 7);
+  const raster::Bitmap pattern = TestPattern(9, 7);
   EXPECT_TRUE(pictures::LoadBitmapFile(Write("SSIMG.jpg", BmpFile(pattern))) == pattern);
   EXPECT_THROW(pictures::LoadBitmapFile(Write("SSIMG.BMP", JpegFile(pattern))), PictureError);
 }
 
 TEST_F(PicturesTest, WrittenJpegAndIconFilesReadBack) {
-  gdi::Bitmap pattern = TestPattern(16, 16);
+  raster::Bitmap pattern = TestPattern(16, 16);
   std::string error;
   ASSERT_TRUE(pictures::SaveImageFile(pattern, Path("w.jpg"), &error)) << error;
   ExpectNear(LoadPicture(Path("w.jpg")).At(2, 12), pattern.At(2, 12), "jpg");
@@ -253,7 +253,7 @@ TEST_F(PicturesTest, WrittenGifFilesReadBackExactlyForEveryPaletteSize) {
   } cases[] = {{1, false}, {1, true}, {2, false}, {5, true}, {64, false}, {255, true}, {256, false}};
   for (const Case& c : cases) {
     const std::string name = std::to_string(c.colours) + (c.masked ? "m" : "") + ".gif";
-    gdi::Bitmap bmp(200, 150);
+    raster::Bitmap bmp(200, 150);
     if (c.masked) bmp.EnableMask();
     std::uint32_t seed = 7;
     for (int y = 0; y < bmp.Height(); ++y) {
@@ -261,13 +261,13 @@ TEST_F(PicturesTest, WrittenGifFilesReadBackExactlyForEveryPaletteSize) {
         seed = seed * 1664525u + 1013904223u;
         const int k = y < 100 ? static_cast<int>((seed >> 8) % static_cast<std::uint32_t>(c.colours))
                               : (x / 37 + y / 11) % c.colours;
-        bmp.Set(x, y, 0xff000000u | static_cast<gdi::Pixel>(k) << 4);
+        bmp.Set(x, y, 0xff000000u | static_cast<raster::Pixel>(k) << 4);
         if (c.masked && (x + y) % 13 == 0) bmp.SetOpaque(x, y, false);
       }
     }
     std::string error;
     ASSERT_TRUE(pictures::SaveImageFile(bmp, Path(name), &error)) << error;
-    const gdi::Bitmap got = LoadPicture(Path(name));
+    const raster::Bitmap got = LoadPicture(Path(name));
     ASSERT_EQ(got.HasMask(), c.masked) << name;
     ASSERT_EQ(got.Width(), 200) << name;
     ASSERT_EQ(got.Height(), 150) << name;
@@ -282,10 +282,10 @@ TEST_F(PicturesTest, WrittenGifFilesReadBackExactlyForEveryPaletteSize) {
   }
   // One colour too many is refused, and nothing is left behind.
   for (const bool masked : {false, true}) {
-    gdi::Bitmap bmp(16, 17);
+    raster::Bitmap bmp(16, 17);
     if (masked) bmp.EnableMask();
     for (int i = 0; i < 16 * 17; ++i) {
-      bmp.Set(i % 16, i / 16, 0xff000000u | static_cast<gdi::Pixel>(i % 257) << 4);
+      bmp.Set(i % 16, i / 16, 0xff000000u | static_cast<raster::Pixel>(i % 257) << 4);
     }
     if (masked) bmp.SetOpaque(0, 0, false);
     std::string error;

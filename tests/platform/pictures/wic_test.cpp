@@ -17,11 +17,11 @@
 
 namespace {
 
-constexpr gdi::Pixel kRed = 0xffff0000, kGreen = 0xff00ff00, kBlue = 0xff0000ff, kWhite = 0xffffffff;
+constexpr raster::Pixel kRed = 0xffff0000, kGreen = 0xff00ff00, kBlue = 0xff0000ff, kWhite = 0xffffffff;
 
 // Red, green, blue and white quarters.
-gdi::Bitmap Quarters(int w, int h) {
-  gdi::Bitmap bmp(w, h);
+raster::Bitmap Quarters(int w, int h) {
+  raster::Bitmap bmp(w, h);
   for (int y = 0; y < h; ++y) {
     for (int x = 0; x < w; ++x)
       bmp.Set(x, y, x < w / 2 ? (y < h / 2 ? kRed : kGreen) : (y < h / 2 ? kBlue : kWhite));
@@ -38,7 +38,7 @@ std::string WriteTemp(const std::string& name, const std::vector<unsigned char>&
 }
 
 // Within a JPEG's error of the colour.
-bool Near(gdi::Pixel got, gdi::Pixel want) {
+bool Near(raster::Pixel got, raster::Pixel want) {
   for (int shift : {0, 8, 16}) {
     if (std::abs(static_cast<int>((got >> shift) & 0xff) - static_cast<int>((want >> shift) & 0xff)) > 24) {
       return false;
@@ -48,7 +48,7 @@ bool Near(gdi::Pixel got, gdi::Pixel want) {
 }
 
 TEST(WicPictures, BitmapsComeBackPixelForPixel) {
-  const gdi::Bitmap bmp = Quarters(10, 6);
+  const raster::Bitmap bmp = Quarters(10, 6);
   const std::string path = WriteTemp("wic-test.bmp", pictures::EncodeBmp(bmp));
   EXPECT_EQ(pictures::LoadPicture(path), bmp);
   EXPECT_EQ(pictures::LoadBitmapFile(path), bmp);
@@ -56,12 +56,12 @@ TEST(WicPictures, BitmapsComeBackPixelForPixel) {
 }
 
 TEST(WicPictures, GifKeepsItsTransparencyAsTheMask) {
-  gdi::Bitmap bmp = Quarters(8, 8);
+  raster::Bitmap bmp = Quarters(8, 8);
   bmp.EnableMask();
   bmp.SetOpaque(1, 1, false);
   bmp.SetOpaque(6, 7, false);
   const std::string path = WriteTemp("wic-test.gif", pictures::EncodeGif(bmp));
-  const gdi::Bitmap got = pictures::LoadPicture(path);
+  const raster::Bitmap got = pictures::LoadPicture(path);
   ASSERT_TRUE(got.HasMask());
   EXPECT_FALSE(got.Opaque(1, 1));
   EXPECT_FALSE(got.Opaque(6, 7));
@@ -81,7 +81,7 @@ TEST(WicPictures, JpegIsReducedWhileItStillCoversTheHint) {
                {{1, 1}, 8, 6}, {{40, 10}, 40, 30}, {{40, 10, true}, 16, 12}};
   for (const Case& c : cases) {
     pictures::PictureSize natural;
-    const gdi::Bitmap got = pictures::LoadPicture(path, c.hint, &natural);
+    const raster::Bitmap got = pictures::LoadPicture(path, c.hint, &natural);
     EXPECT_EQ(got.Width(), c.width) << c.hint.width;
     EXPECT_EQ(got.Height(), c.height) << c.hint.width;
     EXPECT_EQ(natural.width, 64);
@@ -115,7 +115,7 @@ TEST(GdiMetafiles, InkscapeDrawingsPlayAtTheirSize) {
   for (const Case& c : cases) {
     const std::string path =
         std::string(SLIDESAVER_SOURCE_DIR) + "/tests/platform/pictures/metafiles/" + c.file;
-    const gdi::Bitmap got = pictures::LoadPicture(path);
+    const raster::Bitmap got = pictures::LoadPicture(path);
     // The system's own rounding of the frame may differ by a pixel.
     EXPECT_NEAR(got.Width(), c.width, 1) << c.file;
     EXPECT_NEAR(got.Height(), c.height, 1) << c.file;

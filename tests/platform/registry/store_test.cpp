@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/registry/memory/memory.h"
+#include "platform/registry/null/nullregistry.h"
 #include "platform/registry/regfile/regfile.h"
 #include "tests/platform/registry/sandbox.h"
 
@@ -50,7 +50,7 @@ class StoreTest : public ::testing::TestWithParam<Backend> {
   }
 
   Sandbox sandbox_;
-  MemoryRegistry memory_;
+  NullRegistry memory_;
   std::unique_ptr<RegFileRegistry> file_;
 };
 

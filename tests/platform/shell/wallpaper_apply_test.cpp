@@ -127,7 +127,7 @@ class FakeDesktopTest : public ::testing::Test {
 };
 
 // A desktop that takes the file never needs its pixels.
-gdi::Bitmap NoPixels() {
+raster::Bitmap NoPixels() {
   ADD_FAILURE() << "the pixels were asked for";
   return {};
 }
@@ -191,7 +191,7 @@ TEST_F(FakeDesktopTest, ADesktopThatRefusesLeavesTheRootWindowWhichNeedsADisplay
   int decoded = 0;
   EXPECT_FALSE(shell::ApplyWallpaper(dir_ + "/none.bmp", false, [&decoded] {
     ++decoded;
-    return gdi::Bitmap(4, 4);
+    return raster::Bitmap(4, 4);
   }));
   EXPECT_EQ(Calls().size(), 1u) << "the first refusal is enough";
   EXPECT_EQ(decoded, 1) << "the root window's turn";

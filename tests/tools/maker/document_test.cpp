@@ -10,7 +10,7 @@
 #include "package/reader.h"
 #include "platform/shell/codepage.h"
 #include "tests/package/fixtures.h"
-#include "tools/cli.h"
+#include "tools/common/cli.h"
 
 namespace slidesaver::testing {
 namespace {

@@ -16,14 +16,14 @@
 #include <mutex>
 
 #include "package/reader.h"
-#include "platform/gdi/shrink.h"
 #include "platform/media/sdl/sdlplayer.h"
 #include "platform/pictures/picture.h"
 #include "platform/shell/codepage.h"
+#include "raster/shrink.h"
 #include "tests/package/fixtures.h"
 #include "tests/support/melodies.h"
-#include "tools/cli.h"
-#include "tools/pack_preview.h"
+#include "tools/common/cli.h"
+#include "tools/common/pack_preview.h"
 
 namespace slidesaver::testing {
 namespace {
@@ -91,13 +91,13 @@ class ScriptedForm : public makerform::MakerForm {
   }
   void WaitUntil(const std::function<bool()>& done) override { EXPECT_TRUE(Pump(done)); }
   std::vector<std::string> Arguments() const override { return {}; }
-  gdi::Point ScreenSize() const override { return {320, 180}; }
+  raster::Point ScreenSize() const override { return {320, 180}; }
 
   void SetPictures(const std::vector<ListItem>& items) override {
     pictures = items;
     thumbs.clear();
   }
-  void SetPictureThumbnail(int row, const gdi::Bitmap& t, bool warned, const ListItem& item) override {
+  void SetPictureThumbnail(int row, const raster::Bitmap& t, bool warned, const ListItem& item) override {
     thumbs[row] = {t.Width(), t.Height(), warned, item};
   }
   std::vector<int> SelectedPictures() const override { return selected; }
@@ -123,28 +123,28 @@ class ScriptedForm : public makerform::MakerForm {
   }
   void SetEffects(const std::vector<std::string>& captions) override { effects = captions; }
   void SetEffectChecks(const std::vector<bool>& checked) override { effectChecks = checked; }
-  void SetEffectFrame(const gdi::Bitmap& f) override {
+  void SetEffectFrame(const raster::Bitmap& f) override {
     if (f.Width() == makerform::kEffectWidth && f.Height() == makerform::kEffectHeight) ++effectFrames;
   }
   void SetBackground(bool t, const std::string& name) override {
     tiled = t;
     tileName = name;
   }
-  void SetGradientColours(gdi::COLORREF, gdi::COLORREF) override {}
-  void SetSwatch(const gdi::Bitmap&) override {}
+  void SetGradientColours(raster::COLORREF, raster::COLORREF) override {}
+  void SetSwatch(const raster::Bitmap&) override {}
   void SetMelodies(const std::vector<ListItem>& items, int) override { melodies = items; }
   int CurrentMelody() const override { return currentMelody; }
-  void SetPreview(const gdi::Bitmap& p, const std::string& source) override {
+  void SetPreview(const raster::Bitmap& p, const std::string& source) override {
     preview = p;
     previewSource = source;
   }
   bool PreviewPageShown() const override { return previewPageShown; }
-  void SetShowFrame(const gdi::Bitmap& f) override {
+  void SetShowFrame(const raster::Bitmap& f) override {
     if (f.Width() == ShowPaneSize().x && f.Height() == ShowPaneSize().y) ++showFrames;
     showFrame = f;
   }
   void SetShowPlaying(bool playing) override { showPlaying = playing; }
-  gdi::Point ShowPaneSize() const override { return {96, 54}; }
+  raster::Point ShowPaneSize() const override { return {96, 54}; }
   void ShowProgress(const std::string& caption) override { progress = caption; }
   void SetProgress(int) override {}
   void HideProgress() override { progress.clear(); }
@@ -164,7 +164,7 @@ class ScriptedForm : public makerform::MakerForm {
     windows = false;
     return saveAs;
   }
-  std::optional<gdi::COLORREF> ChooseColour(gdi::COLORREF, const std::string&) override {
+  std::optional<raster::COLORREF> ChooseColour(raster::COLORREF, const std::string&) override {
     return std::nullopt;
   }
   void RememberFolder(const std::string&) override {}
@@ -187,9 +187,9 @@ class ScriptedForm : public makerform::MakerForm {
   std::string tileName;
   std::vector<ListItem> melodies;
   int showFrames = 0;
-  gdi::Bitmap showFrame;  // the last
+  raster::Bitmap showFrame;  // the last
   bool showPlaying = false;
-  gdi::Bitmap preview;
+  raster::Bitmap preview;
   std::string previewSource;
   bool previewPageShown = false;
   std::string progress;  // its caption while it shows
@@ -657,7 +657,7 @@ TEST_F(MakerWindowTest, AnOpenedSaversPreviewStaysUntilReplaced) {
   ASSERT_TRUE(second.Pump([&] { return second.progress.empty(); }));
   EXPECT_NE(second.previewSource.find("the saver's own preview"), std::string::npos) << second.previewSource;
   EXPECT_EQ(second.previewSource.find("maker-"), std::string::npos) << second.previewSource;
-  const gdi::Bitmap own = second.preview;
+  const raster::Bitmap own = second.preview;
   ASSERT_EQ(own.Width(), makerform::kPreviewWidth);
   // The background changes; the saver's own preview stays as it was.
   second.OnValueChanged(Value::GradientStyle, 6);
@@ -717,10 +717,10 @@ TEST_F(MakerWindowTest, ThePaneStartsOnTheFirstPictureAndStopsOnAWholeOne) {
     PackageSpec spec;
     spec.Settings = window->Document().Settings;
     spec.Pictures.push_back({picture, tools::ExtensionOf(picture)});
-    const gdi::Point screen = form.ScreenSize(), pane = form.ShowPaneSize();
-    return gdi::Shrink(tools::DrawFirstScreen(spec, screen.x, screen.y), pane.x, pane.y);
+    const raster::Point screen = form.ScreenSize(), pane = form.ShowPaneSize();
+    return raster::Shrink(tools::DrawFirstScreen(spec, screen.x, screen.y), pane.x, pane.y);
   };
-  const gdi::Bitmap first = whole(a), second = whole(c);
+  const raster::Bitmap first = whole(a), second = whole(c);
   ASSERT_FALSE(first == second);
   form.OnPlayShow();
   ASSERT_TRUE(form.Pump([this] { return form.showFrames >= 1; }));
