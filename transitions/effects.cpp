@@ -1,18 +1,21 @@
-// The one table the effect numbers are routed by: which family draws each
-// number, and with which kind.
+// The one table the effect numbers are routed by: each family's row holds
+// its range of numbers, its name, and what draws it (a routine given the
+// kind, or the strip family's set-up rows). A number's kind is its place in
+// its family's range.
 #include <array>
 #include <stdexcept>
 #include <string>
 
 #include "transitions/families.h"
+#include "transitions/strips.h"
 #include "transitions/trans.h"
 
 namespace slidesaver {
 
 namespace {
 
-using FamilyRoutine = void (*)(Frames& frames, raster::Canvas& image, const raster::Canvas& source, int w, int h,
-                               int kind);
+using FamilyRoutine = void (*)(Frames& frames, raster::Canvas& image, const raster::Canvas& source, int w,
+                               int h, int kind);
 
 // Families of one effect take no kind.
 template <void (*Routine)(Frames&, raster::Canvas&, const raster::Canvas&, int, int)>
@@ -24,40 +27,45 @@ void PlainCopyFamily(Frames&, raster::Canvas& image, const raster::Canvas& sourc
   PlainCopy(image, source, w, h);
 }
 
-struct FamilyRange {
+// Exactly one of routine and strips is set.
+struct FamilyRow {
   int first;
   int last;
   EffectFamily family;
   const char* name;
   FamilyRoutine routine;
+  const StripFamily* strips;
 };
 
-// Kinds count from 1 at `first`; a family of one effect has kind 0.
-constexpr FamilyRange kFamilies[] = {
-    {0, 0, EffectFamily::PlainCopy, "plain copy", PlainCopyFamily},
-    {1, 22, EffectFamily::Slide, "slide", SlideEffect},
-    {23, 64, EffectFamily::Unfold, "unfold", UnfoldEffect},
-    {65, 68, EffectFamily::FallingLine, "falling line", FallingLineEffect},
-    {69, 69, EffectFamily::BoxOut, "box out", WithoutKind<BoxOutEffect>},
-    {70, 70, EffectFamily::BoxIn, "box in", WithoutKind<BoxInEffect>},
-    {71, 76, EffectFamily::Ellipse, "ellipse", EllipseEffect},
-    {77, 95, EffectFamily::Region, "region", RegionEffect},
-    {96, 100, EffectFamily::RandomShape, "random shape", RandomShapeEffect},
-    {101, 108, EffectFamily::Sweep, "sweep", SweepEffect},
+constexpr FamilyRow kFamilies[] = {
+    {0, 0, EffectFamily::PlainCopy, "plain copy", PlainCopyFamily, nullptr},
+    {1, 22, EffectFamily::Slide, "slide", nullptr, &kSlideFamily},
+    {23, 64, EffectFamily::Unfold, "unfold", nullptr, &kUnfoldFamily},
+    {65, 68, EffectFamily::FallingLine, "falling line", FallingLineEffect, nullptr},
+    {69, 69, EffectFamily::BoxOut, "box out", WithoutKind<BoxOutEffect>, nullptr},
+    {70, 70, EffectFamily::BoxIn, "box in", WithoutKind<BoxInEffect>, nullptr},
+    {71, 76, EffectFamily::Ellipse, "ellipse", EllipseEffect, nullptr},
+    {77, 95, EffectFamily::Region, "region", RegionEffect, nullptr},
+    {96, 100, EffectFamily::RandomShape, "random shape", RandomShapeEffect, nullptr},
+    {101, 108, EffectFamily::Sweep, "sweep", SweepEffect, nullptr},
 };
 
-const FamilyRange& RangeOf(int effect) {
-  for (const FamilyRange& r : kFamilies) {
+const FamilyRow& FamilyOf(int effect) {
+  for (const FamilyRow& r : kFamilies) {
     if (effect >= r.first && effect <= r.last) return r;
   }
   throw std::out_of_range("no effect " + std::to_string(effect));
 }
 
+// Kinds count from 1 at the family's first number; a family of one effect
+// has kind 0.
+int KindOf(const FamilyRow& r, int effect) { return r.first == r.last ? 0 : effect - r.first + 1; }
+
 std::array<EffectInfo, kLastEffect + 1> MakeTable() {
   std::array<EffectInfo, kLastEffect + 1> table{};
   for (int e = 0; e <= kLastEffect; ++e) {
-    const FamilyRange& r = RangeOf(e);
-    table[static_cast<std::size_t>(e)] = {e, r.family, r.name, r.first == r.last ? 0 : e - r.first + 1};
+    const FamilyRow& r = FamilyOf(e);
+    table[static_cast<std::size_t>(e)] = {e, r.family, r.name, KindOf(r, e)};
   }
   return table;
 }
@@ -71,9 +79,20 @@ const EffectInfo& DescribeEffect(int effect) {
   return kEffects[static_cast<std::size_t>(effect)];
 }
 
+StripSetups StripSetupsOf(int effect, int w, int h, int n) {
+  const FamilyRow& r = FamilyOf(effect);
+  if (r.strips == nullptr) throw std::invalid_argument("effect " + std::to_string(effect) + " has no strips");
+  return MakeStripSetups(*r.strips, effect, w, h, n);
+}
+
 void RunEffectFamily(Frames& frames, raster::Canvas& image, const raster::Canvas& source, int effect) {
-  const EffectInfo& info = DescribeEffect(effect);
-  RangeOf(effect).routine(frames, image, source, image.Width(), image.Height(), info.kind);
+  const FamilyRow& r = FamilyOf(effect);
+  const int w = image.Width(), h = image.Height();
+  if (r.strips != nullptr) {
+    r.strips->play(frames, image, source, MakeStripSetups(*r.strips, effect, w, h, frames.Steps()));
+  } else {
+    r.routine(frames, image, source, w, h, KindOf(r, effect));
+  }
 }
 
 }  // namespace slidesaver
