@@ -1,6 +1,7 @@
 // The strip animators the slide, unfold and falling-line effects are built
-// from, the fixed strip lists the families keep them in, and the frame loop
-// those families share.
+// from, the fixed strip lists the families keep them in, the frame loop
+// those families share, and the set-up rows the slide and unfold families
+// are described by in the effect table.
 #pragma once
 
 #include <array>
