@@ -50,6 +50,17 @@ constexpr FamilyRow kFamilies[] = {
     {101, 108, EffectFamily::Sweep, "sweep", SweepEffect, nullptr},
 };
 
+// The rows follow each other without a gap from 0 to the last effect.
+constexpr bool TableIsWhole() {
+  int next = 0;
+  for (const FamilyRow& r : kFamilies) {
+    if (r.first != next || r.last < r.first) return false;
+    next = r.last + 1;
+  }
+  return next == kLastEffect + 1;
+}
+static_assert(TableIsWhole());
+
 const FamilyRow& FamilyOf(int effect) {
   for (const FamilyRow& r : kFamilies) {
     if (effect >= r.first && effect <= r.last) return r;
