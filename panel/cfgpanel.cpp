@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "panel/controls.h"
+#include "panel/effectcaptions.h"
 #include "panel/samples.h"
 #include "transitions/trans.h"
 

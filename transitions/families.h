@@ -100,21 +100,25 @@ class Frames {
   Clock::time_point lastShownEnd_;  // when the last update was done
 };
 
-// The family of an effect number 0..108 alone, with the kind it is given:
-// no reseeding, no flags, no guard and no final full copy. PlayTransition
-// wraps it; tests and benchmarks call it.
+// The family of an effect number 0..108 alone, as the effect table routes
+// it: no reseeding, no flags, no guard and no final full copy.
+// PlayTransition wraps it; tests and benchmarks call it.
 void RunEffectFamily(Frames& frames, raster::Canvas& image, const raster::Canvas& source, int effect);
 
-// The effect families, called with W and H of the image.
+// The families drawn by a routine, called with W and H of the image and,
+// where a family has several effects, the kind. The strip families (slide,
+// unfold) are drawn from their set-up rows instead (transitions/strips.h).
 void PlainCopy(raster::Canvas& image, const raster::Canvas& source, int w, int h);
-void SlideEffect(Frames& frames, raster::Canvas& image, const raster::Canvas& source, int w, int h, int kind);
-void UnfoldEffect(Frames& frames, raster::Canvas& image, const raster::Canvas& source, int w, int h, int kind);
-void FallingLineEffect(Frames& frames, raster::Canvas& image, const raster::Canvas& source, int w, int h, int kind);
+void FallingLineEffect(Frames& frames, raster::Canvas& image, const raster::Canvas& source, int w, int h,
+                       int kind);
 void BoxOutEffect(Frames& frames, raster::Canvas& image, const raster::Canvas& source, int w, int h);
 void BoxInEffect(Frames& frames, raster::Canvas& image, const raster::Canvas& source, int w, int h);
-void EllipseEffect(Frames& frames, raster::Canvas& image, const raster::Canvas& source, int w, int h, int kind);
-void RegionEffect(Frames& frames, raster::Canvas& image, const raster::Canvas& source, int w, int h, int kind);
-void RandomShapeEffect(Frames& frames, raster::Canvas& image, const raster::Canvas& source, int w, int h, int kind);
+void EllipseEffect(Frames& frames, raster::Canvas& image, const raster::Canvas& source, int w, int h,
+                   int kind);
+void RegionEffect(Frames& frames, raster::Canvas& image, const raster::Canvas& source, int w, int h,
+                  int kind);
+void RandomShapeEffect(Frames& frames, raster::Canvas& image, const raster::Canvas& source, int w, int h,
+                       int kind);
 void SweepEffect(Frames& frames, raster::Canvas& image, const raster::Canvas& source, int w, int h, int kind);
 
 }  // namespace slidesaver

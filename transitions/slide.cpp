@@ -1,8 +1,8 @@
 // Effects 1..22: the new picture, or pieces of it, slides into place; effect
-// 10 slides the old picture's halves out while two folds paint the new one.
+// 10 slides the old picture's halves out while two bands paint the new one.
+// Every set-up is one row of formulas per strip or run of strips.
 #include <cstdint>
 #include <limits>
-#include <stdexcept>
 
 #include "raster/arith.h"
 #include "transitions/strips.h"
@@ -11,166 +11,219 @@ namespace slidesaver {
 
 namespace {
 
-// Step counts like N + j * Q overflow only for absurd N; that is an
+using I = std::int64_t;
+
+double Real(I v) { return static_cast<double>(v); }
+int Round(double v) { return raster::Round(v); }
+int Ceil(double v) { return raster::Ceil(v); }
+
+// Step counts like n + k * q overflow only for absurd n; that is an
 // arithmetic fault of the transition, not of the program.
-int Checked(std::int64_t v) {
+int Narrow(I v) {
   if (v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max()) {
     throw TransitionFailure("integer overflow in a slide set-up");
   }
   return static_cast<int>(v);
 }
 
-// Consecutive tenths of a length share their edges and the last ends at it.
-int Tenth(std::int64_t length, std::int64_t j) { return Checked(length * j / 10); }
-
-class SlideBuilder {
- public:
-  explicit SlideBuilder(SlideEffectSetup& s) : s_(s) {}
-  void Add(raster::Rect strip, int x0, int y0, double dx, double dy, int steps, bool fromOld = false) {
-    s_.slides.at(static_cast<std::size_t>(s_.slideCount++)) = {strip, x0, y0, dx, dy, steps, fromOld};
-  }
-
- private:
-  SlideEffectSetup& s_;
-};
-
-}  // namespace
-
-SlideEffectSetup SlideSetups(int kind, int w, int h, int n) {
-  SlideEffectSetup s;
-  SlideBuilder add(s);
-  const std::int64_t W = w, H = h, N = n;
-  const int w2 = IDiv(w, 2), h2 = IDiv(h, 2), q = IDiv(n, 4);
-  const auto col = [&](int j) { return raster::Rect{Tenth(W, j), 0, Tenth(W, j + 1), h}; };
-  const auto row = [&](int j) { return raster::Rect{0, Tenth(H, j), w, Tenth(H, j + 1)}; };
-  const auto staggered = [&](int j) { return Checked(N + j * static_cast<std::int64_t>(q)); };
-  const raster::Rect all{0, 0, w, h};
-
-  switch (kind) {
-    case 1:
-    case 2:
-    case 3:
-    case 4:
-    case 5:
-    case 6:
-    case 7:
-    case 8: {
-      // Where the whole picture starts, in image sizes: it slides toward 0.
-      static constexpr int kFrom[8][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1},
-                                          {-1, 0},  {1, 0},  {0, 1}, {0, -1}};
-      const int sx = kFrom[kind - 1][0], sy = kFrom[kind - 1][1];
-      add.Add(all, sx * w, sy * h, sx == 0 ? 0.0 : -sx * FDiv(w, n), sy == 0 ? 0.0 : -sy * FDiv(h, n), n);
-      break;
-    }
-    case 9: {
-      const double dx = FDiv(FDiv(w, n), 2);
-      add.Add({0, 0, w2, h}, -w2, 0, dx, 0, n);
-      add.Add({w2, 0, w, h}, w2, 0, -dx, 0, n);
-      break;
-    }
-    case 10: {
-      const double dx = FDiv(FDiv(w, n), 2);
-      const int start = raster::Round(dx), band = raster::Ceil(dx);
-      add.Add({0, 0, w2, h}, start, 0, -dx, 0, n, true);
-      add.Add({w2, 0, w, h}, -start, 0, dx, 0, n, true);
-      s.folds[0] = {w2 - 1, 0, band, h, n, dx, 0};
-      s.folds[1] = {w2 + 1, 0, -band, h, Checked(N + 1), -dx, 0};
-      s.foldCount = 2;
-      break;
-    }
-    case 11: {
-      const double dx = FDiv(FDiv(w, n), 2), dy = FDiv(FDiv(h, n), 2);
-      add.Add({0, 0, w2, h2}, -w2, -h2, dx, dy, n);
-      add.Add({w2, 0, w, h2}, w2, -h2, -dx, dy, n);
-      add.Add({0, h2, w2, h}, -w2, h2, dx, -dy, n);
-      add.Add({w2, h2, w, h}, w2, h2, -dx, -dy, n);
-      break;
-    }
-    case 12: {
-      const double dx = FDiv(FDiv(w, n), 2), dy = FDiv(FDiv(h, n), 2);
-      add.Add({0, 0, w2, h2}, -w2, 0, dx, 0, n);
-      add.Add({w2, 0, w, h2}, 0, -h2, 0, dy, n);
-      add.Add({0, h2, w2, h}, 0, h2, 0, -dy, n);
-      add.Add({w2, h2, w, h}, w2, 0, -dx, 0, n);
-      break;
-    }
-    case 13:
-    case 15: {
-      // Even bands in the first five slots, odd bands in the next five.
-      const bool vertical = kind == 13;
-      const double d = vertical ? FDiv(h, n) : FDiv(w, n);
-      for (int odd = 0; odd < 2; ++odd) {
-        for (int j = odd; j < 10; j += 2) {
-          const int sign = odd ? 1 : -1;
-          if (vertical) {
-            add.Add(col(j), 0, sign * h, 0, -sign * d, n);
-          } else {
-            add.Add(row(j), sign * w, 0, -sign * d, 0, n);
-          }
-        }
-      }
-      break;
-    }
-    case 14:
-      for (int j = 0; j < 10; ++j) {
-        add.Add(col(j), 0, raster::Round(0.75 * h * j - static_cast<double>((j + 1) * H)), 0, FDiv(h, n),
-                staggered(j));
-      }
-      break;
-    case 16:
-      for (int j = 0; j < 10; ++j) {
-        add.Add(row(j), raster::Round(0.75 * w * j - static_cast<double>((j + 1) * W)), 0, FDiv(w, n), 0,
-                staggered(j));
-      }
-      break;
-    case 17:
-      add.Add({0, 0, w2, h}, 0, -h, 0, FDiv(h, n), n);
-      add.Add({w2, 0, w, h}, 0, h, 0, -FDiv(h, n), n);
-      break;
-    case 18:
-      add.Add({0, 0, w, h2}, -w, 0, FDiv(w, n), 0, n);
-      add.Add({0, h2, w, h}, w, 0, -FDiv(w, n), 0, n);
-      break;
-    case 19:
-      // Each row band is cut where its left piece ends; the cut moves left
-      // from band to band.
-      for (int j = 0; j < 10; ++j) {
-        add.Add({0, Tenth(H, j), raster::Round(w - j * 0.1 * w), Tenth(H, j + 1)},
-                raster::Round(0.75 * w * j - static_cast<double>((j + 1) * W)), 0, FDiv(w, n), 0, staggered(j));
-      }
-      for (int i = 1; i <= 10; ++i) {
-        add.Add({raster::Round(i * 0.1 * w), Tenth(H, 10 - i), w, Tenth(H, 11 - i)},
-                raster::Round(static_cast<double>(W * i) - 0.75 * w * (i - 1)), 0, -FDiv(w, n), 0,
-                staggered(i - 1));
-      }
-      break;
-    case 20:
-      // The lower piece reaches one row above where the upper piece ends.
-      for (int j = 0; j < 10; ++j) {
-        add.Add({Tenth(W, j), 0, Tenth(W, j + 1), raster::Round(h - j * 0.1 * h)}, 0,
-                raster::Round(0.75 * h * j - static_cast<double>((j + 1) * H)), 0, FDiv(h, n), staggered(j));
-      }
-      for (int i = 1; i <= 10; ++i) {
-        add.Add({Tenth(W, 10 - i), raster::Round(i * 0.1 * h) - 1, Tenth(W, 11 - i), h}, 0,
-                raster::Round(static_cast<double>(H * i) - 0.75 * h * (i - 1)), 0, -FDiv(h, n),
-                staggered(i - 1));
-      }
-      break;
-    case 21:
-    case 22: {
-      const int sign = kind == 21 ? -1 : 1;
-      const int start = sign * raster::Ceil(w / 10.0);
-      const double dx = -sign * FDiv(w / 10.0, n);
-      for (int j = 0; j < 10; ++j) add.Add(col(j), start, 0, dx, 0, n);
-      break;
-    }
-    default: throw std::invalid_argument("no slide effect of this kind");
-  }
-  return s;
+SlideSetup Strip(raster::Rect strip, I x0, I y0, double dx, double dy, I steps, bool fromOld = false) {
+  return {strip, Narrow(x0), Narrow(y0), dx, dy, Narrow(steps), fromOld};
 }
 
-void SlideEffect(Frames& frames, raster::Canvas& image, const raster::Canvas& source, int w, int h, int kind) {
-  const SlideEffectSetup setup = SlideSetups(kind, w, h, frames.Steps());
+// The image's right and bottom edges, where strips end that reach them.
+int Right(const SetupSize& c) { return static_cast<int>(c.w); }
+int Bottom(const SetupSize& c) { return static_cast<int>(c.h); }
+
+// Consecutive tenths of a length share their edges and the last ends at it.
+int Tenth(I length, I j) { return Narrow(length * j / 10); }
+raster::Rect Column(const SetupSize& c, I j) { return {Tenth(c.w, j), 0, Tenth(c.w, j + 1), Bottom(c)}; }
+raster::Rect Row(const SetupSize& c, I j) { return {0, Tenth(c.h, j), Right(c), Tenth(c.h, j + 1)}; }
+raster::Rect Whole(const SetupSize& c) { return {0, 0, Right(c), Bottom(c)}; }
+
+// Half the image, rounded down: the left and top parts are the smaller.
+int HalfW(const SetupSize& c) { return static_cast<int>(c.w / 2); }
+int HalfH(const SetupSize& c) { return static_cast<int>(c.h / 2); }
+
+// How far a strip crossing `length` in n steps moves per step, and half of it.
+double PerStep(I length, I n) { return FDiv(Real(length), Real(n)); }
+double HalfPerStep(I length, I n) { return FDiv(PerStep(length, n), 2); }
+
+// Strips that set off together, each a quarter of the step count later
+// than the one before.
+I Staggered(const SetupSize& c, I j) { return Narrow(c.n + j * (c.n / 4)); }
+
+// The whole picture slides in from (sx, sy) image sizes away.
+template <int sx, int sy>
+SlideSetup WholeFrom(const SetupSize& c, I) {
+  return Strip(Whole(c), sx * c.w, sy * c.h, sx == 0 ? 0.0 : -sx * PerStep(c.w, c.n),
+               sy == 0 ? 0.0 : -sy * PerStep(c.h, c.n), c.n);
+}
+
+// Blinds: ten columns, each sliding in by its own width from one side.
+template <int sign>
+SlideSetup Blind(const SetupSize& c, I j) {
+  return Strip(Column(c, j), sign * Ceil(Real(c.w) / 10.0), 0, -sign * FDiv(Real(c.w) / 10.0, Real(c.n)), 0,
+               c.n);
+}
+
+using SlideRow = SetupRow<SlideSetup>;
+using BandRow = SetupRow<BandSetup>;
+
+constexpr SlideRow kSlideRows[] = {
+    // The whole picture from a corner or an edge.
+    {1, 0, 0, 0, kEveryK, WholeFrom<-1, -1>},
+    {2, 0, 0, 0, kEveryK, WholeFrom<1, -1>},
+    {3, 0, 0, 0, kEveryK, WholeFrom<1, 1>},
+    {4, 0, 0, 0, kEveryK, WholeFrom<-1, 1>},
+    {5, 0, 0, 0, kEveryK, WholeFrom<-1, 0>},
+    {6, 0, 0, 0, kEveryK, WholeFrom<1, 0>},
+    {7, 0, 0, 0, kEveryK, WholeFrom<0, 1>},
+    {8, 0, 0, 0, kEveryK, WholeFrom<0, -1>},
+    // Closing doors; opening doors slide the old picture's halves out.
+    {9, 0, 0, 0, kEveryK,
+     [](const SetupSize& c, I) {
+       return Strip({0, 0, HalfW(c), Bottom(c)}, -HalfW(c), 0, HalfPerStep(c.w, c.n), 0, c.n);
+     }},
+    {9, 1, 0, 0, kEveryK,
+     [](const SetupSize& c, I) {
+       return Strip({HalfW(c), 0, Right(c), Bottom(c)}, HalfW(c), 0, -HalfPerStep(c.w, c.n), 0, c.n);
+     }},
+    {10, 0, 0, 0, kEveryK,
+     [](const SetupSize& c, I) {
+       return Strip({0, 0, HalfW(c), Bottom(c)}, Round(HalfPerStep(c.w, c.n)), 0, -HalfPerStep(c.w, c.n), 0,
+                    c.n, true);
+     }},
+    {10, 1, 0, 0, kEveryK,
+     [](const SetupSize& c, I) {
+       return Strip({HalfW(c), 0, Right(c), Bottom(c)}, -Round(HalfPerStep(c.w, c.n)), 0,
+                    HalfPerStep(c.w, c.n), 0, c.n, true);
+     }},
+    // The quarters from the corners, and turning in from the edges.
+    {11, 0, 0, 0, kEveryK,
+     [](const SetupSize& c, I) {
+       return Strip({0, 0, HalfW(c), HalfH(c)}, -HalfW(c), -HalfH(c), HalfPerStep(c.w, c.n),
+                    HalfPerStep(c.h, c.n), c.n);
+     }},
+    {11, 1, 0, 0, kEveryK,
+     [](const SetupSize& c, I) {
+       return Strip({HalfW(c), 0, Right(c), HalfH(c)}, HalfW(c), -HalfH(c), -HalfPerStep(c.w, c.n),
+                    HalfPerStep(c.h, c.n), c.n);
+     }},
+    {11, 2, 0, 0, kEveryK,
+     [](const SetupSize& c, I) {
+       return Strip({0, HalfH(c), HalfW(c), Bottom(c)}, -HalfW(c), HalfH(c), HalfPerStep(c.w, c.n),
+                    -HalfPerStep(c.h, c.n), c.n);
+     }},
+    {11, 3, 0, 0, kEveryK,
+     [](const SetupSize& c, I) {
+       return Strip({HalfW(c), HalfH(c), Right(c), Bottom(c)}, HalfW(c), HalfH(c), -HalfPerStep(c.w, c.n),
+                    -HalfPerStep(c.h, c.n), c.n);
+     }},
+    {12, 0, 0, 0, kEveryK,
+     [](const SetupSize& c, I) {
+       return Strip({0, 0, HalfW(c), HalfH(c)}, -HalfW(c), 0, HalfPerStep(c.w, c.n), 0, c.n);
+     }},
+    {12, 1, 0, 0, kEveryK,
+     [](const SetupSize& c, I) {
+       return Strip({HalfW(c), 0, Right(c), HalfH(c)}, 0, -HalfH(c), 0, HalfPerStep(c.h, c.n), c.n);
+     }},
+    {12, 2, 0, 0, kEveryK,
+     [](const SetupSize& c, I) {
+       return Strip({0, HalfH(c), HalfW(c), Bottom(c)}, 0, HalfH(c), 0, -HalfPerStep(c.h, c.n), c.n);
+     }},
+    {12, 3, 0, 0, kEveryK,
+     [](const SetupSize& c, I) {
+       return Strip({HalfW(c), HalfH(c), Right(c), Bottom(c)}, HalfW(c), 0, -HalfPerStep(c.w, c.n), 0, c.n);
+     }},
+    // Ten columns (rows): the even ones in slots 0..4 from one side, the odd
+    // ones in slots 5..9 from the other.
+    {13, 0, 0, 4, kEveryK,
+     [](const SetupSize& c, I k) { return Strip(Column(c, 2 * k), 0, -c.h, 0, PerStep(c.h, c.n), c.n); }},
+    {13, 5, 0, 4, kEveryK,
+     [](const SetupSize& c, I k) { return Strip(Column(c, 2 * k + 1), 0, c.h, 0, -PerStep(c.h, c.n), c.n); }},
+    {15, 0, 0, 4, kEveryK,
+     [](const SetupSize& c, I k) { return Strip(Row(c, 2 * k), -c.w, 0, PerStep(c.w, c.n), 0, c.n); }},
+    {15, 5, 0, 4, kEveryK,
+     [](const SetupSize& c, I k) { return Strip(Row(c, 2 * k + 1), c.w, 0, -PerStep(c.w, c.n), 0, c.n); }},
+    // Ten columns (rows) falling in one after another.
+    {14, 0, 0, 9, kEveryK,
+     [](const SetupSize& c, I j) {
+       return Strip(Column(c, j), 0, Round(0.75 * Real(c.h) * Real(j) - Real((j + 1) * c.h)), 0,
+                    PerStep(c.h, c.n), Staggered(c, j));
+     }},
+    {16, 0, 0, 9, kEveryK,
+     [](const SetupSize& c, I j) {
+       return Strip(Row(c, j), Round(0.75 * Real(c.w) * Real(j) - Real((j + 1) * c.w)), 0, PerStep(c.w, c.n),
+                    0, Staggered(c, j));
+     }},
+    // Two halves from opposite sides.
+    {17, 0, 0, 0, kEveryK,
+     [](const SetupSize& c, I) {
+       return Strip({0, 0, HalfW(c), Bottom(c)}, 0, -c.h, 0, PerStep(c.h, c.n), c.n);
+     }},
+    {17, 1, 0, 0, kEveryK,
+     [](const SetupSize& c, I) {
+       return Strip({HalfW(c), 0, Right(c), Bottom(c)}, 0, c.h, 0, -PerStep(c.h, c.n), c.n);
+     }},
+    {18, 0, 0, 0, kEveryK,
+     [](const SetupSize& c, I) {
+       return Strip({0, 0, Right(c), HalfH(c)}, -c.w, 0, PerStep(c.w, c.n), 0, c.n);
+     }},
+    {18, 1, 0, 0, kEveryK,
+     [](const SetupSize& c, I) {
+       return Strip({0, HalfH(c), Right(c), Bottom(c)}, c.w, 0, -PerStep(c.w, c.n), 0, c.n);
+     }},
+    // Each row band is cut where its left piece ends; the cut moves left
+    // from band to band. The right pieces come in bottom band first.
+    {19, 0, 0, 9, kEveryK,
+     [](const SetupSize& c, I j) {
+       return Strip({0, Tenth(c.h, j), Round(Real(c.w) - Real(j) * 0.1 * Real(c.w)), Tenth(c.h, j + 1)},
+                    Round(0.75 * Real(c.w) * Real(j) - Real((j + 1) * c.w)), 0, PerStep(c.w, c.n), 0,
+                    Staggered(c, j));
+     }},
+    {19, 9, 1, 10, kEveryK,
+     [](const SetupSize& c, I i) {
+       return Strip({Round(Real(i) * 0.1 * Real(c.w)), Tenth(c.h, 10 - i), Right(c), Tenth(c.h, 11 - i)},
+                    Round(Real(c.w * i) - 0.75 * Real(c.w) * Real(i - 1)), 0, -PerStep(c.w, c.n), 0,
+                    Staggered(c, i - 1));
+     }},
+    // The same in columns; the lower piece reaches one row above where the
+    // upper piece ends.
+    {20, 0, 0, 9, kEveryK,
+     [](const SetupSize& c, I j) {
+       return Strip({Tenth(c.w, j), 0, Tenth(c.w, j + 1), Round(Real(c.h) - Real(j) * 0.1 * Real(c.h))}, 0,
+                    Round(0.75 * Real(c.h) * Real(j) - Real((j + 1) * c.h)), 0, PerStep(c.h, c.n),
+                    Staggered(c, j));
+     }},
+    {20, 9, 1, 10, kEveryK,
+     [](const SetupSize& c, I i) {
+       return Strip({Tenth(c.w, 10 - i), Round(Real(i) * 0.1 * Real(c.h)) - 1, Tenth(c.w, 11 - i), Bottom(c)},
+                    0, Round(Real(c.h * i) - 0.75 * Real(c.h) * Real(i - 1)), 0, -PerStep(c.h, c.n),
+                    Staggered(c, i - 1));
+     }},
+    // Blinds from the right and from the left.
+    {21, 0, 0, 9, kEveryK, Blind<-1>},
+    {22, 0, 0, 9, kEveryK, Blind<1>},
+};
+
+// Opening doors: two bands paint the new picture outward from the centre
+// line behind the old picture's halves.
+constexpr BandRow kBandRows[] = {
+    {10, 0, 0, 0, kEveryK,
+     [](const SetupSize& c, I) {
+       return BandSetup{HalfW(c) - 1,          0, Ceil(HalfPerStep(c.w, c.n)), Bottom(c), Narrow(c.n),
+                        HalfPerStep(c.w, c.n), 0};
+     }},
+    {10, 1, 0, 0, kEveryK,
+     [](const SetupSize& c, I) {
+       return BandSetup{HalfW(c) + 1,           0, -Ceil(HalfPerStep(c.w, c.n)), Bottom(c), Narrow(c.n + 1),
+                        -HalfPerStep(c.w, c.n), 0};
+     }},
+};
+
+void PlaySlides(Frames& frames, raster::Canvas& image, const raster::Canvas& source,
+                const StripSetups& setup) {
+  const int w = image.Width(), h = image.Height();
   // Effect 10 slides out what is on screen now.
   raster::Bitmap old;
   if (setup.slides[0].fromOld) {
@@ -180,22 +233,27 @@ void SlideEffect(Frames& frames, raster::Canvas& image, const raster::Canvas& so
   const raster::Canvas oldCanvas(old);
 
   SlideList slides;
-  SlideFoldList folds;
+  SlideBandList bands;
   for (int i = 0; i < setup.slideCount; ++i) {
     const SlideSetup& s = setup.slides[static_cast<std::size_t>(i)];
     slides[static_cast<std::size_t>(i)].emplace().Init(s.x0, s.y0, s.steps, s.dx, s.dy, s.strip.left,
                                                        s.strip.top, s.strip.right, s.strip.bottom, image,
                                                        s.fromOld ? oldCanvas : source);
   }
-  for (int i = 0; i < setup.foldCount; ++i) {
-    const FoldSetup& f = setup.folds[static_cast<std::size_t>(i)];
-    folds[static_cast<std::size_t>(i)].emplace().Init(f.x0, f.y0, f.sizeX, f.sizeY, f.steps, f.dx, f.dy,
-                                                      image, source);
+  for (int i = 0; i < setup.bandCount; ++i) {
+    const BandSetup& b = setup.bands[static_cast<std::size_t>(i)];
+    bands.at(static_cast<std::size_t>(i))
+        .emplace()
+        .Init(b.x0, b.y0, b.sizeX, b.sizeY, b.steps, b.dx, b.dy, image, source);
   }
   // A slide's hidden step draws only what its next step leaves uncovered,
   // which for a slide coming in is nothing.
-  frames.Plan(StripFrameCount(slides, folds));
-  StripFrameLoop(frames, [&](bool shown) { return StepStrips(slides, folds, shown); });
+  frames.Plan(StripFrameCount(slides, bands));
+  StripFrameLoop(frames, [&](bool shown) { return StepStrips(slides, bands, shown); });
 }
+
+}  // namespace
+
+const StripFamily kSlideFamily{kSlideRows, kBandRows, PlaySlides};
 
 }  // namespace slidesaver

@@ -2,26 +2,25 @@
 
 #include <algorithm>
 #include <array>
+#include <stdexcept>
 
 #include "raster/arith.h"
 
 namespace slidesaver {
 
-void TSlide::Init(int x0, int y0, int steps, double dx, double dy, int left, int top, int right, int bottom,
-                  raster::Canvas& image, const raster::Canvas& source) {
-  ImageWidth = image.Width();
-  ImageHeight = image.Height();
-  StepsLeft = steps;
-  X = x0;
-  Y = y0;
-  DX = dx;
-  DY = dy;
-  Left = left;
-  Right = right;
-  Top = top;
-  Bottom = bottom;
-  Source = &source;
-  Target = &image;
+void SlidingStrip::Init(int x0, int y0, int steps, double dx, double dy, int left, int top, int right,
+                        int bottom, raster::Canvas& image, const raster::Canvas& source) {
+  stepsLeft_ = steps;
+  x_ = x0;
+  y_ = y0;
+  dx_ = dx;
+  dy_ = dy;
+  left_ = left;
+  right_ = right;
+  top_ = top;
+  bottom_ = bottom;
+  source_ = &source;
+  target_ = &image;
 }
 
 namespace {
@@ -73,43 +72,43 @@ SlideCopy SlideCopyAt(double x, double y, int left, int top, int right, int bott
 
 }  // namespace
 
-bool TSlide::Step(bool shown) {
-  if (StepsLeft <= 0) return false;
-  --StepsLeft;
-  X += DX;
-  Y += DY;
-  const SlideCopy now = SlideCopyAt(X, Y, Left, Top, Right, Bottom);
-  if (!now.visible) return StepsLeft > 0;
+bool SlidingStrip::Step(bool shown) {
+  if (stepsLeft_ <= 0) return false;
+  --stepsLeft_;
+  x_ += dx_;
+  y_ += dy_;
+  const SlideCopy now = SlideCopyAt(x_, y_, left_, top_, right_, bottom_);
+  if (!now.visible) return stepsLeft_ > 0;
   const SlideCopy next =
-      shown || StepsLeft == 0 ? SlideCopy{} : SlideCopyAt(X + DX, Y + DY, Left, Top, Right, Bottom);
+      shown || stepsLeft_ == 0 ? SlideCopy{} : SlideCopyAt(x_ + dx_, y_ + dy_, left_, top_, right_, bottom_);
   const raster::Rect& r = now.dest;
   const raster::Rect keep = next.visible ? raster::Intersect(r, next.dest) : raster::Rect{};
   if (keep.Empty()) {
-    Target->CopyRect(r, *Source, now.src);
-    return StepsLeft > 0;
+    target_->CopyRect(r, *source_, now.src);
+    return stepsLeft_ > 0;
   }
   // Source and destination have the same size: the copy is a shift, and a
   // piece of it is the same shift of a piece.
   const int dx = now.src.left - r.left, dy = now.src.top - r.top;
   for (const raster::Rect& p : AroundHole(r, keep)) {
-    if (!p.Empty()) Target->CopyRect(p, *Source, {p.left + dx, p.top + dy, p.right + dx, p.bottom + dy});
+    if (!p.Empty()) target_->CopyRect(p, *source_, {p.left + dx, p.top + dy, p.right + dx, p.bottom + dy});
   }
-  return StepsLeft > 0;
+  return stepsLeft_ > 0;
 }
 
-void TFold::Init(int x0, int y0, int sizeX, int sizeY, int steps, double dx, double dy, raster::Canvas& image,
-                 const raster::Canvas& source) {
-  ImageWidth = image.Width();
-  ImageHeight = image.Height();
-  StepsLeft = steps;
-  X = x0;
-  Y = y0;
-  SizeX = sizeX;
-  SizeY = sizeY;
-  DX = dx;
-  DY = dy;
-  Source = &source;
-  Target = &image;
+void WipeBand::Init(int x0, int y0, int sizeX, int sizeY, int steps, double dx, double dy,
+                    raster::Canvas& image, const raster::Canvas& source) {
+  imageWidth_ = image.Width();
+  imageHeight_ = image.Height();
+  stepsLeft_ = steps;
+  x_ = x0;
+  y_ = y0;
+  sizeX_ = sizeX;
+  sizeY_ = sizeY;
+  dx_ = dx;
+  dy_ = dy;
+  source_ = &source;
+  target_ = &image;
 }
 
 void CopyInPlaceExcept(raster::Canvas& image, const raster::Canvas& source, const raster::Rect& r,
@@ -124,60 +123,98 @@ void CopyInPlaceExcept(raster::Canvas& image, const raster::Canvas& source, cons
   }
 }
 
-bool TFold::Step() {
-  if (StepsLeft <= 0) return false;
-  --StepsLeft;
-  const bool more = StepsLeft > 0;
-  const double x1 = X + SizeX, y1 = Y + SizeY;
-  const raster::Rect r{raster::Round(std::min(X, x1)), raster::Round(std::min(Y, y1)), raster::Round(std::max(X, x1)),
-                    raster::Round(std::max(Y, y1))};
-  // Only the edges are tested: a fold wider than the image with both edges
+bool WipeBand::Step() {
+  if (stepsLeft_ <= 0) return false;
+  --stepsLeft_;
+  const bool more = stepsLeft_ > 0;
+  const double x1 = x_ + sizeX_, y1 = y_ + sizeY_;
+  const raster::Rect r{raster::Round(std::min(x_, x1)), raster::Round(std::min(y_, y1)),
+                       raster::Round(std::max(x_, x1)), raster::Round(std::max(y_, y1))};
+  // Only the edges are tested: a band wider than the image with both edges
   // outside it counts as off screen.
   const auto within = [](double v, int size) { return 0 <= v && v <= size; };
-  const bool visible = (within(X, ImageWidth) || within(x1, ImageWidth)) &&
-                       (within(Y, ImageHeight) || within(y1, ImageHeight));
+  const bool visible = (within(x_, imageWidth_) || within(x1, imageWidth_)) &&
+                       (within(y_, imageHeight_) || within(y1, imageHeight_));
   if (visible) {
-    if (SkipPainted) {
-      CopyInPlaceExcept(*Target, *Source, r, painted_);
+    if (skipPainted_) {
+      CopyInPlaceExcept(*target_, *source_, r, painted_);
       painted_ = r;
     } else {
-      Target->CopyRect(r, *Source, r);
+      target_->CopyRect(r, *source_, r);
     }
   }
-  X += DX;
-  Y += DY;
+  x_ += dx_;
+  y_ += dy_;
   return more;
 }
 
-bool StepStrips(std::span<std::optional<TSlide>> slides, std::span<std::optional<TFold>> folds, bool shown) {
+bool StepStrips(std::span<std::optional<SlidingStrip>> slides, std::span<std::optional<WipeBand>> bands,
+                bool shown) {
   bool any = false;
-  for (std::optional<TSlide>& s : slides) {
+  for (std::optional<SlidingStrip>& s : slides) {
     if (!s) break;
     any = s->Step(shown) || any;
   }
-  for (std::optional<TFold>& f : folds) {
-    if (!f) break;
-    any = f->Step() || any;
+  for (std::optional<WipeBand>& b : bands) {
+    if (!b) break;
+    any = b->Step() || any;
   }
   return any;
 }
 
-std::int64_t StripFrameCount(std::span<const std::optional<TSlide>> slides,
-                             std::span<const std::optional<TFold>> folds) {
+std::int64_t StripFrameCount(std::span<const std::optional<SlidingStrip>> slides,
+                             std::span<const std::optional<WipeBand>> bands) {
   std::int64_t most = 1;
-  for (const std::optional<TSlide>& s : slides) {
+  for (const std::optional<SlidingStrip>& s : slides) {
     if (!s) break;
-    most = std::max<std::int64_t>(most, s->StepsLeft);
+    most = std::max<std::int64_t>(most, s->StepsLeft());
   }
-  for (const std::optional<TFold>& f : folds) {
-    if (!f) break;
-    most = std::max<std::int64_t>(most, f->StepsLeft);
+  for (const std::optional<WipeBand>& b : bands) {
+    if (!b) break;
+    most = std::max<std::int64_t>(most, b->StepsLeft());
   }
   return most;
 }
 
-bool StepFolds(std::span<std::optional<TFold>> folds) {
-  return StepStrips({}, folds.first(std::min<std::size_t>(folds.size(), kSteppedFoldSlots)));
+bool StepBands(std::span<std::optional<WipeBand>> bands) {
+  return StepStrips({}, bands.first(std::min<std::size_t>(bands.size(), kSteppedBandSlots)));
+}
+
+namespace {
+
+// Fills slots from the effect's rows; returns how many slots they fill.
+template <typename Setup, std::size_t kSlots>
+int FillSlots(std::span<const SetupRow<Setup>> rows, int effect, const SetupSize& size,
+              std::array<Setup, kSlots>& slots) {
+  std::array<bool, kSlots> made{};
+  int count = 0;
+  for (const SetupRow<Setup>& r : rows) {
+    if (r.effect != effect) continue;
+    for (int k = r.first; k <= r.last; k += r.stride) {
+      const int slot = r.base + k;
+      if (slot < 0 || slot >= static_cast<int>(kSlots) || made[static_cast<std::size_t>(slot)]) {
+        throw std::logic_error("strip set-up rows overlap");
+      }
+      slots[static_cast<std::size_t>(slot)] = r.make(size, k);
+      made[static_cast<std::size_t>(slot)] = true;
+      count = std::max(count, slot + 1);
+    }
+  }
+  if (std::count(made.begin(), made.begin() + count, true) != count) {
+    throw std::logic_error("strip set-up rows leave a slot empty");
+  }
+  return count;
+}
+
+}  // namespace
+
+StripSetups MakeStripSetups(const StripFamily& family, int effect, int w, int h, int n) {
+  StripSetups s;
+  const SetupSize size{w, h, n};
+  s.slideCount = FillSlots(family.slides, effect, size, s.slides);
+  s.bandCount = FillSlots(family.bands, effect, size, s.bands);
+  if (s.slideCount == 0 && s.bandCount == 0) throw std::invalid_argument("no strip effect of this number");
+  return s;
 }
 
 }  // namespace slidesaver

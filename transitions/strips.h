@@ -1,6 +1,7 @@
 // The strip animators the slide, unfold and falling-line effects are built
-// from, the fixed strip lists the families keep them in, and the frame loop
-// those families share.
+// from, the fixed strip lists the families keep them in, the frame loop
+// those families share, and the set-up rows the slide and unfold families
+// are described by in the effect table.
 #pragma once
 
 #include <array>
@@ -13,10 +14,11 @@
 
 namespace slidesaver {
 
-// Shows a fixed rectangle of the target (the strip) filled with the matching
-// part of Source, displaced by (X, Y); the displacement moves toward (0, 0)
-// by (DX, DY) per step, and nothing beyond the strip's edges is ever drawn.
-class TSlide {
+// A strip sliding into place: a fixed rectangle of the target (the strip)
+// shows the matching part of the source displaced by an offset; the offset
+// moves toward (0, 0) by (dx, dy) per step, and nothing beyond the strip's
+// edges is ever drawn.
+class SlidingStrip {
  public:
   void Init(int x0, int y0, int steps, double dx, double dy, int left, int top, int right, int bottom,
             raster::Canvas& image, const raster::Canvas& source);
@@ -26,25 +28,28 @@ class TSlide {
   // frame comes out the same.
   bool Step(bool shown = true);
 
-  int ImageWidth = 0;
-  int ImageHeight = 0;
-  int StepsLeft = 0;
-  double X = 0;
-  double Y = 0;
-  double DX = 0;
-  double DY = 0;
-  int Left = 0;
-  int Right = 0;
-  int Top = 0;
-  int Bottom = 0;
-  const raster::Canvas* Source = nullptr;
-  raster::Canvas* Target = nullptr;
+  int StepsLeft() const { return stepsLeft_; }
+  double OffsetX() const { return x_; }
+  double OffsetY() const { return y_; }
+
+ private:
+  int stepsLeft_ = 0;
+  double x_ = 0;
+  double y_ = 0;
+  double dx_ = 0;
+  double dy_ = 0;
+  int left_ = 0;
+  int right_ = 0;
+  int top_ = 0;
+  int bottom_ = 0;
+  const raster::Canvas* source_ = nullptr;
+  raster::Canvas* target_ = nullptr;
 };
 
-// Copies the rectangle from (X, Y) to (X + SizeX, Y + SizeY) of Source to the
-// same place of the target, then moves it by (DX, DY). Bands painted earlier
-// stay, so a moving fold wipes the new picture in.
-class TFold {
+// A band wiping the new picture in: copies the rectangle from (x, y) to
+// (x + sizeX, y + sizeY) of the source to the same place of the target,
+// then moves by (dx, dy). Bands painted earlier stay.
+class WipeBand {
  public:
   void Init(int x0, int y0, int sizeX, int sizeY, int steps, double dx, double dy, raster::Canvas& image,
             const raster::Canvas& source);
@@ -52,24 +57,29 @@ class TFold {
   // steps remain.
   bool Step();
 
-  int ImageWidth = 0;
-  int ImageHeight = 0;
-  int StepsLeft = 0;
-  double X = 0;
-  double Y = 0;
-  double SizeX = 0;
-  double SizeY = 0;
-  double DX = 0;
-  double DY = 0;
-  const raster::Canvas* Source = nullptr;
-  raster::Canvas* Target = nullptr;
-  // Set where nothing but folds of the new picture in place draws during the
-  // transition (the unfold family): what this fold painted in its previous
+  // Set where nothing but bands of the new picture in place draws during the
+  // transition (the unfold family): what this band painted in its previous
   // frame still holds the new picture, so only the rest of its rectangle is
   // copied. The image comes out the same, for a fraction of the copying.
-  bool SkipPainted = false;
+  void SkipPainted() { skipPainted_ = true; }
+
+  int StepsLeft() const { return stepsLeft_; }
+  double X() const { return x_; }
+  double Y() const { return y_; }
 
  private:
+  int imageWidth_ = 0;
+  int imageHeight_ = 0;
+  int stepsLeft_ = 0;
+  double x_ = 0;
+  double y_ = 0;
+  double sizeX_ = 0;
+  double sizeY_ = 0;
+  double dx_ = 0;
+  double dy_ = 0;
+  const raster::Canvas* source_ = nullptr;
+  raster::Canvas* target_ = nullptr;
+  bool skipPainted_ = false;
   raster::Rect painted_;  // rectangle drawn in the previous visible frame
 };
 
@@ -82,25 +92,25 @@ void CopyInPlaceExcept(raster::Canvas& image, const raster::Canvas& source, cons
 
 // The families' strip lists: used slots first, then empty ones; stepping
 // stops at the first empty slot.
-inline constexpr int kSlideSlots = 40;        // slide family's slides
-inline constexpr int kSlideFoldSlots = 2;     // slide family's folds (effect 10)
-inline constexpr int kFoldSlots = 64;         // unfold family's folds
-inline constexpr int kSteppedFoldSlots = 40;  // how far StepFolds looks
-using SlideList = std::array<std::optional<TSlide>, kSlideSlots>;
-using SlideFoldList = std::array<std::optional<TFold>, kSlideFoldSlots>;
-using FoldList = std::array<std::optional<TFold>, kFoldSlots>;
+inline constexpr int kSlideSlots = 40;        // slide family's sliding strips
+inline constexpr int kSlideBandSlots = 2;     // slide family's bands (effect 10)
+inline constexpr int kUnfoldBandSlots = 64;   // unfold family's bands
+inline constexpr int kSteppedBandSlots = 40;  // how far StepBands looks
+using SlideList = std::array<std::optional<SlidingStrip>, kSlideSlots>;
+using SlideBandList = std::array<std::optional<WipeBand>, kSlideBandSlots>;
+using UnfoldBandList = std::array<std::optional<WipeBand>, kUnfoldBandSlots>;
 
-// Steps every slide, then every fold, once, in list order; true while any
-// strip still has steps. shown: whether the frame will reach the screen.
-bool StepStrips(std::span<std::optional<TSlide>> slides, std::span<std::optional<TFold>> folds,
+// Steps every sliding strip, then every band, once, in list order; true
+// while any still has steps. shown: whether the frame will reach the screen.
+bool StepStrips(std::span<std::optional<SlidingStrip>> slides, std::span<std::optional<WipeBand>> bands,
                 bool shown = true);
 // The same over the first 40 slots of the unfold family's list.
-bool StepFolds(std::span<std::optional<TFold>> folds);
+bool StepBands(std::span<std::optional<WipeBand>> bands);
 
 // The frames a strip family draws: as many as its longest strip has steps,
 // and one (that draws nothing) when no strip has any.
-std::int64_t StripFrameCount(std::span<const std::optional<TSlide>> slides,
-                             std::span<const std::optional<TFold>> folds);
+std::int64_t StripFrameCount(std::span<const std::optional<SlidingStrip>> slides,
+                             std::span<const std::optional<WipeBand>> bands);
 
 // Draws frames with stepFrame(shown) until it reports no strip left or a stop
 // is requested right after a frame, pausing between frames.
@@ -110,9 +120,9 @@ void StripFrameLoop(Frames& frames, StepFrame&& stepFrame) {
   frames.EndWithoutPause();
 }
 
-// A strip's set-up values, worked out before the first frame.
+// A sliding strip's set-up values, worked out before the first frame.
 struct SlideSetup {
-  raster::Rect strip;  // Left, Top, Right, Bottom
+  raster::Rect strip;
   int x0 = 0;
   int y0 = 0;
   double dx = 0;
@@ -122,7 +132,8 @@ struct SlideSetup {
   friend bool operator==(const SlideSetup&, const SlideSetup&) = default;
 };
 
-struct FoldSetup {
+// A wipe band's set-up values.
+struct BandSetup {
   int x0 = 0;
   int y0 = 0;
   int sizeX = 0;
@@ -130,27 +141,55 @@ struct FoldSetup {
   int steps = 0;
   double dx = 0;
   double dy = 0;
-  friend bool operator==(const FoldSetup&, const FoldSetup&) = default;
+  friend bool operator==(const BandSetup&, const BandSetup&) = default;
 };
 
-// Set-ups of the slide effects 1..22 (kind = effect): slides in slot order,
-// then effect 10's two folds.
-struct SlideEffectSetup {
+// The image size and step count set-ups are worked out for, wide enough
+// that products such as k * w and n + k * q cannot overflow while they are
+// formed.
+struct SetupSize {
+  std::int64_t w;
+  std::int64_t h;
+  std::int64_t n;
+};
+
+// One row of an effect's set-ups: the strips in slots base + k, for k from
+// first to last in steps of stride, each made by make(size, k).
+template <typename Setup>
+struct SetupRow {
+  int effect;
+  int base;
+  int first;
+  int last;
+  int stride;
+  Setup (*make)(const SetupSize& size, std::int64_t k);
+};
+inline constexpr int kEveryK = 1;       // stride: every k
+inline constexpr int kEveryOtherK = 2;  // stride: only even or only odd k
+
+// The set-ups of one strip effect, in slot order.
+struct StripSetups {
   int slideCount = 0;
   std::array<SlideSetup, 20> slides;
-  int foldCount = 0;
-  std::array<FoldSetup, 2> folds;
+  int bandCount = 0;
+  std::array<BandSetup, 32> bands;
 };
-SlideEffectSetup SlideSetups(int kind, int w, int h, int n);
+// A strip family's set-up rows, in any order; an effect's rows fill its
+// slots 0, 1, ... each exactly once. The family draws the strips made from
+// them with play.
+struct StripFamily {
+  std::span<const SetupRow<SlideSetup>> slides;
+  std::span<const SetupRow<BandSetup>> bands;
+  void (*play)(Frames& frames, raster::Canvas& image, const raster::Canvas& source,
+               const StripSetups& setups);
+};
+extern const StripFamily kSlideFamily;   // slide.cpp
+extern const StripFamily kUnfoldFamily;  // unfold.cpp
 
-// Set-ups of the unfold and line effects 23..64 (kind = effect - 22), in slot
-// order. Fails with TransitionFailure where a divisor is 0.
-struct UnfoldEffectSetup {
-  int count = 0;
-  std::array<FoldSetup, 32> folds;
-};
-UnfoldEffectSetup UnfoldSetups(int kind, int w, int h, int n);
-// How many folds kind creates.
-int UnfoldFoldCount(int kind);
+// Effect's set-ups from family's rows at size w x h and n steps. Fails with
+// TransitionFailure where a divisor is 0 or a value overflows.
+StripSetups MakeStripSetups(const StripFamily& family, int effect, int w, int h, int n);
+// The same for effect 1..64, from the family the effect table routes it to.
+StripSetups StripSetupsOf(int effect, int w, int h, int n);
 
 }  // namespace slidesaver

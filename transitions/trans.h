@@ -117,15 +117,9 @@ struct EffectInfo {
   const char* familyName = "";  // English, for tools and benchmarks
   // Counted from 1 within the family; 0 for the families of one effect.
   int kind = 0;
-  // The configuration panel's caption, UTF-8; "" for effects without one
-  // (0 and 103..108).
-  const char* caption = "";
 };
 
 // Effects 0..108; throws std::out_of_range for any other number.
 const EffectInfo& DescribeEffect(int effect);
-
-// DescribeEffect(effect).caption, and "" for numbers outside 0..108.
-const char* EffectCaption(int effect);
 
 }  // namespace slidesaver

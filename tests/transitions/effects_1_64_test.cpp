@@ -164,8 +164,8 @@ TEST(Effects1To64, WhichColumnsAFramePaints) {
     EXPECT_EQ(run.frames[63], run.frames[64]);
     EXPECT_EQ(NotNewInPlace(run.frames[63]), 0);
   }
-  // Effect 45: the second fold reaches the image in frame 65 and paints
-  // columns 792..799, of which the first fold's last band (788..793) left
+  // Effect 45: the second band reaches the image in frame 65 and paints
+  // columns 792..799, of which the first band's last stripe (788..793) left
   // 794..799 open.
   {
     const StripRun run = RunStripEffect(45, 800, 2, 64);
@@ -175,7 +175,7 @@ TEST(Effects1To64, WhichColumnsAFramePaints) {
       EXPECT_EQ(IsNew(f64.At(x, 0)) != IsNew(f65.At(x, 0)), x >= 794) << x;
     }
   }
-  // Effect 36 at 800 x 600, N = 64: the last column's fold draws nothing in
+  // Effect 36 at 800 x 600, N = 64: the last column's band draws nothing in
   // its first 287 steps; the transition draws 352 frames.
   {
     int firstInLastColumn = 0;

@@ -2,12 +2,14 @@
 
 #include <climits>
 #include <cstdint>
+#include <stdexcept>
 #include <vector>
 
 #include "raster/arith.h"
 #include "tests/transitions/fake_host.h"
 #include "tests/transitions/tagged_pictures.h"
 #include "transitions/families.h"
+#include "transitions/strips.h"
 #include "transitions/trans.h"
 
 namespace slidesaver::testing {
@@ -47,9 +49,49 @@ Trace Play(int effect, int steps = kN, std::uint32_t clock = 4242) {
   return {host.frames, image, static_cast<int>(host.sleeps.size())};
 }
 
-// The family routine of effect e called directly with the family and kind
-// the effect table gives; failed reports whether it threw.
-Trace Direct(int e, bool* failed, std::uint32_t clock = 4242) {
+// The first and last number of every family, with the family and kind the
+// effect table must give it.
+struct Boundary {
+  int effect;
+  EffectFamily family;
+  const char* name;
+  int kind;
+};
+const Boundary kBoundaries[] = {
+    {0, EffectFamily::PlainCopy, "plain copy", 0},
+    {1, EffectFamily::Slide, "slide", 1},
+    {22, EffectFamily::Slide, "slide", 22},
+    {23, EffectFamily::Unfold, "unfold", 1},
+    {64, EffectFamily::Unfold, "unfold", 42},
+    {65, EffectFamily::FallingLine, "falling line", 1},
+    {68, EffectFamily::FallingLine, "falling line", 4},
+    {69, EffectFamily::BoxOut, "box out", 0},
+    {70, EffectFamily::BoxIn, "box in", 0},
+    {71, EffectFamily::Ellipse, "ellipse", 1},
+    {76, EffectFamily::Ellipse, "ellipse", 6},
+    {77, EffectFamily::Region, "region", 1},
+    {95, EffectFamily::Region, "region", 19},
+    {96, EffectFamily::RandomShape, "random shape", 1},
+    {100, EffectFamily::RandomShape, "random shape", 5},
+    {101, EffectFamily::Sweep, "sweep", 1},
+    {108, EffectFamily::Sweep, "sweep", 8},
+};
+
+TEST(EffectTable, FamilyBoundariesGetTheirFamilyAndKind) {
+  for (const Boundary& b : kBoundaries) {
+    const EffectInfo& info = DescribeEffect(b.effect);
+    EXPECT_EQ(info.effect, b.effect);
+    EXPECT_EQ(info.family, b.family) << b.effect;
+    EXPECT_STREQ(info.familyName, b.name) << b.effect;
+    EXPECT_EQ(info.kind, b.kind) << b.effect;
+  }
+  EXPECT_THROW(DescribeEffect(-1), std::out_of_range);
+  EXPECT_THROW(DescribeEffect(kLastEffect + 1), std::out_of_range);
+}
+
+// The routine of the boundary's family called directly with its kind (the
+// strip families with the effect's set-ups); failed reports whether it threw.
+Trace Direct(const Boundary& b, bool* failed, std::uint32_t clock = 4242) {
   const FixedClock fixed(clock);
   raster::Bitmap image = TaggedPicture(kW, kH, false);
   raster::Bitmap picture = TaggedPicture(kW, kH, true);
@@ -57,16 +99,19 @@ Trace Direct(int e, bool* failed, std::uint32_t clock = 4242) {
   const raster::Canvas source(picture);
   RecordingHost host(&image);
   raster::Randomize();
-  const EffectInfo& info = DescribeEffect(e);
   *failed = false;
   try {
     const RunScope scope(host.run, kN);
     Frames frames(host.run, Pacing::Delay(0), kW);
-    const int k = info.kind;
-    switch (info.family) {
+    const int k = b.kind;
+    switch (b.family) {
       case EffectFamily::PlainCopy: PlainCopy(canvas, source, kW, kH); break;
-      case EffectFamily::Slide: SlideEffect(frames, canvas, source, kW, kH, k); break;
-      case EffectFamily::Unfold: UnfoldEffect(frames, canvas, source, kW, kH, k); break;
+      case EffectFamily::Slide:
+        kSlideFamily.play(frames, canvas, source, MakeStripSetups(kSlideFamily, b.effect, kW, kH, kN));
+        break;
+      case EffectFamily::Unfold:
+        kUnfoldFamily.play(frames, canvas, source, MakeStripSetups(kUnfoldFamily, b.effect, kW, kH, kN));
+        break;
       case EffectFamily::FallingLine: FallingLineEffect(frames, canvas, source, kW, kH, k); break;
       case EffectFamily::BoxOut: BoxOutEffect(frames, canvas, source, kW, kH); break;
       case EffectFamily::BoxIn: BoxInEffect(frames, canvas, source, kW, kH); break;
@@ -81,14 +126,15 @@ Trace Direct(int e, bool* failed, std::uint32_t clock = 4242) {
   return {host.frames, image, static_cast<int>(host.sleeps.size())};
 }
 
-TEST(PlayTransition, RoutesEveryEffectToItsFamilyAndKind) {
+TEST(PlayTransition, DrawsEachFamilyBoundaryWithItsFamilyAndKind) {
   const raster::Bitmap picture = TaggedPicture(kW, kH, true);
-  for (int e = 1; e <= 108; ++e) {
+  for (const Boundary& b : kBoundaries) {
+    if (b.effect == 0) continue;  // the plain copy has a test of its own
     bool failed = false;
-    Trace want = Direct(e, &failed);
+    Trace want = Direct(b, &failed);
     // The final full copy completes whatever the family drew, unless it failed.
     if (!failed) want.last = picture;
-    EXPECT_EQ(Play(e), want) << "effect " << e;
+    EXPECT_EQ(Play(b.effect), want) << "effect " << b.effect;
   }
 }
 

@@ -1,25 +1,26 @@
 #include <gtest/gtest.h>
 
 #include <ostream>
+#include <stdexcept>
 
 #include "transitions/strips.h"
 
 namespace slidesaver {
 
-void PrintTo(const FoldSetup& f, std::ostream* os) {
+void PrintTo(const BandSetup& f, std::ostream* os) {
   *os << "(" << f.x0 << ", " << f.y0 << ", " << f.sizeX << ", " << f.sizeY << ", " << f.steps << ", " << f.dx
       << ", " << f.dy << ")";
 }
 
 namespace {
 
-struct FoldCase {
+struct BandCase {
   int effect, w, h, n;
   int slot;  // 0-based
-  FoldSetup want;
+  BandSetup want;
 };
 
-const FoldCase kFoldCases[] = {
+const BandCase kBandCases[] = {
     {23, 800, 600, 64, 0, {0, 0, 13, 600, 64, 12.5, 0}},
     {24, 800, 600, 64, 0, {800, 0, -13, 600, 65, -12.5, 0}},
     {27, 800, 600, 64, 1, {-800, 0, 813, 10, 64, 12.5, 9.375}},
@@ -60,11 +61,11 @@ const FoldCase kFoldCases[] = {
     {61, 100, 50, 0, 1, {10, 100, 10, -13, 9, 0, -12.5}},
 };
 
-TEST(UnfoldSetups, FoldValuesOfTheDocumentedCases) {
-  for (const FoldCase& c : kFoldCases) {
-    const UnfoldEffectSetup s = UnfoldSetups(c.effect - 22, c.w, c.h, c.n);
-    ASSERT_LT(c.slot, s.count);
-    EXPECT_EQ(s.folds[static_cast<std::size_t>(c.slot)], c.want)
+TEST(UnfoldSetups, BandValuesOfTheDocumentedCases) {
+  for (const BandCase& c : kBandCases) {
+    const StripSetups s = StripSetupsOf(c.effect, c.w, c.h, c.n);
+    ASSERT_LT(c.slot, s.bandCount);
+    EXPECT_EQ(s.bands[static_cast<std::size_t>(c.slot)], c.want)
         << "effect " << c.effect << " at " << c.w << "x" << c.h << " N " << c.n << " slot " << c.slot;
   }
 }
@@ -75,23 +76,24 @@ TEST(UnfoldSetups, LoadPassesTakeTheirLengthFromTheHeight) {
   };
   for (const Case c : {Case{800, 600, 400, 100}, Case{800, 300, 400, 75}, Case{119, 95, 32, 8}}) {
     for (const int effect : {63, 64}) {
-      const UnfoldEffectSetup s = UnfoldSetups(effect - 22, c.w, c.h, c.n);
+      const StripSetups s = StripSetupsOf(effect, c.w, c.h, c.n);
       for (int j = 0; j < 4; ++j)
-        EXPECT_EQ(s.folds[static_cast<std::size_t>(j)].steps, (j + 1) * c.p) << effect;
+        EXPECT_EQ(s.bands[static_cast<std::size_t>(j)].steps, (j + 1) * c.p) << effect;
     }
   }
 }
 
-TEST(UnfoldSetups, FoldCountsPerKind) {
+TEST(UnfoldSetups, BandCountsPerEffect) {
   struct Range {
-    int from, to, folds;
+    int from, to, bands;
   };
   const Range ranges[] = {{23, 26, 1}, {27, 32, 2},  {33, 34, 4}, {35, 38, 10}, {39, 40, 2}, {41, 42, 20},
                           {43, 46, 2}, {47, 56, 32}, {57, 60, 4}, {61, 62, 10}, {63, 64, 4}};
   for (const Range& r : ranges) {
     for (int e = r.from; e <= r.to; ++e) {
-      EXPECT_EQ(UnfoldFoldCount(e - 22), r.folds) << e;
-      EXPECT_EQ(UnfoldSetups(e - 22, 800, 600, 64).count, r.folds) << e;
+      const StripSetups s = StripSetupsOf(e, 800, 600, 64);
+      EXPECT_EQ(s.bandCount, r.bands) << e;
+      EXPECT_EQ(s.slideCount, 0) << e;
     }
   }
 }
@@ -104,13 +106,13 @@ TEST(UnfoldSetups, ZeroDivisorsFail) {
   const Case cases[] = {{23, 800, 600, 0}, {36, 800, 600, 0}, {47, 800, 600, 0}, {43, 1, 600, 64},
                         {44, 800, 1, 64},  {57, 800, 1, 64},  {63, 800, 600, 3}, {64, 800, 3, 64}};
   for (const Case& c : cases) {
-    EXPECT_THROW(UnfoldSetups(c.effect - 22, c.w, c.h, c.n), TransitionFailure) << c.effect;
+    EXPECT_THROW(StripSetupsOf(c.effect, c.w, c.h, c.n), TransitionFailure) << c.effect;
   }
-  EXPECT_NO_THROW(UnfoldSetups(61 - 22, 800, 600, 0));
+  EXPECT_NO_THROW(StripSetupsOf(61, 800, 600, 0));
 }
 
 TEST(SlideSetups, FallingColumnsSetOffTogetherAndArriveOneAfterAnother) {
-  const SlideEffectSetup s = SlideSetups(14, 800, 600, 64);
+  const StripSetups s = StripSetupsOf(14, 800, 600, 64);
   ASSERT_EQ(s.slideCount, 10);
   for (int j = 0; j < 10; ++j) {
     const SlideSetup& b = s.slides[static_cast<std::size_t>(j)];
@@ -147,7 +149,7 @@ TEST(SlideSetups, DocumentedStripsAndStarts) {
       {15, 800, 600, 4, 4, {{0, 480, 800, 540}, -800, 0, 200, 0, 4, false}},
   };
   for (const Case& c : cases) {
-    const SlideEffectSetup s = SlideSetups(c.effect, c.w, c.h, c.n);
+    const StripSetups s = StripSetupsOf(c.effect, c.w, c.h, c.n);
     ASSERT_LT(c.slot, s.slideCount);
     const SlideSetup& got = s.slides[static_cast<std::size_t>(c.slot)];
     EXPECT_EQ(got.strip, c.want.strip) << c.effect << " slot " << c.slot;
@@ -160,20 +162,27 @@ TEST(SlideSetups, DocumentedStripsAndStarts) {
   }
 }
 
-TEST(SlideSetups, OpeningDoorsFolds) {
-  const SlideEffectSetup s = SlideSetups(10, 800, 600, 4);
-  ASSERT_EQ(s.foldCount, 2);
-  EXPECT_EQ(s.folds[0], (FoldSetup{399, 0, 100, 600, 4, 100, 0}));
-  EXPECT_EQ(s.folds[1], (FoldSetup{401, 0, -100, 600, 5, -100, 0}));
+TEST(SlideSetups, OpeningDoorsBands) {
+  const StripSetups s = StripSetupsOf(10, 800, 600, 4);
+  ASSERT_EQ(s.bandCount, 2);
+  EXPECT_EQ(s.bands[0], (BandSetup{399, 0, 100, 600, 4, 100, 0}));
+  EXPECT_EQ(s.bands[1], (BandSetup{401, 0, -100, 600, 5, -100, 0}));
 }
 
 TEST(SlideSetups, SlideCountsPerEffect) {
   const int counts[23] = {0, 1, 1, 1, 1, 1, 1, 1, 1, 2, 2, 4, 4, 10, 10, 10, 10, 2, 2, 20, 20, 10, 10};
   for (int e = 1; e <= 22; ++e) {
-    const SlideEffectSetup s = SlideSetups(e, 800, 600, 64);
+    const StripSetups s = StripSetupsOf(e, 800, 600, 64);
     EXPECT_EQ(s.slideCount, counts[e]) << e;
-    EXPECT_EQ(s.foldCount, e == 10 ? 2 : 0) << e;
+    EXPECT_EQ(s.bandCount, e == 10 ? 2 : 0) << e;
   }
+}
+
+TEST(StripSetups, OnlyTheStripFamiliesHaveThem) {
+  for (const int e : {0, 65, 69, 70, 71, 77, 96, 101, 108}) {
+    EXPECT_THROW(StripSetupsOf(e, 800, 600, 64), std::invalid_argument) << e;
+  }
+  EXPECT_THROW(StripSetupsOf(109, 800, 600, 64), std::out_of_range);
 }
 
 }  // namespace

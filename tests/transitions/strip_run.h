@@ -9,6 +9,7 @@
 
 #include "tests/transitions/fake_host.h"
 #include "tests/transitions/tagged_pictures.h"
+#include "transitions/families.h"
 #include "transitions/trans.h"
 
 namespace slidesaver::testing {
@@ -68,11 +69,7 @@ inline StripRun RunStripEffect(int effect, int w, int h, int n, const RunOptions
     {
       const RunScope scope(host.run, n);
       Frames frames(host.run, Pacing::Delay(options.delay), w);
-      if (effect <= 22) {
-        SlideEffect(frames, target, source, w, h, effect);
-      } else {
-        UnfoldEffect(frames, target, source, w, h, effect - 22);
-      }
+      RunEffectFamily(frames, target, source, effect);
     }
     run.frames = std::move(host.frames);
     run.messagePoints = host.messagePoints;

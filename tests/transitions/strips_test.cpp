@@ -17,10 +17,10 @@ class StripTest : public ::testing::Test {
 
 TEST_F(StripTest, SlideMovesBeforeItDrawsAndCopiesTheFarPartOfTheStrip) {
   // N = 1: one frame, drawn straight at X0 + DX.
-  TSlide s;
+  SlidingStrip s;
   s.Init(-100, 0, 1, 60, 0, 0, 0, 100, 50, target, source);
   EXPECT_FALSE(s.Step());
-  EXPECT_EQ(s.X, -40);
+  EXPECT_EQ(s.OffsetX(), -40);
   for (int x = 0; x < kW; ++x) {
     const raster::Pixel want = x < 60 ? Tagged(x + 40, 7, true) : Tagged(x, 7, false);
     ASSERT_EQ(image.At(x, 7), want) << x;
@@ -28,11 +28,11 @@ TEST_F(StripTest, SlideMovesBeforeItDrawsAndCopiesTheFarPartOfTheStrip) {
   const raster::Bitmap before = image;
   EXPECT_FALSE(s.Step());
   EXPECT_EQ(image, before);
-  EXPECT_EQ(s.X, -40);  // a finished slide does not move either
+  EXPECT_EQ(s.OffsetX(), -40);  // a finished slide does not move either
 }
 
 TEST_F(StripTest, SlideWithoutStepsNeverDraws) {
-  TSlide s;
+  SlidingStrip s;
   s.Init(0, 0, 0, 1, 1, 0, 0, kW, kH, target, source);
   EXPECT_FALSE(s.Step());
   EXPECT_EQ(image, TaggedPicture(kW, kH, false));
@@ -48,7 +48,7 @@ TEST_F(StripTest, SlideDrawsOnlyInsideItsStripInBothDirections) {
   const raster::Rect strip{20, 10, 60, 40};
   for (const Case& c : cases) {
     image = TaggedPicture(kW, kH, false);
-    TSlide s;
+    SlidingStrip s;
     s.Init(c.x0, c.y0, 3, c.dx, c.dy, strip.left, strip.top, strip.right, strip.bottom, target, source);
     EXPECT_TRUE(s.Step());
     const double ox = c.x0 + c.dx, oy = c.y0 + c.dy;  // offset after the step
@@ -67,24 +67,24 @@ TEST_F(StripTest, SlideDrawsOnlyInsideItsStripInBothDirections) {
   }
 }
 
-TEST_F(StripTest, FoldCopiesItsRoundedRectangleInPlaceThenMoves) {
+TEST_F(StripTest, BandCopiesItsRoundedRectangleInPlaceThenMoves) {
   raster::Bitmap wide = TaggedPicture(800, 20, false), widePicture = TaggedPicture(800, 20, true);
   raster::Canvas wideTarget(wide);
   const raster::Canvas wideSource(widePicture);
-  TFold f;
+  WipeBand f;
   f.Init(401, 0, -7, 20, 2, -12.5, 0, wideTarget, wideSource);
   EXPECT_TRUE(f.Step());
-  EXPECT_EQ(f.X, 388.5);
+  EXPECT_EQ(f.X(), 388.5);
   for (int x = 0; x < 800; ++x) ASSERT_EQ(IsNew(wide.At(x, 3)), x >= 394 && x < 401) << x;
   // Second step: 381.5 .. 388.5 rounds to 382 .. 388 (halves to even); a
-  // fold moving further than its width leaves gaps.
+  // band moving further than its width leaves gaps.
   EXPECT_FALSE(f.Step());
   for (int x = 0; x < 800; ++x)
     ASSERT_EQ(IsNew(wide.At(x, 3)), (x >= 382 && x < 388) || (x >= 394 && x < 401)) << x;
   EXPECT_EQ(NotNewInPlace(wide), CountWhere(wide, [](int, int, raster::Pixel p) { return !IsNew(p); }));
 }
 
-TEST_F(StripTest, FoldIsDrawnOnlyWhenAnEdgeLiesWithinTheImage) {
+TEST_F(StripTest, BandIsDrawnOnlyWhenAnEdgeLiesWithinTheImage) {
   struct Case {
     int x0, y0, sizeX, sizeY;
     int newPixels;
@@ -99,7 +99,7 @@ TEST_F(StripTest, FoldIsDrawnOnlyWhenAnEdgeLiesWithinTheImage) {
   };
   for (const Case& c : cases) {
     image = TaggedPicture(kW, kH, false);
-    TFold f;
+    WipeBand f;
     f.Init(c.x0, c.y0, c.sizeX, c.sizeY, 1, 0, 0, target, source);
     EXPECT_FALSE(f.Step());
     EXPECT_EQ(CountWhere(image, [](int, int, raster::Pixel p) { return IsNew(p); }), c.newPixels)
@@ -108,38 +108,38 @@ TEST_F(StripTest, FoldIsDrawnOnlyWhenAnEdgeLiesWithinTheImage) {
   }
 }
 
-TEST_F(StripTest, StepStripsStepsEveryStripUpToTheFirstEmptySlotFoldsLast) {
+TEST_F(StripTest, StepStripsStepsEveryStripUpToTheFirstEmptySlotBandsLast) {
   SlideList slides;
-  SlideFoldList folds;
+  SlideBandList bands;
   // Slot 0: a finished slide; slot 1: a slide over columns 0..59; slot 3 is
   // cut off by the empty slot 2.
   slides[0].emplace().Init(0, 0, 0, 0, 0, 0, 0, kW, kH, target, source);
   slides[1].emplace().Init(-60, 0, 2, 30, 0, 0, 0, 60, kH, target, source);
   slides[3].emplace().Init(0, 0, 5, 0, 0, 0, 0, kW, kH, target, source);
-  // The fold paints columns 20..29 in place, over the slide.
-  folds[0].emplace().Init(20, 0, 10, kH, 1, 0, 0, target, source);
-  EXPECT_TRUE(StepStrips(slides, folds));
-  EXPECT_EQ(slides[3]->StepsLeft, 5);
-  EXPECT_EQ(slides[1]->StepsLeft, 1);
-  EXPECT_EQ(folds[0]->StepsLeft, 0);
+  // The band paints columns 20..29 in place, over the slide.
+  bands[0].emplace().Init(20, 0, 10, kH, 1, 0, 0, target, source);
+  EXPECT_TRUE(StepStrips(slides, bands));
+  EXPECT_EQ(slides[3]->StepsLeft(), 5);
+  EXPECT_EQ(slides[1]->StepsLeft(), 1);
+  EXPECT_EQ(bands[0]->StepsLeft(), 0);
   for (int x = 0; x < kW; ++x) {
     raster::Pixel want = Tagged(x, 5, false);
     if (x < 30) want = Tagged(x + 30, 5, true);
     if (x >= 20 && x < 30) want = Tagged(x, 5, true);
     ASSERT_EQ(image.At(x, 5), want) << x;
   }
-  EXPECT_FALSE(StepStrips(slides, folds));  // the slide's last step
-  EXPECT_FALSE(StepStrips(slides, folds));
-  EXPECT_EQ(slides[3]->StepsLeft, 5);
+  EXPECT_FALSE(StepStrips(slides, bands));  // the slide's last step
+  EXPECT_FALSE(StepStrips(slides, bands));
+  EXPECT_EQ(slides[3]->StepsLeft(), 5);
 }
 
-TEST_F(StripTest, StepFoldsLooksAtTheFirstFortySlotsOnly) {
-  FoldList folds;
-  for (int i = 0; i < kFoldSlots; ++i)
-    folds[static_cast<std::size_t>(i)].emplace().Init(0, 0, 1, 1, 3, 0, 0, target, source);
-  EXPECT_TRUE(StepFolds(folds));
-  for (int i = 0; i < kFoldSlots; ++i)
-    EXPECT_EQ(folds[static_cast<std::size_t>(i)]->StepsLeft, i < 40 ? 2 : 3) << i;
+TEST_F(StripTest, StepBandsLooksAtTheFirstFortySlotsOnly) {
+  UnfoldBandList bands;
+  for (int i = 0; i < kUnfoldBandSlots; ++i)
+    bands[static_cast<std::size_t>(i)].emplace().Init(0, 0, 1, 1, 3, 0, 0, target, source);
+  EXPECT_TRUE(StepBands(bands));
+  for (int i = 0; i < kUnfoldBandSlots; ++i)
+    EXPECT_EQ(bands[static_cast<std::size_t>(i)]->StepsLeft(), i < 40 ? 2 : 3) << i;
 }
 
 TEST(StripFrames, SlideFromTheLeftShowsTheRightPartFirst) {
@@ -184,7 +184,7 @@ TEST(StripFrames, OpeningDoorsStoppedAfterItsSecondFrame) {
     return p != Tagged(x - 100, y, false);
   });
   EXPECT_EQ(wrong, 0);
-  // The first frame shows the old halves in place and the folds' first bands.
+  // The first frame shows the old halves in place and the bands' first stripes.
   const int wrong1 = CountWhere(
       run.frames[0], [](int x, int y, raster::Pixel p) { return p != Tagged(x, y, x >= 301 && x < 499); });
   EXPECT_EQ(wrong1, 0);
@@ -194,12 +194,13 @@ TEST(StripFrames, OpeningDoorsLeavesTheLastColumnToTheFinalCopy) {
   const StripRun run = RunStripEffect(10, 800, 30, 4);
   ASSERT_EQ(run.frames.size(), 5u);
   const raster::Bitmap& last = run.frames.back();
-  EXPECT_EQ(CountWhere(last, [](int x, int y, raster::Pixel p) { return x < 799 && p != Tagged(x, y, true); }),
-            0);
+  EXPECT_EQ(
+      CountWhere(last, [](int x, int y, raster::Pixel p) { return x < 799 && p != Tagged(x, y, true); }), 0);
   EXPECT_EQ(CountWhere(last, [](int x, int, raster::Pixel p) { return x == 799 && IsNew(p); }), 0);
   // The fifth frame only touches column 0.
   const raster::Bitmap& fourth = run.frames[3];
-  EXPECT_EQ(CountWhere(last, [&](int x, int y, raster::Pixel p) { return p != fourth.At(x, y) && x != 0; }), 0);
+  EXPECT_EQ(CountWhere(last, [&](int x, int y, raster::Pixel p) { return p != fourth.At(x, y) && x != 0; }),
+            0);
 }
 
 }  // namespace
@@ -208,7 +209,7 @@ TEST(StripFrames, OpeningDoorsLeavesTheLastColumnToTheFinalCopy) {
 namespace slidesaver::testing {
 namespace {
 
-// Skipping what a fold painted in its previous frame must not change a
+// Skipping what a band painted in its previous frame must not change a
 // single frame of any unfold or line effect.
 TEST(SkipPainted, EveryUnfoldFrameIsTheSameAsWithFullCopies) {
   struct Size {
@@ -217,24 +218,23 @@ TEST(SkipPainted, EveryUnfoldFrameIsTheSameAsWithFullCopies) {
   for (const Size& sz : sizes) {
     const raster::Bitmap picture = TaggedPicture(sz.w, sz.h, true);
     const raster::Canvas source(const_cast<raster::Bitmap&>(picture));
-    for (int kind = 1; kind <= 42; ++kind) {
-      const UnfoldEffectSetup setup = UnfoldSetups(kind, sz.w, sz.h, sz.n);
+    for (int effect = 23; effect <= 64; ++effect) {
+      const StripSetups setup = StripSetupsOf(effect, sz.w, sz.h, sz.n);
       raster::Bitmap full = TaggedPicture(sz.w, sz.h, false), skip = full;
       raster::Canvas cFull(full), cSkip(skip);
-      FoldList fFull, fSkip;
-      for (int i = 0; i < setup.count; ++i) {
-        const FoldSetup& f = setup.folds[static_cast<std::size_t>(i)];
+      UnfoldBandList fFull, fSkip;
+      for (int i = 0; i < setup.bandCount; ++i) {
+        const BandSetup& f = setup.bands[static_cast<std::size_t>(i)];
         fFull[static_cast<std::size_t>(i)].emplace().Init(f.x0, f.y0, f.sizeX, f.sizeY, f.steps, f.dx, f.dy,
                                                           cFull, source);
-        TFold& s = fSkip[static_cast<std::size_t>(i)].emplace();
+        WipeBand& s = fSkip[static_cast<std::size_t>(i)].emplace();
         s.Init(f.x0, f.y0, f.sizeX, f.sizeY, f.steps, f.dx, f.dy, cSkip, source);
-        s.SkipPainted = true;
+        s.SkipPainted();
       }
       for (int frame = 1;; ++frame) {
-        const bool moreFull = StepFolds(fFull), moreSkip = StepFolds(fSkip);
+        const bool moreFull = StepBands(fFull), moreSkip = StepBands(fSkip);
         ASSERT_EQ(moreFull, moreSkip);
-        ASSERT_EQ(full, skip) << "effect " << kind + 22 << " frame " << frame << " at " << sz.w << "x"
-                              << sz.h;
+        ASSERT_EQ(full, skip) << "effect " << effect << " frame " << frame << " at " << sz.w << "x" << sz.h;
         if (!moreFull) break;
       }
     }

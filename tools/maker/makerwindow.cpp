@@ -7,6 +7,7 @@
 #include "package/layout.h"
 #include "package/reader.h"
 #include "package/writer.h"
+#include "panel/effectcaptions.h"
 #include "panel/samples.h"
 #include "platform/media/sdl/sdlplayer.h"
 #include "platform/pictures/picture.h"

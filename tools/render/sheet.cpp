@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "panel/effectcaptions.h"
 #include "platform/pictures/sheet.h"
 #include "raster/arith.h"
 #include "tools/render/commands.h"
