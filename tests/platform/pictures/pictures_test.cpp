@@ -230,8 +230,8 @@ TEST_F(PicturesTest, RunLengthBitmapsDrawEveryPixel) {
 
 TEST_F(PicturesTest, ThePreviewIsReadAsABitmapWhateverItsName) {
   const raster::Bitmap pattern = TestPattern(9, 7);
-  EXPECT_TRUE(pictures::LoadBitmapFile(Write("SSIMG.jpg", BmpFile(pattern))) == pattern);
-  EXPECT_THROW(pictures::LoadBitmapFile(Write("SSIMG.BMP", JpegFile(pattern))), PictureError);
+  EXPECT_TRUE(pictures::LoadBitmapFile(Write("preview.jpg", BmpFile(pattern))) == pattern);
+  EXPECT_THROW(pictures::LoadBitmapFile(Write("preview.BMP", JpegFile(pattern))), PictureError);
 }
 
 TEST_F(PicturesTest, WrittenJpegAndIconFilesReadBack) {
