@@ -68,7 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t pictures = std::min<std::size_t>(loaded.PictureTable.size(), 6);
     for (std::size_t i = 0; i < pictures; ++i) {
       try {
-        slidesaver::LoadMemberPicture(loaded, loaded.PictureTable[i], "SSIMG", {32, 24});
+        slidesaver::LoadMemberPicture(loaded, loaded.PictureTable[i], {32, 24});
       } catch (const std::exception&) {
       }
     }
