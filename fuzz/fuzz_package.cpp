@@ -20,7 +20,7 @@
 
 namespace {
 
-std::string g_saver;
+std::string saverPath;
 
 // Our own corner of the file system: temporary files, the log and the data
 // directory of every run land in one private directory.
@@ -34,26 +34,26 @@ void Setup() {
   // A log that cannot be written: every line takes the tolerated failure
   // path, and the log does not grow for as long as the fuzzer runs.
   ::setenv("XDG_STATE_HOME", "/dev/null/state", 1);
-  g_saver = root + "/saver.scr";
-  static std::string s_root = root;
+  saverPath = root + "/saver.scr";
+  static std::string sandbox = root;
   std::atexit([] {
     std::error_code ec;
-    std::filesystem::remove_all(s_root, ec);
+    std::filesystem::remove_all(sandbox, ec);
   });
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  if (g_saver.empty()) Setup();
+  if (saverPath.empty()) Setup();
   {
-    shell::File f = shell::File::CreateNoFollow(g_saver);
+    shell::File f = shell::File::CreateNoFollow(saverPath);
     f.Write(data, size);
     f.Close();
   }
   const auto request = [](bool configMode) {
     return slidesaver::ReadRequest{
-        .ExePath = g_saver, .FoldStoredSettings = {}, .Width = 64, .Height = 48, .ConfigMode = configMode};
+        .ExePath = saverPath, .FoldStoredSettings = {}, .Width = 64, .Height = 48, .ConfigMode = configMode};
   };
   slidesaver::LoadedPackage loaded;
   bool read = true;
@@ -68,7 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t pictures = std::min<std::size_t>(loaded.PictureTable.size(), 6);
     for (std::size_t i = 0; i < pictures; ++i) {
       try {
-        slidesaver::LoadMemberPicture(loaded, loaded.PictureTable[i], "SSIMG", {32, 24});
+        slidesaver::LoadMemberPicture(loaded, loaded.PictureTable[i], {32, 24});
       } catch (const std::exception&) {
       }
     }
@@ -85,7 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     slidesaver::ReadData(request(true));
   } catch (const slidesaver::ReadError&) {
   }
-  slidesaver::LoadPreviewImage(g_saver);
-  slidesaver::VerifyPackage(g_saver);
+  slidesaver::LoadPreviewImage(saverPath);
+  slidesaver::VerifyPackage(saverPath);
   return 0;
 }

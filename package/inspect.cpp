@@ -5,7 +5,6 @@
 #include <exception>
 #include <optional>
 
-#include "package/files.h"
 #include "package/reader.h"
 #include "package/readdata.h"
 #include "platform/pictures/picture.h"
@@ -15,18 +14,13 @@ namespace slidesaver {
 
 namespace {
 
-// The tool's own temporary name, so that it never overwrites the file of a
-// saver that runs at the same time.
-constexpr const char kStem[] = "SSPACK";
-
-// Copies a member out and decodes it; "" when it loads, else the reason.
-template <typename Load>
-std::string TryLoad(const std::string& ext, Load&& copyTo, pictures::PictureFormat format) {
+// Reads a picture's bytes and decodes them; "" when it loads, else the
+// reason.
+template <typename Read>
+std::string TryLoad(const std::string& ext, Read&& read, pictures::PictureFormat format) {
   if (!IsSafeExtension(ext)) return "extension '" + ext + "' cannot name a file";
   try {
-    const TempFileGuard copy(TempDirectory() + kStem + ext);
-    copyTo(copy.Path());
-    pictures::LoadPictureAs(copy.Path(), format);
+    pictures::DecodePicture(read(), format);
     return "";
   } catch (const std::exception& e) {
     return e.what();
@@ -189,7 +183,7 @@ std::vector<std::string> VerifyPackage(
 
   if (h.PreviewSize > 0) {
     const std::string why = TryLoad(
-        ".BMP", [&](const std::string& to) { CopyFileRange(path, to, l.PackageStart, h.PreviewSize); },
+        ".BMP", [&] { return ReadPictureBytes(path, l.PackageStart, h.PreviewSize); },
         pictures::PictureFormat::Bmp);
     if (!why.empty()) problems.push_back("preview: " + why);
   }
@@ -198,8 +192,7 @@ std::vector<std::string> VerifyPackage(
     const MemberEntry& e = info.PictureTable[i];
     const std::string ext = ExtString(e.Ext);
     const std::string why = TryLoad(
-        ext, [&](const std::string& to) { CopyMember(path, l, e, MemberKind::Picture, to); },
-        pictures::FormatOfExtension(ext));
+        ext, [&] { return ReadMemberPicture(path, l, e); }, pictures::FormatOfExtension(ext));
     if (!why.empty()) problems.push_back("picture " + std::to_string(i) + ": " + why);
     if (progress) progress(i + 1, info.PictureTable.size());
   }
@@ -207,7 +200,7 @@ std::vector<std::string> VerifyPackage(
   if (h.BackgroundSize != 0) {
     const std::string ext = ExtString(h.BackgroundExt);
     const std::string why = TryLoad(
-        ext, [&](const std::string& to) { CopyFileRange(path, to, l.BackgroundStart, h.BackgroundSize); },
+        ext, [&] { return ReadPictureBytes(path, l.BackgroundStart, h.BackgroundSize); },
         pictures::FormatOfExtension(ext));
     if (!why.empty()) problems.push_back("background: " + why);
   }

@@ -1,9 +1,10 @@
 #include "package/readdata.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <exception>
 #include <limits>
+#include <string>
+#include <vector>
 
 #include "gradient/gradient.h"
 #include "package/files.h"
@@ -11,6 +12,7 @@
 #include "platform/pictures/picture.h"
 #include "platform/shell/codepage.h"
 #include "platform/shell/dirs.h"
+#include "platform/shell/files.h"
 
 namespace slidesaver {
 
@@ -68,6 +70,19 @@ void ReadGuarded(const ReadRequest& request, PackageFile& file, LoadedPackage& l
 
 }  // namespace
 
+std::vector<std::uint8_t> ReadPictureBytes(const std::string& exePath, std::int64_t offset,
+                                           std::int64_t size) {
+  if (offset < 0 || size < 0) throw PackageError("a picture's range lies outside the file");
+  if (static_cast<std::uint64_t>(size) > pictures::kMaxPictureBytes) {
+    throw pictures::PictureError("a picture of " + std::to_string(size) +
+                                 " bytes is larger than any picture may be");
+  }
+  const shell::File file = shell::File::OpenRead(exePath);
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
+  if (!bytes.empty()) file.ReadAt(offset, bytes.data(), bytes.size());
+  return bytes;
+}
+
 raster::Bitmap BuildBackground(const LoadedPackage& loaded, int width, int height) {
   const PackageHeader& h = loaded.Header;
   width = std::max(0, width);
@@ -78,10 +93,9 @@ raster::Bitmap BuildBackground(const LoadedPackage& loaded, int width, int heigh
   if (h.BackgroundSize != 0) {
     const std::string ext = ExtString(h.BackgroundExt);
     if (!IsSafeExtension(ext)) throw PackageError("BackgroundExt '" + ext + "' cannot name a file");
-    const TempFileGuard copy(TempDirectory() + "SSBG" + ext);  // deleted even when loading fails
-    CopyFileRange(loaded.ExePath, copy.Path(), loaded.Layout.BackgroundStart, h.BackgroundSize);
-    const raster::Bitmap picture = pictures::LoadPicture(copy.Path());
-    shell::RemoveFile(copy.Path());
+    const raster::Bitmap picture = pictures::DecodePicture(
+        ReadPictureBytes(loaded.ExePath, loaded.Layout.BackgroundStart, h.BackgroundSize),
+        pictures::FormatOfExtension(ext));
     TileDraw(canvas, width, height, picture);
   } else {
     GradientFill(canvas, GradientPainterStyle(h.GradientStyle), h.GradientColor1, h.GradientColor2,
@@ -125,11 +139,8 @@ std::optional<raster::Bitmap> LoadPreviewImage(const std::string& exePath) {
     const PackageTrailer trailer = ReadTrailer(file);
     if (!trailer.HasMagic() || trailer.Header.PreviewSize <= 0) return std::nullopt;
     const PackageLayout layout = LocatePackage(trailer.Header, file.Size());
-    // Deleted as soon as it is read: a preview ends by a signal or by its
-    // pane's destruction, with no chance to tidy up afterwards.
-    const TempFileGuard copy(TempDirectory() + "SSIMG.BMP");
-    CopyFileRange(exePath, copy.Path(), layout.PackageStart, trailer.Header.PreviewSize);
-    return pictures::LoadBitmapFile(copy.Path());
+    return pictures::DecodePicture(ReadPictureBytes(exePath, layout.PackageStart, trailer.Header.PreviewSize),
+                                   pictures::PictureFormat::Bmp);
   } catch (const std::exception&) {
     return std::nullopt;
   }
@@ -162,10 +173,24 @@ std::string ExtractMember(const LoadedPackage& loaded, const MemberEntry& entry,
   return path;
 }
 
-raster::Bitmap LoadMemberPicture(const LoadedPackage& loaded, const MemberEntry& entry, const std::string& stem,
-                              pictures::SizeHint hint, pictures::PictureSize* natural) {
-  const TempFileGuard copy(ExtractMember(loaded, entry, MemberKind::Picture, stem));
-  return pictures::LoadPicture(copy.Path(), hint, natural);
+std::vector<std::uint8_t> ReadMemberPicture(const std::string& exePath, const PackageLayout& layout,
+                                            const MemberEntry& entry) {
+  // The extension picks the decoder; one that could not be part of a file
+  // name is damage, as for every member.
+  const std::string ext = ExtString(entry.Ext);
+  if (!IsSafeExtension(ext)) throw PackageError("extension '" + ext + "' cannot name a file");
+  const std::optional<FileRange> range = MemberRange(layout, entry, MemberKind::Picture);
+  if (!range) {
+    throw PackageError("member at offset " + std::to_string(entry.Offset) + " of " +
+                       std::to_string(entry.Size) + " bytes leaves the package");
+  }
+  return ReadPictureBytes(exePath, range->Offset, range->Size);
+}
+
+raster::Bitmap LoadMemberPicture(const LoadedPackage& loaded, const MemberEntry& entry,
+                                 pictures::SizeHint hint, pictures::PictureSize* natural) {
+  const std::vector<std::uint8_t> bytes = ReadMemberPicture(loaded.ExePath, loaded.Layout, entry);
+  return pictures::DecodePicture(bytes, pictures::FormatOfExtension(ExtString(entry.Ext)), hint, natural);
 }
 
 }  // namespace slidesaver

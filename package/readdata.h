@@ -1,6 +1,7 @@
 // The package reader as the saver window calls it: ReadData returns the
-// loaded package state, LoadPreviewImage fetches the preview, and
-// ExtractMember puts one picture or melody into a temporary file.
+// loaded package state, LoadPreviewImage fetches the preview,
+// LoadMemberPicture decodes a picture from its bytes in memory, and
+// ExtractMember puts a melody into a temporary file for the media player.
 #pragma once
 
 #include <cstdint>
@@ -87,10 +88,10 @@ LoadedPackage ReadData(const ReadRequest& request);
 // from the top left, or its gradient. Throws as ReadData's background step.
 raster::Bitmap BuildBackground(const LoadedPackage& loaded, int width, int height);
 
-// The package's preview picture, copied to "SSIMG.BMP" in the temporary
-// directory, read as a bitmap and deleted again; nullopt when the file has no
-// package, no preview, or a preview that cannot be read, so the window shows
-// its own colour. A failure to open the file is not caught.
+// The package's preview picture, decoded as a bitmap from its bytes; nullopt
+// when the file has no package, no preview, or a preview that cannot be
+// read, so the window shows its own colour. A failure to open the file is
+// not caught.
 std::optional<raster::Bitmap> LoadPreviewImage(const std::string& exePath);
 
 // Copies a picture or melody into destPath. Throws PackageError when the
@@ -99,17 +100,30 @@ std::optional<raster::Bitmap> LoadPreviewImage(const std::string& exePath);
 void CopyMember(const std::string& exePath, const PackageLayout& layout, const MemberEntry& entry,
                 MemberKind kind, const std::string& destPath);
 
-// Copies a member to TempDirectory() + stem + Ext (stem such as "SSIMG") and
-// returns that path. Throws as CopyMember; the caller deletes the file when
-// done with it.
+// Copies a member to TempDirectory() + stem + Ext (stem such as "SSSND") and
+// returns that path, for a melody: the media player opens files. Throws as
+// CopyMember; the caller deletes the file when done with it.
 std::string ExtractMember(const LoadedPackage& loaded, const MemberEntry& entry, MemberKind kind,
                           const std::string& stem);
 
-// A picture member loaded the way the slideshow loads one: copied to
-// TempDirectory() + stem + Ext, decoded by that extension, and deleted again
-// whether or not it decoded. Throws PackageError, shell::FileError or
-// pictures::PictureError; the caller skips the member.
-raster::Bitmap LoadMemberPicture(const LoadedPackage& loaded, const MemberEntry& entry, const std::string& stem,
-                              pictures::SizeHint hint = {}, pictures::PictureSize* natural = nullptr);
+// size bytes of exePath from offset, read into memory for a decoder; nothing
+// is written. Throws pictures::PictureError when size is beyond
+// kMaxPictureBytes (before anything is allocated), PackageError for a
+// negative range, shell::FileError when reading fails or the file is
+// shorter.
+std::vector<std::uint8_t> ReadPictureBytes(const std::string& exePath, std::int64_t offset,
+                                           std::int64_t size);
+
+// A picture member's bytes, as ReadPictureBytes reads them. Throws
+// PackageError when the entry's range leaves the package or its Ext could
+// not be part of a file name, else as ReadPictureBytes.
+std::vector<std::uint8_t> ReadMemberPicture(const std::string& exePath, const PackageLayout& layout,
+                                            const MemberEntry& entry);
+
+// A picture member loaded the way the slideshow loads one: its bytes read as
+// ReadMemberPicture reads them and decoded by its Ext. Throws as
+// ReadMemberPicture and pictures::PictureError; the caller skips the member.
+raster::Bitmap LoadMemberPicture(const LoadedPackage& loaded, const MemberEntry& entry,
+                                 pictures::SizeHint hint = {}, pictures::PictureSize* natural = nullptr);
 
 }  // namespace slidesaver

@@ -11,9 +11,9 @@
 
 namespace slidesaver {
 
-std::unique_ptr<EarlyPicture> EarlyPicture::Start(const std::string& packagePath,
-                                                  registry::Registry* settings,
-                                                  const std::function<std::optional<raster::Rect>()>& screen) {
+std::unique_ptr<EarlyPicture> EarlyPicture::Start(
+    const std::string& packagePath, registry::Registry* settings,
+    const std::function<std::optional<raster::Rect>()>& screen) {
   std::unique_ptr<EarlyPicture> early(new EarlyPicture);
   try {
     PackageFile file(packagePath);
@@ -51,7 +51,7 @@ std::unique_ptr<EarlyPicture> EarlyPicture::Start(const std::string& packagePath
     EarlyPicture& e = *early;
     e.worker_ = std::thread([&e] {
       try {
-        e.picture_ = LoadMemberPicture(e.package_, e.entry_, "SSIMG", e.hint_, &e.natural_);
+        e.picture_ = LoadMemberPicture(e.package_, e.entry_, e.hint_, &e.natural_);
       } catch (...) {
         e.error_ = std::current_exception();
       }
@@ -69,7 +69,7 @@ void EarlyPicture::Finish() {
 }
 
 std::optional<raster::Bitmap> EarlyPicture::Take(const std::string& packagePath, const MemberEntry& entry,
-                                              pictures::SizeHint hint, pictures::PictureSize* natural) {
+                                                 pictures::SizeHint hint, pictures::PictureSize* natural) {
   Finish();  // also when it is not the one: the decode may still be using the temporary file
   if (packagePath != package_.ExePath || entry != entry_ || hint.width != hint_.width ||
       hint.height != hint_.height) {

@@ -2,10 +2,11 @@
 // system's toolkit starts. Loading and connecting the toolkit takes tens of
 // milliseconds, decoding a large photograph about as long again, and both
 // can run at once on a machine with two cores. The picture is chosen from
-// the package and the stored settings the way FormCreate will choose it,
-// with a seed FormCreate then gives the random generator too; LoadImage
-// takes it only if it is the picture it wants at the size it wants, and
-// decodes that itself otherwise.
+// the package and the stored settings the way the slideshow's start chooses
+// it, with a seed the slideshow then gives its random generator too; the
+// slideshow takes it only if it is the picture it wants at the size it
+// wants, and decodes that itself otherwise. Either way it is decoded from
+// the package's bytes in memory.
 #pragma once
 
 #include <cstdint>
@@ -50,7 +51,7 @@ class EarlyPicture {
   // Waits for the decode and rethrows its failure. The picture can be taken
   // once.
   std::optional<raster::Bitmap> Take(const std::string& packagePath, const MemberEntry& entry,
-                                  pictures::SizeHint hint, pictures::PictureSize* natural);
+                                     pictures::SizeHint hint, pictures::PictureSize* natural);
 
  private:
   EarlyPicture() = default;

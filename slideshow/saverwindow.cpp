@@ -452,7 +452,7 @@ void SaverWindow::LoadImages(const std::vector<int>& indexes) {
         if (EarlyPicture* e = std::exchange(earlyPicture_, nullptr)) {
           early = e->Take(Package.ExePath, entry, hint, &d.natural);
         }
-        d.picture = early ? std::move(*early) : LoadMemberPicture(Package, entry, "SSIMG", hint, &d.natural);
+        d.picture = early ? std::move(*early) : LoadMemberPicture(Package, entry, hint, &d.natural);
         decoded.push_back(std::move(d));
         found = decoded.end() - 1;
       } catch (const std::exception& e) {

@@ -2,6 +2,8 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -13,14 +15,13 @@
 namespace slidesaver {
 namespace {
 
-bool HasBmpExtension(std::string_view path) {
-  const std::size_t dot = path.rfind('.');
-  if (dot == std::string_view::npos || path.size() - dot != 4) return false;
-  std::string ext(path.substr(dot));
-  for (char& c : ext) {
+bool IsBmpExtension(std::string_view ext) {
+  if (ext.size() != 4) return false;
+  std::string lower(ext);
+  for (char& c : lower) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   }
-  return ext == ".bmp";
+  return lower == ".bmp";
 }
 
 // The desktop may read the wallpaper at any moment: a new one is written
@@ -40,25 +41,25 @@ registry::KeyPath DesktopKeyPath() { return {"Control Panel", "Desktop"}; }
 std::string WallpaperPath() { return WindowsDirectory() + "/" + kWallpaperFileName; }
 
 std::string ExportWallpaperBitmap(const LoadedPackage& package, const MemberEntry& entry) {
-  const TempFileGuard picture(ExtractMember(package, entry, MemberKind::Picture, "SSWIMG"));
-  const std::string target = WallpaperPath();
-  const std::string staged = target + ".new";
-  if (HasBmpExtension(picture.Path())) {
-    CopyFileRange(picture.Path(), staged, 0, 0);
-  } else {
-    // Its own size: no hint, so a JPEG is decoded whole.
-    const raster::Bitmap decoded = pictures::LoadPicture(picture.Path());
+  std::vector<std::uint8_t> bytes = ReadMemberPicture(package.ExePath, package.Layout, entry);
+  const std::string ext = ExtString(entry.Ext);
+  // A bitmap is written as the package holds it; any other picture is
+  // decoded at its own size (no hint, so a JPEG is decoded whole).
+  if (!IsBmpExtension(ext)) {
+    const raster::Bitmap decoded = pictures::DecodePicture(bytes, pictures::FormatOfExtension(ext));
     raster::Bitmap bitmap(decoded.Width(), decoded.Height());
     raster::Canvas(bitmap).Draw(0, 0, decoded);
-    const std::vector<unsigned char> bytes = pictures::EncodeBmp(bitmap);
-    shell::File out = shell::File::CreateNoFollow(staged);
-    try {
-      out.Write(bytes.data(), bytes.size());
-      out.Close();
-    } catch (...) {
-      shell::RemoveFile(staged);
-      throw;
-    }
+    bytes = pictures::EncodeBmp(bitmap);
+  }
+  const std::string target = WallpaperPath();
+  const std::string staged = target + ".new";
+  shell::File out = shell::File::CreateNoFollow(staged);
+  try {
+    out.Write(bytes.data(), bytes.size());
+    out.Close();
+  } catch (...) {
+    shell::RemoveFile(staged);
+    throw;
   }
   ReplaceFile(staged, target);
   return target;

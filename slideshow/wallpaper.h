@@ -31,11 +31,9 @@ registry::KeyPath DesktopKeyPath();
 // WindowsDirectory() + "/Screen Saver Wallpaper.bmp".
 std::string WallpaperPath();
 
-// Copies entry out of the package into "SSWIMG" + Ext in the temporary
-// directory and makes the wallpaper bitmap of it: a BMP byte for byte,
-// anything else decoded at its own size and written as a 24-bit bitmap.
-// The temporary file is deleted in every case. The bitmap replaces the old
-// one only once it is complete. Returns its path; throws PackageError,
+// Makes the wallpaper bitmap of entry's bytes in the package: a BMP byte for
+// byte, anything else decoded at its own size and written as a 24-bit
+// bitmap. The bitmap replaces the old one only once it is complete. Returns its path; throws PackageError,
 // shell::FileError or pictures::PictureError.
 std::string ExportWallpaperBitmap(const LoadedPackage& package, const MemberEntry& entry);
 

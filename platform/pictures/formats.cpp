@@ -1,9 +1,11 @@
 // What every system's picture loading shares: the decoder an extension
-// selects, and loading by a file's name.
+// selects, and loading a file by its name: its bytes read whole, then
+// decoded as any picture's bytes are.
 #include <algorithm>
 #include <array>
 #include <cctype>
 #include <optional>
+#include <vector>
 
 #include "platform/pictures/picture.h"
 #include "platform/pictures/precheck.h"
@@ -56,6 +58,11 @@ raster::Bitmap LoadPicture(const std::string& path, SizeHint hint, PictureSize* 
   const auto ext = ExtensionOf(path);
   if (!ext) throw PictureError("no decoder for a file without an extension");
   return LoadPictureAs(path, FormatOfExtension(*ext), hint, natural);
+}
+
+raster::Bitmap LoadPictureAs(const std::string& path, PictureFormat format, SizeHint hint,
+                             PictureSize* natural) {
+  return DecodePicture(ReadPictureFile(path, kMaxPictureBytes), format, hint, natural);
 }
 
 raster::Bitmap LoadBitmapFile(const std::string& path) { return LoadPictureAs(path, PictureFormat::Bmp); }

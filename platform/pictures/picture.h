@@ -1,13 +1,16 @@
-// Loading pictures from files, the decoder chosen by the file's extension:
-// "bmp", "ico" (its largest image), "gif" (first frame) and "png" through
-// Qt's image readers, "jpg", "jpeg", "jpe" and "jfif" through libjpeg, shown
-// upright by their EXIF orientation, "wmf" and "emf" by playing their
-// records at their natural size on white. A picture counts as decoded only when
-// every row came from its data. Every file may come from an untrusted package, so
-// sizes are checked before anything is allocated.
+// Loading pictures from files or from their bytes in memory: "bmp", "ico"
+// (its largest image), "gif" (first frame) and "png" through the system's
+// image readers, "jpg", "jpeg", "jpe" and "jfif" through libjpeg (the imaging
+// component on Windows), shown upright by their EXIF orientation, "wmf" and
+// "emf" by playing their records at their natural size on white. A picture
+// counts as decoded only when every row came from its data. Every picture may
+// come from an untrusted package, so sizes are checked before anything is
+// allocated.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -23,6 +26,10 @@ namespace pictures {
 // from overflowing an int.
 inline constexpr std::int64_t kPixelBudget = 8192LL * 8192;
 inline constexpr int kMaxSide = 32767;
+// The most bytes a picture may take: a 32-bit bitmap of the whole budget,
+// with room for its headers. Larger files and members are refused before
+// they are read.
+inline constexpr std::size_t kMaxPictureBytes = static_cast<std::size_t>(kPixelBudget) * 4 + (1u << 20);
 
 // A picture that cannot be loaded: unreadable, damaged, too large, or of a
 // kind we do not decode. what() says which.
@@ -54,9 +61,14 @@ struct PictureSize {
   int height = 0;
 };
 
-// Loads a picture by its file name's extension. Transparent pixels of ICO and
-// GIF pictures are kept as the bitmap's mask. Throws PictureError. natural,
-// when given, receives the file's own picture size.
+// Decodes a picture's bytes as format. Transparent pixels of ICO and GIF
+// pictures are kept as the bitmap's mask. Throws PictureError. natural, when
+// given, receives the picture's own size. The bytes are only read, and only
+// during the call.
+raster::Bitmap DecodePicture(std::span<const std::uint8_t> bytes, PictureFormat format, SizeHint hint = {},
+                             PictureSize* natural = nullptr);
+
+// Loads a picture file by its name's extension, as DecodePicture.
 raster::Bitmap LoadPicture(const std::string& path, SizeHint hint = {}, PictureSize* natural = nullptr);
 
 // Whether pictures of this format may be decoded on another thread while
@@ -70,7 +82,7 @@ raster::Bitmap LoadBitmapFile(const std::string& path);
 
 // Loads a file as the given format regardless of its name.
 raster::Bitmap LoadPictureAs(const std::string& path, PictureFormat format, SizeHint hint = {},
-                          PictureSize* natural = nullptr);
+                             PictureSize* natural = nullptr);
 
 // The tools' inputs: the player's decoders where the extension names one,
 // otherwise any picture the system's decoders read (Qt's on Linux: PNG,

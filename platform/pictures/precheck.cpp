@@ -3,9 +3,10 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
-#include <memory>
+#include <fstream>
+#include <span>
+#include <string>
 #include <vector>
 
 #include "platform/shell/utf8path.h"
@@ -14,31 +15,17 @@ namespace pictures {
 
 namespace {
 
-// The C library takes a Windows file name in the ANSI code page; ours are
-// UTF-8.
-std::FILE* OpenForReading(const std::string& path) {
-#ifdef _WIN32
-  return _wfopen(shell::Utf8Path(path).c_str(), L"rb");
-#else
-  return std::fopen(path.c_str(), "rbe");
-#endif
-}
-
-// Reads a file byte by byte through stdio's buffer; past the end every byte
-// is 0 and AtEnd() tells.
+// Reads a picture's bytes one at a time; past the end every byte is 0 and
+// AtEnd() tells.
 class ByteReader {
  public:
-  explicit ByteReader(const std::string& path) : file_(OpenForReading(path), &std::fclose) {
-    if (!file_) throw PictureError("cannot open " + path);
-  }
+  explicit ByteReader(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
   int Byte() {
-    const int c = std::getc(file_.get());
-    if (c == EOF) {
+    if (offset_ >= Size()) {
       end_ = true;
       return 0;
     }
-    ++offset_;
-    return c;
+    return bytes_[static_cast<std::size_t>(offset_++)];
   }
   unsigned U16() {
     const unsigned lo = static_cast<unsigned>(Byte());
@@ -54,31 +41,25 @@ class ByteReader {
   }
   void Skip(std::int64_t n) {
     if (n <= 0) return;
-    if (std::fseek(file_.get(), static_cast<long>(n), SEEK_CUR) != 0) end_ = true;
+    if (n > Size() - offset_) {
+      offset_ = Size();
+      end_ = true;
+      return;
+    }
     offset_ += n;
-    if (offset_ > Size()) end_ = true;
   }
   bool Seek(std::int64_t at) {
-    if (at < 0 || at > Size() || std::fseek(file_.get(), static_cast<long>(at), SEEK_SET) != 0) return false;
+    if (at < 0 || at > Size()) return false;
     offset_ = at;
     end_ = false;
     return true;
   }
-  std::int64_t Size() {
-    if (size_ < 0) {
-      const long here = std::ftell(file_.get());
-      std::fseek(file_.get(), 0, SEEK_END);
-      size_ = std::ftell(file_.get());
-      std::fseek(file_.get(), here, SEEK_SET);
-    }
-    return size_;
-  }
+  std::int64_t Size() const { return static_cast<std::int64_t>(bytes_.size()); }
   bool AtEnd() const { return end_; }
 
  private:
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file_;
+  std::span<const std::uint8_t> bytes_;
   std::int64_t offset_ = 0;
-  std::int64_t size_ = -1;
   bool end_ = false;
 };
 
@@ -177,6 +158,22 @@ void WalkJpegSegments(ByteReader& in, Segment segment) {
 
 }  // namespace
 
+std::vector<std::uint8_t> ReadPictureFile(const std::string& path, std::size_t maxBytes) {
+  std::ifstream in(shell::Utf8Path(path), std::ios::binary | std::ios::ate);
+  if (!in) throw PictureError("cannot open " + path);
+  const std::streamoff size = in.tellg();
+  if (size < 0) throw PictureError("cannot read " + path);
+  if (static_cast<std::uint64_t>(size) > maxBytes) {
+    throw PictureError("the picture file is larger than " + std::to_string(maxBytes >> 20) + " MiB");
+  }
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
+  in.seekg(0);
+  if (size > 0 && !in.read(reinterpret_cast<char*>(bytes.data()), size)) {
+    throw PictureError("cannot read " + path);
+  }
+  return bytes;
+}
+
 void CheckBudget(std::int64_t w, std::int64_t h) {
   if (w > kMaxSide || h > kMaxSide || w * h > kPixelBudget) {
     throw PictureError(std::to_string(w) + "x" + std::to_string(h) +
@@ -184,10 +181,10 @@ void CheckBudget(std::int64_t w, std::int64_t h) {
   }
 }
 
-PictureFormat SniffFormat(const std::string& path) {
+PictureFormat SniffFormat(std::span<const std::uint8_t> bytes) {
   std::array<unsigned char, 8> head{};
   {
-    ByteReader in(path);
+    ByteReader in(bytes);
     for (unsigned char& c : head) c = static_cast<unsigned char>(in.Byte());
   }
   auto starts = [&](const char* mark, std::size_t n) { return std::memcmp(head.data(), mark, n) == 0; };
@@ -215,8 +212,8 @@ const char* FormatName(PictureFormat format) {
   return "unknown";
 }
 
-void CheckLooksLike(const std::string& path, PictureFormat expected) {
-  const PictureFormat found = SniffFormat(path);
+void CheckLooksLike(std::span<const std::uint8_t> bytes, PictureFormat expected) {
+  const PictureFormat found = SniffFormat(bytes);
   if (found == expected) return;
   std::string name = FormatName(expected);
   for (char& c : name) c = static_cast<char>(c - 'A' + 'a');
@@ -227,8 +224,8 @@ void CheckLooksLike(const std::string& path, PictureFormat expected) {
   throw PictureError(std::string("a ") + FormatName(found) + " file named ." + name);
 }
 
-void PrecheckJpeg(const std::string& path) {
-  ByteReader in(path);
+void PrecheckJpeg(std::span<const std::uint8_t> bytes) {
+  ByteReader in(bytes);
   WalkJpegSegments(in, [&in](int marker, unsigned length) {
     // SOF0 to SOF15 but DHT, JPG and DAC: precision, height, width.
     if (marker >= 0xc0 && marker <= 0xcf && marker != 0xc4 && marker != 0xc8 && marker != 0xcc) {
@@ -272,8 +269,8 @@ int ExifOrientationOf(const unsigned char* segment, std::size_t size) {
   return 0;
 }
 
-int JpegExifOrientation(const std::string& path) {
-  ByteReader in(path);
+int JpegExifOrientation(std::span<const std::uint8_t> bytes) {
+  ByteReader in(bytes);
   int orientation = 1;
   WalkJpegSegments(in, [&](int marker, unsigned length) {
     if (length < 2 || in.AtEnd()) return false;
@@ -293,8 +290,8 @@ int JpegExifOrientation(const std::string& path) {
   return orientation;
 }
 
-void PrecheckGif(const std::string& path) {
-  ByteReader in(path);
+void PrecheckGif(std::span<const std::uint8_t> bytes) {
+  ByteReader in(bytes);
   in.Skip(6);
   const std::int64_t screenW = in.U16(), screenH = in.U16();
   const int flags = in.Byte();
@@ -328,8 +325,8 @@ void PrecheckGif(const std::string& path) {
   throw PictureError("the GIF file holds no image");
 }
 
-void PrecheckBmp(const std::string& path) {
-  ByteReader in(path);
+void PrecheckBmp(std::span<const std::uint8_t> bytes) {
+  ByteReader in(bytes);
   if (in.Byte() != 'B' || in.Byte() != 'M') return;  // Qt says what is wrong
   in.Skip(8);
   const std::int64_t dataOffset = in.U32();
@@ -451,13 +448,13 @@ void CheckPngChunks(ByteReader& in, std::int64_t at, std::int64_t end) {
 
 }  // namespace
 
-void PrecheckPng(const std::string& path) {
-  ByteReader in(path);
+void PrecheckPng(std::span<const std::uint8_t> bytes) {
+  ByteReader in(bytes);
   CheckPngChunks(in, 8, in.Size());
 }
 
-int BestIconImage(const std::string& path) {
-  ByteReader in(path);
+int BestIconImage(std::span<const std::uint8_t> bytes) {
+  ByteReader in(bytes);
   in.Skip(4);
   const int count = static_cast<int>(in.U16());
   if (in.AtEnd() || count == 0) throw PictureError("the icon file holds no image");

@@ -2,12 +2,9 @@
 
 #include <array>
 #include <cstdint>
-#include <fstream>
-#include <iterator>
-#include <vector>
+#include <span>
 
 #include "platform/pictures/precheck.h"
-#include "platform/shell/utf8path.h"
 
 namespace pictures {
 
@@ -18,9 +15,7 @@ constexpr std::size_t kFileHeader = 14;
 
 }  // namespace
 
-std::optional<raster::Bitmap> DecodeRunLengthBmp(const std::string& path) {
-  std::ifstream in(shell::Utf8Path(path), std::ios::binary);
-  const std::vector<std::uint8_t> file{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+std::optional<raster::Bitmap> DecodeRunLengthBmp(std::span<const std::uint8_t> file) {
   const std::size_t size = file.size();
   auto byte = [&](std::size_t at) -> std::uint32_t { return at < size ? file[at] : 0; };
   auto u16 = [&](std::size_t at) { return byte(at) | byte(at + 1) << 8; };

@@ -5,17 +5,18 @@
 // palette's first colour. Internal to platform/pictures.
 #pragma once
 
+#include <cstdint>
 #include <optional>
-#include <string>
+#include <span>
 
 #include "raster/raster.h"
 
 namespace pictures {
 
-// The picture when path holds a run-length encoded bitmap; nullopt for any
+// The picture when bytes hold a run-length encoded bitmap; nullopt for any
 // other bitmap, which the system's decoder reads. Runs after PrecheckBmp,
 // which has checked the size against the budget and that the data reaches
 // the last row.
-std::optional<raster::Bitmap> DecodeRunLengthBmp(const std::string& path);
+std::optional<raster::Bitmap> DecodeRunLengthBmp(std::span<const std::uint8_t> bytes);
 
 }  // namespace pictures

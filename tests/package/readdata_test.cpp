@@ -60,8 +60,7 @@ TEST_F(ReadDataTest, SaverModeReadsEverythingAndLogsEachStep) {
   EXPECT_TRUE(TempFiles().empty());
 
   // Every picture loads the way the slideshow will load it.
-  for (const MemberEntry& e : loaded.PictureTable)
-    EXPECT_FALSE(LoadMemberPicture(loaded, e, "SSIMG").Empty());
+  for (const MemberEntry& e : loaded.PictureTable) EXPECT_FALSE(LoadMemberPicture(loaded, e).Empty());
   EXPECT_TRUE(TempFiles().empty());
 }
 
@@ -447,9 +446,9 @@ TEST_F(ReadDataTest, DamagedPackagesEndAsDesigned) {
       for (int i = 0; i < 3; ++i) {
         const MemberEntry& e = loaded.PictureTable[static_cast<std::size_t>(i)];
         if (i == c.picture) {
-          EXPECT_ANY_THROW(LoadMemberPicture(loaded, e, "SSIMG", {1920, 1080}));
+          EXPECT_ANY_THROW(LoadMemberPicture(loaded, e, {1920, 1080}));
         } else {
-          EXPECT_FALSE(LoadMemberPicture(loaded, e, "SSIMG").Empty()) << "picture " << i;
+          EXPECT_FALSE(LoadMemberPicture(loaded, e).Empty()) << "picture " << i;
         }
       }
     }
@@ -469,16 +468,34 @@ TEST_F(ReadDataTest, DamagedPackagesEndAsDesigned) {
 }
 
 #ifndef _WIN32
+// The pictures, the preview and a background picture are decoded from the
+// package's bytes in memory: no file is written, and the private temporary
+// folder is not even made.
+TEST_F(ReadDataTest, PicturesAreDecodedWithoutATemporaryFile) {
+  SaverParts parts = Parts();
+  parts.spec.Background = MemberSource{Write("bg.gif", GifFile(TestPattern(5, 4))), ".gif"};
+  const std::string exe = Saver(parts);
+  RecordedRead read(exe);
+  LoadedPackage loaded;
+  ASSERT_TRUE(read.Read(false, loaded)) << read.reason;
+  EXPECT_EQ(loaded.Background.At(5, 0), TestPattern(5, 4).At(0, 0)) << "the background picture is tiled";
+  ASSERT_EQ(loaded.PictureTable.size(), 3u);
+  for (const MemberEntry& e : loaded.PictureTable) EXPECT_FALSE(LoadMemberPicture(loaded, e).Empty());
+  EXPECT_TRUE(LoadPreviewImage(exe).has_value());
+  EXPECT_FALSE(std::filesystem::exists(TempDir())) << "the private folder is not even made";
+}
+
 // Files are made without following links on Linux, where anyone may plant
-// one in a shared folder; Windows keeps the temporary folder per user.
+// one in a shared folder; Windows keeps the temporary folder per user. A
+// melody is the member that still goes through a file, for the media player.
 TEST_F(ReadDataTest, ALinkAtATemporaryNameIsRefusedNotFollowed) {
   RecordedRead read(Saver(Parts()));
   LoadedPackage loaded;
   ASSERT_TRUE(read.Read(false, loaded));
   const std::string victim = Write("victim.txt", Bytes{'k', 'e', 'e', 'p'});
   const std::string temp = TempDirectory();
-  ASSERT_EQ(::symlink(victim.c_str(), (temp + "SSIMG.jpg").c_str()), 0);
-  EXPECT_THROW(LoadMemberPicture(loaded, loaded.PictureTable[0], "SSIMG"), shell::FileError);
+  ASSERT_EQ(::symlink(victim.c_str(), (temp + "SSSND.wav").c_str()), 0);
+  EXPECT_THROW(ExtractMember(loaded, loaded.MusicTable[0], MemberKind::Melody, "SSSND"), shell::FileError);
   EXPECT_EQ(ReadBytes(victim), (Bytes{'k', 'e', 'e', 'p'}));
 }
 #endif

@@ -166,7 +166,7 @@ TEST_P(WallpaperExportTest, F2ExportsThePictureOnScreenAndTheReleaseEndsTheSaver
   ASSERT_EQ(applied_.size(), 1u);
   EXPECT_EQ(applied_[0].path, Target());
   EXPECT_EQ(applied_[0].stretched, c.stretch);
-  EXPECT_EQ(TempFiles(), std::vector<std::string>{}) << "SSWIMG is gone";
+  EXPECT_EQ(TempFiles(), std::vector<std::string>{}) << "no temporary picture file";
   EXPECT_EQ(app_.form.closes, 0) << "F2 itself does not end the saver";
   EXPECT_TRUE(app_.boxes.empty());
 

@@ -8,13 +8,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
-#include <string>
 
 #include "platform/pictures/picture.h"
 
 namespace pictures {
 
-// Larger metafiles are refused before they are read.
+// Larger metafiles are refused before they are played.
 inline constexpr std::size_t kMaxMetafileBytes = 64u << 20;
 
 // A placeable WMF is drawn at its bounding box in its units per inch, shown
@@ -26,8 +25,7 @@ raster::Bitmap DecodeWmf(std::span<const std::uint8_t> data);
 // per inch. Throws PictureError.
 raster::Bitmap DecodeEmf(std::span<const std::uint8_t> data);
 
-// Reads the file (at most kMaxMetafileBytes) and decodes it as format, Wmf
-// or Emf.
-raster::Bitmap LoadMetafile(const std::string& path, PictureFormat format);
+// Decodes bytes of at most kMaxMetafileBytes as format, Wmf or Emf.
+raster::Bitmap DecodeMetafile(std::span<const std::uint8_t> data, PictureFormat format);
 
 }  // namespace pictures

@@ -1,5 +1,7 @@
 #include "platform/pictures/picture.h"
 
+#include <QBuffer>
+#include <QByteArray>
 #include <QImage>
 #include <QImageReader>
 #include <QtGlobal>
@@ -10,9 +12,11 @@
 #include <cctype>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <utility>
+#include <vector>
 
-#include "platform/pictures/qt/jpeg.h"
+#include "platform/pictures/libjpeg/jpeg.h"
 #include "platform/pictures/qt/metafile.h"
 #include "platform/pictures/precheck.h"
 #include "platform/pictures/rlebmp.h"
@@ -43,14 +47,20 @@ void QuietenImageReaders() {
 // Qt's readers for BMP, ICO, GIF and PNG. The format is forced: a file that is not
 // of its extension's kind fails instead of being sniffed into something else.
 // Only the tools' own inputs come with no format ("") and are sniffed.
-raster::Bitmap LoadWithQt(const std::string& path, const char* format, bool keepTransparency,
-                       int imageIndex = 0) {
+raster::Bitmap DecodeWithQt(std::span<const std::uint8_t> bytes, const char* format, bool keepTransparency,
+                            int imageIndex = 0) {
   QuietenImageReaders();
   QImage image;
   {
+    // The reader reads the caller's bytes where they lie, without a copy.
+    const QByteArray data = QByteArray::fromRawData(reinterpret_cast<const char*>(bytes.data()),
+                                                    static_cast<qsizetype>(bytes.size()));
+    QBuffer buffer;
+    buffer.setData(data);
+    if (!buffer.open(QIODevice::ReadOnly)) throw PictureError("the picture cannot be read");
     // The reader goes before the pixels are copied: its handler may keep a
     // reference to the image, and the copy would then need a third one.
-    QImageReader reader(QString::fromStdString(path), format);
+    QImageReader reader(&buffer, format);
     reader.setAutoDetectImageFormat(*format == '\0');
     // Megabytes for a 32-bit image of the whole budget, and a little over.
     reader.setAllocationLimit(static_cast<int>(kPixelBudget * 4 / (1024 * 1024)) + 1);
@@ -105,20 +115,20 @@ raster::Bitmap LoadWithQt(const std::string& path, const char* format, bool keep
   return bmp;
 }
 
-raster::Bitmap LoadOtherFormat(const std::string& path, PictureFormat format) {
+raster::Bitmap DecodeOtherFormat(std::span<const std::uint8_t> bytes, PictureFormat format) {
   switch (format) {
     // A Windows bitmap draws opaque unless asked otherwise, so its alpha
     // (if any) is not a mask; icons and GIFs draw transparently.
     case PictureFormat::Bmp:
-      PrecheckBmp(path);
-      if (auto rle = DecodeRunLengthBmp(path)) return std::move(*rle);
-      return LoadWithQt(path, "bmp", false);
-    case PictureFormat::Ico: return LoadWithQt(path, "ico", true, BestIconImage(path));
-    case PictureFormat::Gif: PrecheckGif(path); return LoadWithQt(path, "gif", true);
-    case PictureFormat::Png: PrecheckPng(path); return LoadWithQt(path, "png", true);
+      PrecheckBmp(bytes);
+      if (auto rle = DecodeRunLengthBmp(bytes)) return std::move(*rle);
+      return DecodeWithQt(bytes, "bmp", false);
+    case PictureFormat::Ico: return DecodeWithQt(bytes, "ico", true, BestIconImage(bytes));
+    case PictureFormat::Gif: PrecheckGif(bytes); return DecodeWithQt(bytes, "gif", true);
+    case PictureFormat::Png: PrecheckPng(bytes); return DecodeWithQt(bytes, "png", true);
     case PictureFormat::Jpeg: break;
     case PictureFormat::Wmf:
-    case PictureFormat::Emf: return LoadMetafile(path, format);
+    case PictureFormat::Emf: return DecodeMetafile(bytes, format);
     case PictureFormat::Unknown: break;
   }
   throw PictureError("no decoder for this kind of picture");
@@ -128,20 +138,20 @@ raster::Bitmap LoadOtherFormat(const std::string& path, PictureFormat format) {
 
 bool DecodesBeforeToolkit(PictureFormat format) { return format == PictureFormat::Jpeg; }
 
-raster::Bitmap LoadPictureAs(const std::string& path, PictureFormat format, SizeHint hint,
-                          PictureSize* natural) {
+raster::Bitmap DecodePicture(std::span<const std::uint8_t> bytes, PictureFormat format, SizeHint hint,
+                             PictureSize* natural) {
   if (format != PictureFormat::Unknown && format != PictureFormat::Wmf && format != PictureFormat::Emf) {
-    CheckLooksLike(path, format);
+    CheckLooksLike(bytes, format);
   }
-  if (format == PictureFormat::Jpeg) return DecodeJpegFile(path, hint, natural);
-  raster::Bitmap bmp = LoadOtherFormat(path, format);
+  if (format == PictureFormat::Jpeg) return DecodeJpeg(bytes, hint, natural);
+  raster::Bitmap bmp = DecodeOtherFormat(bytes, format);
   if (natural) *natural = {bmp.Width(), bmp.Height()};
   return bmp;
 }
 
 raster::Bitmap LoadAnyImage(const std::string& path) {
   if (HasPictureExtension(path)) return LoadPicture(path);
-  return LoadWithQt(path, "", true);
+  return DecodeWithQt(ReadPictureFile(path, kMaxPictureBytes), "", true);
 }
 
 }  // namespace pictures

@@ -4,8 +4,6 @@
 // the metafile player. Also the file entry point for both kinds.
 #include <cmath>
 #include <cstdint>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -294,17 +292,10 @@ raster::Bitmap DecodeWmf(std::span<const std::uint8_t> data) {
   return player.Result();
 }
 
-raster::Bitmap LoadMetafile(const std::string& path, PictureFormat format) {
-  std::ifstream in(path, std::ios::binary | std::ios::ate);
-  if (!in) throw PictureError("cannot open the picture file");
-  const std::streamoff size = in.tellg();
-  if (size < 0 || static_cast<std::uint64_t>(size) > kMaxMetafileBytes) {
+raster::Bitmap DecodeMetafile(std::span<const std::uint8_t> data, PictureFormat format) {
+  if (data.size() > kMaxMetafileBytes) {
     throw PictureError("the metafile is larger than " + std::to_string(kMaxMetafileBytes >> 20) + " MiB");
   }
-  in.seekg(0);
-  std::vector<std::uint8_t> data(static_cast<std::size_t>(size));
-  if (!in.read(reinterpret_cast<char*>(data.data()), size))
-    throw PictureError("cannot read the picture file");
   return format == PictureFormat::Emf ? DecodeEmf(data) : DecodeWmf(data);
 }
 

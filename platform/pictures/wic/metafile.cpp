@@ -4,40 +4,31 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <vector>
+#include <span>
+#include <string>
 
 #include "platform/pictures/wic/wic.h"
-#include "platform/shell/files.h"
 
 namespace pictures {
 
 namespace {
 
-constexpr std::int64_t kMaxMetafileBytes = 64 << 20;
+constexpr std::size_t kMaxMetafileBytes = 64u << 20;
 constexpr int kScreenDpi = 96;
 constexpr std::uint32_t kPlaceableKey = 0x9AC6CDD7u;
 constexpr std::size_t kPlaceableHeader = 22;
 constexpr std::uint16_t kMetaSetWindowExt = 0x020C;
 
-std::uint16_t U16(const std::vector<std::uint8_t>& d, std::size_t at) {
+std::uint16_t U16(std::span<const std::uint8_t> d, std::size_t at) {
   return static_cast<std::uint16_t>(d[at] | (d[at + 1] << 8));
 }
-std::uint32_t U32(const std::vector<std::uint8_t>& d, std::size_t at) {
+std::uint32_t U32(std::span<const std::uint8_t> d, std::size_t at) {
   return static_cast<std::uint32_t>(U16(d, at) | (static_cast<std::uint32_t>(U16(d, at + 2)) << 16));
 }
-std::int32_t I32(const std::vector<std::uint8_t>& d, std::size_t at) {
+std::int32_t I32(std::span<const std::uint8_t> d, std::size_t at) {
   return static_cast<std::int32_t>(U32(d, at));
 }
-int I16(const std::vector<std::uint8_t>& d, std::size_t at) { return static_cast<std::int16_t>(U16(d, at)); }
-
-std::vector<std::uint8_t> ReadWhole(const std::string& path) {
-  shell::File file = shell::File::OpenRead(path);
-  const std::int64_t size = file.Size();
-  if (size > kMaxMetafileBytes) throw PictureError("the metafile is larger than 64 MiB");
-  std::vector<std::uint8_t> data(static_cast<std::size_t>(size));
-  if (!data.empty()) file.ReadAt(0, data.data(), data.size());
-  return data;
-}
+int I16(std::span<const std::uint8_t> d, std::size_t at) { return static_cast<std::int16_t>(U16(d, at)); }
 
 void CheckSize(std::int64_t w, std::int64_t h) {
   if (w <= 0 || h <= 0) throw PictureError("the metafile has no size");
@@ -62,7 +53,7 @@ class EnhMetafile {
 };
 
 // The window extent a WMF without the placeable header sets, in pixels.
-void WindowExtent(const std::vector<std::uint8_t>& d, std::size_t start, int& w, int& h) {
+void WindowExtent(std::span<const std::uint8_t> d, std::size_t start, int& w, int& h) {
   if (d.size() < start + 18) throw PictureError("the metafile is cut short");
   std::size_t at = start + static_cast<std::size_t>(U16(d, start + 2)) * 2;  // past the header
   while (at + 6 <= d.size()) {
@@ -113,8 +104,8 @@ raster::Bitmap Play(HENHMETAFILE emf, int width, int height) {
 
 }  // namespace
 
-raster::Bitmap PlayMetafileFile(const std::string& path, PictureFormat format) {
-  const std::vector<std::uint8_t> data = ReadWhole(path);
+raster::Bitmap PlayMetafile(std::span<const std::uint8_t> data, PictureFormat format) {
+  if (data.size() > kMaxMetafileBytes) throw PictureError("the metafile is larger than 64 MiB");
   if (format == PictureFormat::Emf) {
     // ENHMETAHEADER: the frame in hundredths of a millimetre at 24..39,
     // the signature " EMF" at 40.

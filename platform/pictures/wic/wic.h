@@ -8,8 +8,8 @@
 #include <wincodec.h>
 
 #include <algorithm>
-#include <string>
-#include <vector>
+#include <cstdint>
+#include <span>
 #include <utility>
 
 #include "platform/pictures/picture.h"
@@ -17,10 +17,10 @@
 
 namespace pictures {
 
-// Plays a WMF or EMF file onto a bitmap of its own size, on white, with
-// GDI's PlayEnhMetaFile (a WMF through SetWinMetaFileBits). Throws
-// PictureError.
-raster::Bitmap PlayMetafileFile(const std::string& path, PictureFormat format);
+// Plays a WMF or EMF picture's bytes onto a bitmap of its own size, on
+// white, with GDI's PlayEnhMetaFile (a WMF through SetWinMetaFileBits).
+// Throws PictureError.
+raster::Bitmap PlayMetafile(std::span<const std::uint8_t> data, PictureFormat format);
 
 namespace wic {
 

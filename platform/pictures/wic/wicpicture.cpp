@@ -2,13 +2,15 @@
 // ICO (its largest image), GIF (first frame), PNG and JPEG (upright by its
 // EXIF orientation, and reduced by WIC's scaler to 1/2, 1/4 or 1/8 while
 // that still covers the size it will be shown at). Metafiles are played by
-// GDI (metafile.cpp). The same checks as everywhere run before a decoder
-// sees the file.
+// GDI (metafile.cpp). Every picture is decoded from its bytes in memory, and
+// the same checks as everywhere run on them before a decoder sees them.
 #include "platform/shell/win32/winapi.h"
 // after windows.h, which they build on
 #include <wincodec.h>
 #include <wincodecsdk.h>
 
+#include <cstdint>
+#include <span>
 #include <utility>
 
 #include "platform/pictures/picture.h"
@@ -70,23 +72,25 @@ struct Decoded {
   PictureSize natural;
 };
 
-// Decodes one frame of path (the container sniffed by WIC when container is
-// null). keepTransparency keeps pixels below half opacity as the mask.
-Decoded DecodeWithWic(const std::string& path, const GUID* container, bool keepTransparency, UINT frameIndex,
-                      bool jpeg, SizeHint hint) {
+// Decodes one frame of a picture's bytes (the container sniffed by WIC when
+// container is null). keepTransparency keeps pixels below half opacity as
+// the mask.
+Decoded DecodeWithWic(std::span<const std::uint8_t> bytes, const GUID* container, bool keepTransparency,
+                      UINT frameIndex, bool jpeg, SizeHint hint) {
   const wic::ComScope com;
   const wic::Ptr<IWICImagingFactory> factory = wic::CreateFactory();
+  // The stream only reads the bytes; its interface takes them unqualified.
+  wic::Ptr<IWICStream> stream;
+  Check(factory->CreateStream(stream.Out()), "cannot read the picture");
+  Check(stream->InitializeFromMemory(const_cast<BYTE*>(bytes.data()), static_cast<DWORD>(bytes.size())),
+        "cannot read the picture");
   wic::Ptr<IWICBitmapDecoder> decoder;
-  const std::wstring widePath = shell::win32::Widen(path);
   if (container) {
     Check(factory->CreateDecoder(*container, nullptr, decoder.Out()), "no decoder for this kind of picture");
-    wic::Ptr<IWICStream> stream;
-    Check(factory->CreateStream(stream.Out()), "cannot read the picture");
-    Check(stream->InitializeFromFilename(widePath.c_str(), GENERIC_READ), "cannot open the picture");
     Check(decoder->Initialize(stream.get(), WICDecodeMetadataCacheOnDemand), "not a readable picture");
   } else {
-    Check(factory->CreateDecoderFromFilename(widePath.c_str(), nullptr, GENERIC_READ,
-                                             WICDecodeMetadataCacheOnDemand, decoder.Out()),
+    Check(factory->CreateDecoderFromStream(stream.get(), nullptr, WICDecodeMetadataCacheOnDemand,
+                                           decoder.Out()),
           "not a picture this system reads");
   }
   wic::Ptr<IWICBitmapFrameDecode> frame;
@@ -96,9 +100,9 @@ Decoded DecodeWithWic(const std::string& path, const GUID* container, bool keepT
   CheckBudget(width, height);
 
   wic::Ptr<IWICBitmapSource> source(frame.get());
-  // Read from the file by our own parser, as on Linux: not every imaging
-  // component gives a JPEG's metadata (Wine's does not).
-  const int orientation = jpeg ? JpegExifOrientation(path) : 1;
+  // Read by our own parser, as on Linux: not every imaging component gives
+  // a JPEG's metadata (Wine's does not).
+  const int orientation = jpeg ? JpegExifOrientation(bytes) : 1;
   const bool swaps = orientation >= 5;
   Decoded out;
   out.natural = swaps ? PictureSize{static_cast<int>(height), static_cast<int>(width)}
@@ -143,36 +147,36 @@ Decoded DecodeWithWic(const std::string& path, const GUID* container, bool keepT
   return out;
 }
 
-Decoded LoadByFormat(const std::string& path, PictureFormat format, SizeHint hint) {
+Decoded DecodeByFormat(std::span<const std::uint8_t> bytes, PictureFormat format, SizeHint hint) {
   switch (format) {
     // A Windows bitmap draws opaque unless asked otherwise, so its alpha
     // (if any) is not a mask; icons and GIFs draw transparently.
     case PictureFormat::Bmp:
-      PrecheckBmp(path);
-      if (auto rle = DecodeRunLengthBmp(path)) {
+      PrecheckBmp(bytes);
+      if (auto rle = DecodeRunLengthBmp(bytes)) {
         Decoded out;
         out.natural = {rle->Width(), rle->Height()};
         out.bitmap = std::move(*rle);
         return out;
       }
-      return DecodeWithWic(path, &GUID_ContainerFormatBmp, false, 0, false, {});
+      return DecodeWithWic(bytes, &GUID_ContainerFormatBmp, false, 0, false, {});
     case PictureFormat::Ico:
-      return DecodeWithWic(path, &GUID_ContainerFormatIco, true, static_cast<UINT>(BestIconImage(path)),
+      return DecodeWithWic(bytes, &GUID_ContainerFormatIco, true, static_cast<UINT>(BestIconImage(bytes)),
                            false, {});
     case PictureFormat::Gif:
-      PrecheckGif(path);
-      return DecodeWithWic(path, &GUID_ContainerFormatGif, true, 0, false, {});
+      PrecheckGif(bytes);
+      return DecodeWithWic(bytes, &GUID_ContainerFormatGif, true, 0, false, {});
     case PictureFormat::Png:
-      PrecheckPng(path);
-      return DecodeWithWic(path, &GUID_ContainerFormatPng, true, 0, false, {});
+      PrecheckPng(bytes);
+      return DecodeWithWic(bytes, &GUID_ContainerFormatPng, true, 0, false, {});
     case PictureFormat::Jpeg:
       // Some imaging components decode the whole picture when they open it.
-      PrecheckJpeg(path);
-      return DecodeWithWic(path, &GUID_ContainerFormatJpeg, false, 0, true, hint);
+      PrecheckJpeg(bytes);
+      return DecodeWithWic(bytes, &GUID_ContainerFormatJpeg, false, 0, true, hint);
     case PictureFormat::Wmf:
     case PictureFormat::Emf: {
       Decoded out;
-      out.bitmap = PlayMetafileFile(path, format);
+      out.bitmap = PlayMetafile(bytes, format);
       out.natural = {out.bitmap.Width(), out.bitmap.Height()};
       return out;
     }
@@ -199,12 +203,12 @@ Ptr<IWICImagingFactory> CreateFactory() {
 // system starts fast enough that nothing would be won.
 bool DecodesBeforeToolkit(PictureFormat /*format*/) { return false; }
 
-raster::Bitmap LoadPictureAs(const std::string& path, PictureFormat format, SizeHint hint,
-                          PictureSize* natural) {
+raster::Bitmap DecodePicture(std::span<const std::uint8_t> bytes, PictureFormat format, SizeHint hint,
+                             PictureSize* natural) {
   if (format != PictureFormat::Unknown && format != PictureFormat::Wmf && format != PictureFormat::Emf) {
-    CheckLooksLike(path, format);
+    CheckLooksLike(bytes, format);
   }
-  Decoded decoded = LoadByFormat(path, format, hint);
+  Decoded decoded = DecodeByFormat(bytes, format, hint);
   if (natural) *natural = decoded.natural;
   return std::move(decoded.bitmap);
 }
@@ -212,7 +216,7 @@ raster::Bitmap LoadPictureAs(const std::string& path, PictureFormat format, Size
 raster::Bitmap LoadAnyImage(const std::string& path) {
   if (HasPictureExtension(path)) return LoadPicture(path);
   // Any other picture the imaging component recognises by its content.
-  return DecodeWithWic(path, nullptr, true, 0, false, {}).bitmap;
+  return DecodeWithWic(ReadPictureFile(path, kMaxPictureBytes), nullptr, true, 0, false, {}).bitmap;
 }
 
 }  // namespace pictures

@@ -228,10 +228,65 @@ TEST_F(PicturesTest, RunLengthBitmapsDrawEveryPixel) {
   }
 }
 
+// A package's pictures are decoded from its bytes in memory: the same
+// picture, the same size in the file and the same refusal as from a file,
+// the checks included.
+TEST_F(PicturesTest, BytesInMemoryDecodeAsTheirFileDoes) {
+  const raster::Bitmap pattern = TestPattern(40, 24);
+  Bytes cutGif = GifFile(pattern);
+  cutGif.resize(cutGif.size() / 2);
+  Bytes hugeBmp = BmpFile(TestPattern(4, 4));
+  hugeBmp[18] = 0xff, hugeBmp[19] = 0x7f;  // 32767 x 32767, beyond the budget
+  hugeBmp[22] = 0xff, hugeBmp[23] = 0x7f;
+  const struct Case {
+    const char* name;
+    pictures::PictureFormat format;
+    Bytes bytes;
+    pictures::SizeHint hint;
+    bool refused;
+  } cases[] = {
+      {"bmp", pictures::PictureFormat::Bmp, BmpFile(pattern), {}, false},
+      {"gif", pictures::PictureFormat::Gif, GifFile(pattern), {}, false},
+      {"ico", pictures::PictureFormat::Ico, IcoFile(pattern), {}, false},
+      {"jpeg at a quarter", pictures::PictureFormat::Jpeg, JpegFile(pattern), {10, 6}, false},
+      {"gif cut short", pictures::PictureFormat::Gif, cutGif, {}, true},
+      {"bmp beyond the budget", pictures::PictureFormat::Bmp, hugeBmp, {}, true},
+      {"jpeg named bmp", pictures::PictureFormat::Bmp, JpegFile(pattern), {}, true},
+      {"empty", pictures::PictureFormat::Jpeg, Bytes{}, {}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = Write("file", c.bytes);
+    std::string fileError, memoryError;
+    raster::Bitmap fromFile, fromMemory;
+    pictures::PictureSize fileSize, memorySize;
+    try {
+      fromFile = pictures::LoadPictureAs(path, c.format, c.hint, &fileSize);
+    } catch (const PictureError& e) {
+      fileError = e.what();
+    }
+    try {
+      fromMemory = pictures::DecodePicture(c.bytes, c.format, c.hint, &memorySize);
+    } catch (const PictureError& e) {
+      memoryError = e.what();
+    }
+    EXPECT_EQ(!memoryError.empty(), c.refused) << memoryError;
+    EXPECT_EQ(memoryError, fileError);
+    EXPECT_TRUE(fromMemory == fromFile);
+    EXPECT_EQ(memorySize.width, fileSize.width);
+    EXPECT_EQ(memorySize.height, fileSize.height);
+  }
+  pictures::PictureSize natural;
+  const raster::Bitmap quarter =
+      pictures::DecodePicture(JpegFile(pattern), pictures::PictureFormat::Jpeg, {10, 6}, &natural);
+  EXPECT_EQ(quarter.Width(), 10) << "decoded at a quarter of its size";
+  EXPECT_EQ(natural.width, 40);
+}
+
 TEST_F(PicturesTest, ThePreviewIsReadAsABitmapWhateverItsName) {
   const raster::Bitmap pattern = TestPattern(9, 7);
-  EXPECT_TRUE(pictures::LoadBitmapFile(Write("SSIMG.jpg", BmpFile(pattern))) == pattern);
-  EXPECT_THROW(pictures::LoadBitmapFile(Write("SSIMG.BMP", JpegFile(pattern))), PictureError);
+  EXPECT_TRUE(pictures::LoadBitmapFile(Write("preview.jpg", BmpFile(pattern))) == pattern);
+  EXPECT_THROW(pictures::LoadBitmapFile(Write("preview.BMP", JpegFile(pattern))), PictureError);
 }
 
 TEST_F(PicturesTest, WrittenJpegAndIconFilesReadBack) {

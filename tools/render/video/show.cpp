@@ -1,7 +1,5 @@
 #include "tools/render/video/show.h"
 
-#include <unistd.h>
-
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -92,7 +90,7 @@ class ShowClockSeed {
 // The frame for one picture, composed as the slideshow composes it; nullopt
 // (and a line on stderr, once a picture) for one that cannot be shown.
 std::optional<raster::Bitmap> ComposeFrame(const LoadedPackage& package, int index, int width, int height,
-                                        const std::string& stem, std::vector<bool>& reported) {
+                                           std::vector<bool>& reported) {
   raster::Bitmap frame = slidesaver::BackgroundFrame(width, height, package.Background);
   raster::Canvas canvas(frame);
   if (index < 0 || static_cast<std::size_t>(index) >= package.PictureTable.size()) return std::nullopt;
@@ -101,7 +99,7 @@ std::optional<raster::Bitmap> ComposeFrame(const LoadedPackage& package, int ind
     const slidesaver::FitMode fit = slidesaver::FitModeOf(h.Stretch, h.Resize);
     pictures::PictureSize natural;
     const raster::Bitmap picture =
-        slidesaver::LoadMemberPicture(package, package.PictureTable[static_cast<std::size_t>(index)], stem,
+        slidesaver::LoadMemberPicture(package, package.PictureTable[static_cast<std::size_t>(index)],
                                       slidesaver::DecodeHint(fit, width, height), &natural);
     slidesaver::DrawFittedPicture(canvas, fit, picture, natural);
     return frame;
@@ -151,9 +149,6 @@ SlideshowVideo::SlideshowVideo(const VideoJob& job) : job_(job) {
 void SlideshowVideo::Draw(FrameSink& sink, const std::function<bool()>& stop) {
   const slidesaver::PackageHeader& h = package_.Header;
   const int pictureCount = static_cast<int>(package_.PictureTable.size());
-  // The slideshow's files in the temporary folder are the player's; ours
-  // have their own names, so a saver running meanwhile keeps its own.
-  const std::string stem = "SSVID" + std::to_string(::getpid());
   std::vector<bool> reported(package_.PictureTable.size());
 
   // Until a picture decodes the screen shows the background.
@@ -169,7 +164,7 @@ void SlideshowVideo::Draw(FrameSink& sink, const std::function<bool()>& stop) {
   int current = slidesaver::NextPicture(-1, pictureCount, h.ImageOrder, deck, raster::Rng());
   // A video has no desktop to start from: the first picture comes at once.
   bool first = true;
-  if (const auto frame = ComposeFrame(package_, current, job_.width, job_.height, stem, reported)) {
+  if (const auto frame = ComposeFrame(package_, current, job_.width, job_.height, reported)) {
     sink.Composed(*frame);
     canvas.Draw(0, 0, *frame);
     first = false;
@@ -188,7 +183,7 @@ void SlideshowVideo::Draw(FrameSink& sink, const std::function<bool()>& stop) {
     const std::int64_t startFrame = FirstFrameFrom(due, job_.fps);
     if (startFrame >= frames_) break;
     host.SetTime(FrameTime(startFrame, job_.fps));
-    if (const auto frame = ComposeFrame(package_, current, job_.width, job_.height, stem, reported)) {
+    if (const auto frame = ComposeFrame(package_, current, job_.width, job_.height, reported)) {
       sink.Composed(*frame);
       if (first) {
         canvas.Draw(0, 0, *frame);

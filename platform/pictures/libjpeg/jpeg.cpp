@@ -4,7 +4,7 @@
 // line so that none of the work's variables live in the frame the jump
 // returns to. No frame in between holds a C++ object with a destructor.
 // The bitmap is allocated between stages.
-#include "platform/pictures/qt/jpeg.h"
+#include "platform/pictures/libjpeg/jpeg.h"
 #include "platform/pictures/precheck.h"
 
 #include <algorithm>
@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <span>
 #include <utility>
 
 extern "C" {
@@ -126,7 +127,7 @@ struct Decoder {
   jpeg_decompress_struct cinfo;
   ErrorTrap trap;
   jpeg_progress_mgr progress;
-  std::FILE* file = nullptr;
+  std::span<const std::uint8_t> bytes;
   bool created = false;
   bool cmyk = false;
   int orientation = 1;
@@ -139,7 +140,7 @@ struct Decoder {
   d->cinfo.mem->max_memory_to_use = kMaxLibjpegMemory;
   d->progress.progress_monitor = OnProgress;
   d->cinfo.progress = &d->progress;
-  jpeg_stdio_src(&d->cinfo, d->file);
+  jpeg_mem_src(&d->cinfo, d->bytes.data(), static_cast<unsigned long>(d->bytes.size()));
   jpeg_save_markers(&d->cinfo, JPEG_APP0 + 1, 0xffff);
   jpeg_read_header(&d->cinfo, TRUE);
   d->orientation = ExifOrientation(d->cinfo);
@@ -267,21 +268,16 @@ bool EncodeStage(Encoder* e, const raster::Bitmap* bmp, int quality) {
 
 }  // namespace
 
-raster::Bitmap DecodeJpegFile(const std::string& path, SizeHint hint, PictureSize* natural) {
+raster::Bitmap DecodeJpeg(std::span<const std::uint8_t> bytes, SizeHint hint, PictureSize* natural) {
   auto d = std::make_unique<Decoder>();
   std::memset(&d->cinfo, 0, sizeof d->cinfo);
   std::memset(&d->progress, 0, sizeof d->progress);
   InstallTrap(d->trap, reinterpret_cast<jpeg_common_struct*>(&d->cinfo));
-  d->file = std::fopen(path.c_str(), "rbe");
-  if (!d->file) throw PictureError("cannot open " + path);
-  // libjpeg asks for 4 KB at a time: a photograph would take a thousand
-  // reads or more.
-  std::setvbuf(d->file, nullptr, _IOFBF, 64 * 1024);
+  d->bytes = bytes;
   struct Cleanup {
     Decoder* d;
     ~Cleanup() {
       if (d->created) jpeg_destroy_decompress(&d->cinfo);
-      std::fclose(d->file);
     }
   } cleanup{d.get()};
 
