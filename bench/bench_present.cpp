@@ -6,7 +6,9 @@
 // rectangle once. per_frame is the time per presented frame.
 //
 // One X server and one Qt application per screen size: without --screen=WxH
-// the program runs itself once for 1920x1080 and once for 3840x2160.
+// the program runs itself once for 1920x1080 and once for 3840x2160, each
+// time on a server it starts for that run (--server=N), so that a run that
+// loses its connection is told apart from a server that ended under it.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -17,6 +19,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -214,9 +217,14 @@ void PrivateUserDirectories() {
   std::atexit([] { std::filesystem::remove_all(dir); });
 }
 
-int RunScreen(Screen screen, int argc, char** argv) {
+// On display :server, or on a server of its own when server is negative.
+int RunScreen(Screen screen, int server, int argc, char** argv) {
   PrivateUserDirectories();
-  testsupport::Xvfb xvfb(screen.width, screen.height);
+  std::optional<testsupport::Xvfb> own;
+  if (server < 0) {
+    own.emplace(screen.width, screen.height);
+    server = own->DisplayNumber();
+  }
   ::setenv("QT_QPA_PLATFORM", "xcb", 1);
   // Qt keeps argc and argv; it gets a copy without the benchmark's flags.
   static int qtArgc = 1;
@@ -229,8 +237,7 @@ int RunScreen(Screen screen, int argc, char** argv) {
   for (const Effect& e : kEffects) {
     const std::string name = std::string("BM_Present/") + e.name + size;
     const std::string yard = std::string("BM_Memcpy/") + e.name + size;
-    Repeated(benchmark::RegisterBenchmark(name.c_str(), BM_Present, &stage, e,
-                                          bench::XServerPid(xvfb.DisplayNumber())));
+    Repeated(benchmark::RegisterBenchmark(name.c_str(), BM_Present, &stage, e, bench::XServerPid(server)));
     Repeated(benchmark::RegisterBenchmark(yard.c_str(), BM_PresentMemcpy, &stage, e));
     ratios.push_back({name + "/repeats:3/real_time_min", yard + "/repeats:3/real_time_min", 4.0});
   }
@@ -243,9 +250,12 @@ int main(int argc, char** argv) {
   std::vector<char*> args{argv[0]};
   const Screen* chosen = nullptr;
   Screen parsed{};
+  int server = -1;
   for (int i = 1; i < argc; ++i) {
     if (std::sscanf(argv[i], "--screen=%dx%d", &parsed.width, &parsed.height) == 2) {
       chosen = &parsed;
+    } else if (std::sscanf(argv[i], "--server=%d", &server) == 1) {
+      ::setenv("DISPLAY", (":" + std::to_string(server)).c_str(), 1);
     } else {
       args.push_back(argv[i]);
     }
@@ -253,19 +263,30 @@ int main(int argc, char** argv) {
   if (chosen) {
     int n = static_cast<int>(args.size());
     args.push_back(nullptr);
-    return RunScreen(*chosen, n, args.data());
+    return RunScreen(*chosen, server, n, args.data());
   }
   // Each size in a process of its own: one Qt application per process.
   const std::string self = std::filesystem::read_symlink("/proc/self/exe");
   int status = 0;
   for (const Screen& s : kScreens) {
+    testsupport::Xvfb xvfb(s.width, s.height);
     std::vector<std::string> child{self,
-                                   "--screen=" + std::to_string(s.width) + "x" + std::to_string(s.height)};
+                                   "--screen=" + std::to_string(s.width) + "x" + std::to_string(s.height),
+                                   "--server=" + std::to_string(xvfb.DisplayNumber())};
     for (std::size_t i = 1; i < args.size(); ++i) child.emplace_back(args[i]);
     std::fflush(stdout);
     testsupport::ChildProcess run(child);
     const std::optional<int> code = run.Wait(std::chrono::minutes(10));
-    if (!code || *code != 0) status = 1;
+    if (code && *code == 0) continue;
+    status = 1;
+    const std::string how = !code       ? "ran over 10 minutes and was killed"
+                            : *code < 0 ? "ended by signal " + std::to_string(-*code)
+                                        : "failed with status " + std::to_string(*code);
+    std::fprintf(stderr, "bench_present: the %dx%d run %s\n", s.width, s.height, how.c_str());
+    // A server that goes takes a moment to end after its clients noticed.
+    if (!xvfb.EndedWithin(std::chrono::seconds(2))) {
+      std::fprintf(stderr, "bench_present: its X server %s still runs\n", xvfb.DisplayName().c_str());
+    }
   }
   return status;
 }

@@ -33,6 +33,13 @@ run bench_startup
 # Seconds, and the CPU of player and X server against 0.5 and 0.3 s a second
 # of transition (about 6 minutes: 54 runs of the player, 2 to 60 s each).
 run bench_onscreen
+# The same on two monitors, 1920x1080 and 2560x1440, that RandR makes of one
+# 4480x1440 Xvfb screen: one effect of each family at speed 4 in each of the
+# stored "Monitors" modes (same, each, span), each monitor's transition
+# length against N x 4096 / W of its own width (span: the one transition's,
+# W 4480) and the screens a second it showed, at least 55 (about two
+# minutes: 27 runs of the player).
+run bench_onscreen --monitors
 # Peak memory of a saver of 2000 small pictures against one of 10 (about 15
 # seconds).
 run bench_memory

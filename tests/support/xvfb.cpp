@@ -4,9 +4,13 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <sstream>
 #include <stdexcept>
 #include <thread>
 
@@ -62,32 +66,61 @@ Xvfb::Xvfb(int width, int height) : width_(width), height_(height) {
 bool Xvfb::TryStart(int display) {
   const std::string name = std::string(":").append(std::to_string(display));
   const std::string screen = std::to_string(width_) + "x" + std::to_string(height_) + "x24";
+  char log[] = "/tmp/slidesaver-xvfb-XXXXXX";
+  const int fd = ::mkstemp(log);
+  if (fd < 0) throw std::runtime_error("mkstemp failed");
+  ::close(fd);
   ChildProcess::Options options;
-  options.outputPath = "/dev/null";
+  options.outputPath = log;
   const std::vector<std::string> argv{"Xvfb", name, "-screen", "0", screen, "-nolisten", "tcp", "-noreset"};
   auto server = std::make_unique<ChildProcess>(argv, options);
   const auto deadline = std::chrono::steady_clock::now() + kStartTimeout;
   while (std::chrono::steady_clock::now() < deadline) {
     // A server that lost the race for this number exits; one that answers
     // might be another test's, so the lock file must name ours.
-    if (!server->Running()) return false;
+    if (!server->Running()) break;
     if (LockOwner(display) == server->Pid()) {
       if (DisplayAnswers(name)) {
         server_ = std::move(server);
+        log_ = log;
         return true;
       }
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
+  server.reset();
+  std::remove(log);
   return false;
 }
 
+bool Xvfb::EndedWithin(std::chrono::milliseconds timeout) {
+  if (!server_) return false;
+  const std::optional<int> status = server_->Wait(timeout);
+  if (!status) return false;
+  if (reported_) return true;
+  reported_ = true;
+  // Xvfb ends with status 0 on SIGTERM, SIGINT or SIGHUP; a crash of its
+  // own is a signal or a "Fatal server error" in its output.
+  std::ostringstream how;
+  if (*status < 0) {
+    how << "by signal " << -*status << " (" << strsignal(-*status) << ")";
+  } else {
+    how << "with exit status " << *status << (*status == 0 ? " (as on SIGTERM from elsewhere)" : "");
+  }
+  std::ifstream in(log_);
+  const std::string said((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::fprintf(stderr, "Xvfb %s ended before its owner stopped it, %s; its output:\n%s\n",
+               DisplayName().c_str(), how.str().c_str(), said.empty() ? "(none)" : said.c_str());
+  return true;
+}
+
 Xvfb::~Xvfb() {
-  if (server_) {
+  if (server_ && !EndedWithin(std::chrono::milliseconds(0))) {
     server_->Signal(SIGTERM);
     if (!server_->Wait(std::chrono::seconds(5))) server_->Signal(SIGKILL);
     server_->Wait(std::chrono::seconds(5));
   }
+  if (!log_.empty()) std::remove(log_.c_str());
   if (oldDisplay_) {
     setenv("DISPLAY", oldDisplay_->c_str(), 1);
   } else {

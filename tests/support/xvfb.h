@@ -1,8 +1,10 @@
 // A private X server for a GUI test: Xvfb on a free display number, ready
 // to accept connections when the constructor returns, named in DISPLAY for
 // this process and the children it starts, and stopped at destruction.
+// What the server prints goes to a file of its own, removed with it.
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
@@ -21,6 +23,12 @@ class Xvfb {
   // Stops the server and puts DISPLAY back as it was.
   ~Xvfb();
 
+  // Whether the server has ended on its own, at once or within timeout: it
+  // crashed, or something else stopped it, which breaks every client's
+  // connection ("I/O error"). If so, says on stderr how it ended and what
+  // it printed (once; destruction says it too when nobody asked).
+  bool EndedWithin(std::chrono::milliseconds timeout);
+
   int DisplayNumber() const { return display_; }
   // ":N", as DISPLAY names it.
   std::string DisplayName() const { return std::string(":").append(std::to_string(display_)); }
@@ -34,6 +42,8 @@ class Xvfb {
   int height_;
   int display_ = -1;
   std::unique_ptr<ChildProcess> server_;
+  std::string log_;  // the server's output
+  bool reported_ = false;
   std::optional<std::string> oldDisplay_;
 };
 
