@@ -33,7 +33,7 @@ struct LoadedPackage {
   std::string ExePath;                    // the file the package was read from
   PackageHeader Header;                   // with ExeSize = S and the stored settings folded in
   PackageLayout Layout;                   // where the blocks lie in ExePath
-  TSCVarSizeInfo Texts;                   // EffectSet replaced by the stored one, if any
+  PackageTexts Texts;                   // EffectSet replaced by the stored one, if any
   std::vector<MemberEntry> PictureTable;  // saver mode only
   std::vector<MemberEntry> MusicTable;    // saver mode only
   raster::Bitmap Background;                 // saver mode only
@@ -49,7 +49,7 @@ struct ReadRequest {
   // Folds the user's stored settings over the package defaults. It may throw
   // (a stored value of the wrong type), which fails the read. Empty: the
   // package's defaults stand.
-  std::function<void(PackageHeader&, TSCVarSizeInfo&)> FoldStoredSettings;
+  std::function<void(PackageHeader&, PackageTexts&)> FoldStoredSettings;
   // The size of the window the background fills; in saver mode the screen.
   int Width = 0;
   int Height = 0;
@@ -61,7 +61,7 @@ struct ReadRequest {
 // folded in and every value made usable.
 struct SettledPackage {
   PackageHeader Header;
-  TSCVarSizeInfo Texts;
+  PackageTexts Texts;
 };
 
 // A package that cannot be read. what() says why, for whoever debugs it;

@@ -5,7 +5,7 @@
 
 namespace slidesaver {
 
-PanelSettings PanelFromSettings(const PackageHeader& header, const TSCVarSizeInfo& texts) {
+PanelSettings PanelFromSettings(const PackageHeader& header, const PackageTexts& texts) {
   PanelSettings p;
   p.Seconds = std::clamp(header.Seconds, 1, 60);
   p.ImageOrder = header.ImageOrder;
@@ -22,7 +22,7 @@ PanelSettings PanelFromSettings(const PackageHeader& header, const TSCVarSizeInf
 
 registry::KeyPath SettingsKeyPath(const std::string& title) { return {"Software", "Vistaloom", title}; }
 
-void ReadStoredSettings(registry::Registry* store, PackageHeader& header, TSCVarSizeInfo& texts) {
+void ReadStoredSettings(registry::Registry* store, PackageHeader& header, PackageTexts& texts) {
   if (!store) return;
   std::unique_ptr<registry::RegistryKey> key;
   try {

@@ -37,7 +37,7 @@ struct PanelSettings {
 
 // The panel filled from the effective settings, each control keeping its
 // own range.
-PanelSettings PanelFromSettings(const PackageHeader& header, const TSCVarSizeInfo& texts);
+PanelSettings PanelFromSettings(const PackageHeader& header, const PackageTexts& texts);
 
 // The saver's settings key: Software\Vistaloom\<title>, the title one key
 // name whatever it holds (an empty one is Vistaloom itself).
@@ -50,7 +50,7 @@ registry::KeyPath SettingsKeyPath(const std::string& title);
 // package read fails. A store that cannot be read at all (a settings file
 // that does not parse) is reported on stderr and the defaults stand, so a
 // damaged file never stops the saver.
-void ReadStoredSettings(registry::Registry* store, PackageHeader& header, TSCVarSizeInfo& texts);
+void ReadStoredSettings(registry::Registry* store, PackageHeader& header, PackageTexts& texts);
 
 // "Monitors" under the saver's key: Same when the store, the key or the
 // value is missing, or the value is no mode. A value of the other type

@@ -115,7 +115,7 @@ TEST_F(ReadDataTest, ALogThatCannotBeWrittenDoesNotStopTheSaver) {
 
 TEST_F(ReadDataTest, StoredSettingsAreFoldedInThenMadeUsable) {
   RecordedRead read(Saver(Parts()));
-  read.fold = [](PackageHeader& h, TSCVarSizeInfo& t) {
+  read.fold = [](PackageHeader& h, PackageTexts& t) {
     h.Seconds = 0;
     h.EffectSpeed = 99;
     h.Stretch = false;
@@ -140,7 +140,7 @@ TEST_F(ReadDataTest, HugeSecondsDoNotOverflowTheTimer) {
 
 TEST_F(ReadDataTest, AStoredValueOfTheWrongTypeFailsTheReadBeforeTheSettingsSettle) {
   RecordedRead read(Saver(Parts()));
-  read.fold = [](PackageHeader&, TSCVarSizeInfo&) { throw std::runtime_error("Seconds is not a number"); };
+  read.fold = [](PackageHeader&, PackageTexts&) { throw std::runtime_error("Seconds is not a number"); };
   LoadedPackage loaded;
   EXPECT_FALSE(read.Read(false, loaded));
   EXPECT_EQ(LogLines(), FirstLogLines(5));

@@ -1,4 +1,4 @@
-#include "panel/cfgpanel.h"
+#include "panel/settingspanel.h"
 
 #include <stdexcept>
 #include <vector>
@@ -9,12 +9,12 @@
 
 namespace slidesaver {
 
-TCfgPanel::TCfgPanel(const PanelServices& s)
-    : form_(s.Form),
-      previewTimer_(s.tmrPreviewTrans),
-      openAddress_(s.OpenAddress),
-      showAbout_(s.ShowAbout),
-      transitions_(s.Transitions),
+SettingsPanel::SettingsPanel(const PanelServices& s)
+    : form_(s.form),
+      previewTimer_(s.previewTimer),
+      openAddress_(s.openAddress),
+      showAbout_(s.showAbout),
+      transitions_(s.transitions),
       pt1_(CloudsPicture(kSampleWidth, kSampleHeight)),
       pt2_(SunsetPicture(kSampleWidth, kSampleHeight)) {
   form_.SetFont(kDialogFontName, kDialogFontHeight);
@@ -26,17 +26,17 @@ TCfgPanel::TCfgPanel(const PanelServices& s)
   Find("ImgPT2").Canvas().Draw(0, 0, pt2_);
   Find("btnWebsite").SetVisible(false);
 
-  Find("lbEffects").OnClick = [this] { lbEffectsClick(); };
-  Find("lbEffects").OnChange = [this] { lbEffectsClick(); };
-  Find("btnSelectAll").OnClick = [this] { btnSelectAllClick(); };
-  Find("btnSelectNone").OnClick = [this] { btnSelectNoneClick(); };
-  Find("btnWebsite").OnClick = [this] { btnWebsiteClick(); };
-  Find("btnClose").OnClick = [this] { btnCloseClick(); };
-  Find("btnAbout").OnClick = [this] { btnAboutClick(); };
-  previewTimer_.OnTimer = [this] { tmrPreviewTransTimer(); };
+  Find("lbEffects").OnClick = [this] { OnEffectClicked(); };
+  Find("lbEffects").OnChange = [this] { OnEffectClicked(); };
+  Find("btnSelectAll").OnClick = [this] { SelectAllEffects(); };
+  Find("btnSelectNone").OnClick = [this] { SelectNoEffects(); };
+  Find("btnWebsite").OnClick = [this] { OpenWebsite(); };
+  Find("btnClose").OnClick = [this] { CloseDialog(); };
+  Find("btnAbout").OnClick = [this] { ShowAbout(); };
+  previewTimer_.OnTimer = [this] { OnPreviewTimer(); };
 }
 
-TCfgPanel::~TCfgPanel() {
+SettingsPanel::~SettingsPanel() {
   // The form and its controls may outlive the panel.
   previewTimer_.OnTimer = nullptr;
   for (const char* name :
@@ -45,13 +45,13 @@ TCfgPanel::~TCfgPanel() {
   }
 }
 
-forms::Control& TCfgPanel::Find(const char* name) {
+forms::Control& SettingsPanel::Find(const char* name) {
   forms::Control* c = form_.FindControl(name);
   if (!c) throw std::logic_error(std::string("the panel has no control ") + name);
   return *c;
 }
 
-void TCfgPanel::FillPanel(const PanelSettings& p) {
+void SettingsPanel::Fill(const PanelSettings& p) {
   Find("edSeconds").SetPosition(p.Seconds);
   Find("cbxImageOrder").SetItemIndex(p.ImageOrder);
   Find("cbStretch").SetChecked(p.Stretch);
@@ -66,7 +66,7 @@ void TCfgPanel::FillPanel(const PanelSettings& p) {
   for (int i = 0; i < kPanelEffects; ++i) list.SetItemChecked(i, p.Effects[static_cast<std::size_t>(i)]);
 }
 
-PanelSettings TCfgPanel::ReadPanel() {
+PanelSettings SettingsPanel::Read() {
   PanelSettings p;
   p.Seconds = Find("edSeconds").Position();
   p.ImageOrder = Find("cbxImageOrder").ItemIndex();
@@ -84,53 +84,53 @@ PanelSettings TCfgPanel::ReadPanel() {
   return p;
 }
 
-void TCfgPanel::SetWebAddress(const std::string& utf8) {
+void SettingsPanel::SetWebAddress(const std::string& utf8) {
   webAddress_ = utf8;
   Find("btnWebsite").SetVisible(!webAddress_.empty());
 }
 
-void TCfgPanel::StartPanel() {
+void SettingsPanel::Start() {
   PlayTransition(transitions_, Find("ImgPreviewTrans").Canvas(), pt2_, 0, Pacing::Delay(0), 0);
   previewTimer_.SetEnabled(true);
 }
 
-void TCfgPanel::lbEffectsClick() {
+void SettingsPanel::OnEffectClicked() {
   // A preview that is running ends at its next frame; the next idle tick
   // plays whatever is selected then.
   transitions_.Abort();
-  PreviewRequested = true;
+  previewRequested_ = true;
 }
 
-void TCfgPanel::tmrPreviewTransTimer() {
-  if (transitions_.Busy() || !PreviewRequested) return;
+void SettingsPanel::OnPreviewTimer() {
+  if (transitions_.Busy() || !previewRequested_) return;
   const int selected = Find("lbEffects").ItemIndex();
   if (selected < 0) return;
-  PreviewRequested = false;
-  PlayEffectPreview(transitions_, Find("ImgPreviewTrans").Canvas(), PreviewToggle ? pt2_ : pt1_,
+  previewRequested_ = false;
+  PlayEffectPreview(transitions_, Find("ImgPreviewTrans").Canvas(), previewToggle_ ? pt2_ : pt1_,
                     selected + 1);
-  PreviewToggle = !PreviewToggle;
+  previewToggle_ = !previewToggle_;
 }
 
-void TCfgPanel::btnSelectAllClick() {
+void SettingsPanel::SelectAllEffects() {
   forms::Control& list = Find("lbEffects");
   for (int i = 0; i < list.ItemCount(); ++i) list.SetItemChecked(i, true);
 }
 
-void TCfgPanel::btnSelectNoneClick() {
+void SettingsPanel::SelectNoEffects() {
   forms::Control& list = Find("lbEffects");
   for (int i = 0; i < list.ItemCount(); ++i) list.SetItemChecked(i, false);
 }
 
-void TCfgPanel::btnWebsiteClick() {
+void SettingsPanel::OpenWebsite() {
   if (!webAddress_.empty() && openAddress_) openAddress_(webAddress_);
 }
 
-void TCfgPanel::btnCloseClick() {
+void SettingsPanel::CloseDialog() {
   // Closing the window saves the settings.
   form_.Close();
 }
 
-void TCfgPanel::btnAboutClick() {
+void SettingsPanel::ShowAbout() {
   if (showAbout_) showAbout_();
 }
 
