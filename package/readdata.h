@@ -1,4 +1,4 @@
-// The package reader as the saver window calls it: ReadData returns the
+// The package reader as the player's modes call it: ReadData returns the
 // loaded package state, LoadPreviewImage fetches the preview, and
 // ExtractMember puts one picture or melody into a temporary file.
 #pragma once

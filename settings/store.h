@@ -1,6 +1,6 @@
 // What is stored and where: the per-saver settings in the user's registry,
 // read over the package's defaults and written from the configuration
-// panel's controls. The saver window and the panel both use it.
+// panel's controls. The slideshow and the settings dialog both use it.
 #pragma once
 
 #include <array>

@@ -32,8 +32,9 @@ constexpr FitMode FitModeOf(bool stretch, bool resize) {
 // Where a PW x PH picture goes on an FW x FH frame. Natural: the picture's
 // own size, centred (negative edges for a picture larger than the frame).
 // Stretch: the whole frame. Resize: the largest centred rectangle with the
-// picture's proportions, computed in integers the way the saver always has
-// (an odd height or width loses one pixel). A picture without pixels gets
+// picture's proportions, in integers: the fitted side is rounded down and
+// placed half above and half below the frame's middle, each half rounded
+// down (an odd height or width loses one pixel). A picture without pixels gets
 // an empty rectangle.
 raster::Rect FitRect(FitMode mode, int FW, int FH, int PW, int PH);
 

@@ -150,7 +150,7 @@ TEST_F(ReadDataTest, AStoredValueOfTheWrongTypeFailsTheReadBeforeTheSettingsSett
   EXPECT_FALSE(read.settled) << "the error box keeps the startup title";
 }
 
-TEST_F(ReadDataTest, TheErrorBoxTextIsTheOneTheSaverAlwaysShowed) {
+TEST_F(ReadDataTest, TheErrorBoxTextIsExact) {
   EXPECT_STREQ(kReadErrorText,
                "屏幕保护程序因为以下原因而无法正常运行:\r\n\r\n* 这个文件已经损坏了\r\n"
                "* 你的就出现资源越界问题\r\n* Windows 错误");
