@@ -52,35 +52,35 @@ forms::Control& SettingsPanel::Find(const char* name) {
 }
 
 void SettingsPanel::Fill(const PanelSettings& p) {
-  Find("edSeconds").SetPosition(p.Seconds);
-  Find("cbxImageOrder").SetItemIndex(p.ImageOrder);
-  Find("cbStretch").SetChecked(p.Stretch);
-  Find("cbResize").SetChecked(p.Resize);
-  Find("cbLoop").SetChecked(p.Loop);
-  Find("cbShuffle").SetChecked(p.Shuffle);
-  Find("cbMute").SetChecked(p.Mute);
-  Find("cbDesktop").SetChecked(p.DesktopStart);
-  Find("cbxMonitors").SetItemIndex(static_cast<int>(p.Monitors));
-  Find("tbEffectSpeed").SetPosition(p.EffectSpeed);
+  Find("edSeconds").SetPosition(p.seconds);
+  Find("cbxImageOrder").SetItemIndex(p.imageOrder);
+  Find("cbStretch").SetChecked(p.stretch);
+  Find("cbResize").SetChecked(p.resize);
+  Find("cbLoop").SetChecked(p.loop);
+  Find("cbShuffle").SetChecked(p.shuffle);
+  Find("cbMute").SetChecked(p.mute);
+  Find("cbDesktop").SetChecked(p.desktopStart);
+  Find("cbxMonitors").SetItemIndex(static_cast<int>(p.monitors));
+  Find("tbEffectSpeed").SetPosition(p.effectSpeed);
   forms::Control& list = Find("lbEffects");
-  for (int i = 0; i < kPanelEffects; ++i) list.SetItemChecked(i, p.Effects[static_cast<std::size_t>(i)]);
+  for (int i = 0; i < kPanelEffects; ++i) list.SetItemChecked(i, p.effects[static_cast<std::size_t>(i)]);
 }
 
 PanelSettings SettingsPanel::Read() {
   PanelSettings p;
-  p.Seconds = Find("edSeconds").Position();
-  p.ImageOrder = Find("cbxImageOrder").ItemIndex();
-  p.Stretch = Find("cbStretch").Checked();
-  p.Resize = Find("cbResize").Checked();
-  p.Loop = Find("cbLoop").Checked();
-  p.Shuffle = Find("cbShuffle").Checked();
-  p.Mute = Find("cbMute").Checked();
-  p.DesktopStart = Find("cbDesktop").Checked();
+  p.seconds = Find("edSeconds").Position();
+  p.imageOrder = Find("cbxImageOrder").ItemIndex();
+  p.stretch = Find("cbStretch").Checked();
+  p.resize = Find("cbResize").Checked();
+  p.loop = Find("cbLoop").Checked();
+  p.shuffle = Find("cbShuffle").Checked();
+  p.mute = Find("cbMute").Checked();
+  p.desktopStart = Find("cbDesktop").Checked();
   const int monitors = Find("cbxMonitors").ItemIndex();
-  p.Monitors = monitors >= 0 && monitors <= 2 ? static_cast<MonitorsMode>(monitors) : MonitorsMode::Same;
-  p.EffectSpeed = Find("tbEffectSpeed").Position();
+  p.monitors = monitors >= 0 && monitors <= 2 ? static_cast<MonitorsMode>(monitors) : MonitorsMode::Same;
+  p.effectSpeed = Find("tbEffectSpeed").Position();
   forms::Control& list = Find("lbEffects");
-  for (int i = 0; i < kPanelEffects; ++i) p.Effects[static_cast<std::size_t>(i)] = list.ItemChecked(i);
+  for (int i = 0; i < kPanelEffects; ++i) p.effects[static_cast<std::size_t>(i)] = list.ItemChecked(i);
   return p;
 }
 

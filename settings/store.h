@@ -22,17 +22,17 @@ enum class MonitorsMode {
 
 // The values of the configuration panel's controls.
 struct PanelSettings {
-  int Seconds = 5;                             // edSeconds, 1..60
-  int ImageOrder = 0;                          // cbxImageOrder's item
-  bool Stretch = false;                        // cbStretch
-  bool Resize = false;                         // cbResize
-  bool DesktopStart = false;                   // cbDesktop
-  bool Loop = true;                            // cbLoop
-  bool Shuffle = false;                        // cbShuffle
-  bool Mute = false;                           // cbMute
-  int EffectSpeed = 4;                         // tbEffectSpeed, 1..10
-  std::array<bool, kPanelEffects> Effects{};   // lbEffects' check marks
-  MonitorsMode Monitors = MonitorsMode::Same;  // the monitors' choice
+  int seconds = 5;                             // edSeconds, 1..60
+  int imageOrder = 0;                          // cbxImageOrder's item
+  bool stretch = false;                        // cbStretch
+  bool resize = false;                         // cbResize
+  bool desktopStart = false;                   // cbDesktop
+  bool loop = true;                            // cbLoop
+  bool shuffle = false;                        // cbShuffle
+  bool mute = false;                           // cbMute
+  int effectSpeed = 4;                         // tbEffectSpeed, 1..10
+  std::array<bool, kPanelEffects> effects{};   // lbEffects' check marks
+  MonitorsMode monitors = MonitorsMode::Same;  // the monitors' choice
 };
 
 // The panel filled from the effective settings, each control keeping its

@@ -45,7 +45,7 @@ void SettingsDialog::ShowSettings(const PackageHeader& header, const PackageText
     });
   }
   PanelSettings shown = PanelFromSettings(header, texts);
-  shown.Monitors = monitors_;
+  shown.monitors = monitors_;
   panel_->Fill(shown);
   panel_->SetWebAddress(shell::AnsiToUtf8(texts.WebAddress));
 }

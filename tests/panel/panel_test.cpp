@@ -91,31 +91,31 @@ TEST_F(PanelTest, EveryTableControlExistsWithItsDesignPlaceAndParent) {
 
 TEST_F(PanelTest, FillAndReadGiveBackTheSameSettings) {
   PanelSettings a;
-  a.Seconds = 60;
-  a.ImageOrder = 2;
-  a.Stretch = a.DesktopStart = a.Shuffle = true;
-  a.Loop = false;
-  a.EffectSpeed = 10;
-  a.Effects[0] = a.Effects[101] = true;
+  a.seconds = 60;
+  a.imageOrder = 2;
+  a.stretch = a.desktopStart = a.shuffle = true;
+  a.loop = false;
+  a.effectSpeed = 10;
+  a.effects[0] = a.effects[101] = true;
   PanelSettings b;
-  b.Seconds = 1;
-  b.ImageOrder = 1;
-  b.Resize = b.Mute = true;
-  b.EffectSpeed = 1;
-  b.Effects.fill(true);
+  b.seconds = 1;
+  b.imageOrder = 1;
+  b.resize = b.mute = true;
+  b.effectSpeed = 1;
+  b.effects.fill(true);
   for (const PanelSettings& p : {a, b, PanelSettings{}}) {
     panel_->Fill(p);
     const PanelSettings r = panel_->Read();
-    EXPECT_EQ(r.Seconds, p.Seconds);
-    EXPECT_EQ(r.ImageOrder, p.ImageOrder);
-    EXPECT_EQ(r.Stretch, p.Stretch);
-    EXPECT_EQ(r.Resize, p.Resize);
-    EXPECT_EQ(r.DesktopStart, p.DesktopStart);
-    EXPECT_EQ(r.Loop, p.Loop);
-    EXPECT_EQ(r.Shuffle, p.Shuffle);
-    EXPECT_EQ(r.Mute, p.Mute);
-    EXPECT_EQ(r.EffectSpeed, p.EffectSpeed);
-    EXPECT_EQ(EncodeEffectSet(r.Effects), EncodeEffectSet(p.Effects));
+    EXPECT_EQ(r.seconds, p.seconds);
+    EXPECT_EQ(r.imageOrder, p.imageOrder);
+    EXPECT_EQ(r.stretch, p.stretch);
+    EXPECT_EQ(r.resize, p.resize);
+    EXPECT_EQ(r.desktopStart, p.desktopStart);
+    EXPECT_EQ(r.loop, p.loop);
+    EXPECT_EQ(r.shuffle, p.shuffle);
+    EXPECT_EQ(r.mute, p.mute);
+    EXPECT_EQ(r.effectSpeed, p.effectSpeed);
+    EXPECT_EQ(EncodeEffectSet(r.effects), EncodeEffectSet(p.effects));
   }
 }
 
@@ -126,10 +126,10 @@ TEST_F(PanelTest, UserChangesReachTheReadValues) {
   C("tbEffectSpeed").ChangeTo(9);
   C("cbxImageOrder").ChangeTo(2);
   const PanelSettings r = panel_->Read();
-  EXPECT_TRUE(r.Stretch);
-  EXPECT_EQ(r.Seconds, 42);
-  EXPECT_EQ(r.EffectSpeed, 9);
-  EXPECT_EQ(r.ImageOrder, 2);
+  EXPECT_TRUE(r.stretch);
+  EXPECT_EQ(r.seconds, 42);
+  EXPECT_EQ(r.effectSpeed, 9);
+  EXPECT_EQ(r.imageOrder, 2);
 }
 
 TEST_F(PanelTest, SelectAllAndNoneSetEveryCheckAndLeaveThePreviewAlone) {
@@ -140,11 +140,11 @@ TEST_F(PanelTest, SelectAllAndNoneSetEveryCheckAndLeaveThePreviewAlone) {
   std::string all;
   for (int k = 1; k <= kPanelEffects; ++k) all.push_back(static_cast<char>(k));
   PanelSettings some;
-  some.Effects[4] = true;
+  some.effects[4] = true;
   for (const Case& c : {Case{"btnSelectAll", all}, Case{"btnSelectNone", ""}}) {
     panel_->Fill(some);
     ASSERT_TRUE(C(c.button).Click());
-    EXPECT_EQ(EncodeEffectSet(panel_->Read().Effects), c.set) << c.button;
+    EXPECT_EQ(EncodeEffectSet(panel_->Read().effects), c.set) << c.button;
     EXPECT_FALSE(panel_->PreviewRequested()) << c.button;
   }
 }

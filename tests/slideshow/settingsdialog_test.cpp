@@ -25,8 +25,8 @@ TEST_F(SettingsDialogTest, ConfigModeFillsThePanelAndSavesAllEightValuesOnEscape
   parts_.spec.Texts.EffectSet = std::string("\x01\x02\x40\x6a", 4);
   Start(host::SaverMode::Config, Saver());
   ASSERT_TRUE(dialog_->Panel());
-  EXPECT_EQ(dialog_->Panel()->Read().Seconds, 7);
-  EXPECT_TRUE(dialog_->Panel()->Read().Effects[63]);
+  EXPECT_EQ(dialog_->Panel()->Read().seconds, 7);
+  EXPECT_TRUE(dialog_->Panel()->Read().effects[63]);
   EXPECT_TRUE(dialog_->Package().PictureTable.empty());
   EXPECT_TRUE(dialog_->Package().Background.Empty());
   EXPECT_EQ(TempFiles(), std::vector<std::string>{});
@@ -65,8 +65,8 @@ TEST_F(SettingsDialogTest, StoredSettingsReachTheSettingsAndThePanelMadeUsable) 
   Start(host::SaverMode::Config, Saver());
   ASSERT_TRUE(dialog_->Panel());
   EXPECT_EQ(dialog_->Package().Header.Seconds, 1);
-  EXPECT_EQ(dialog_->Panel()->Read().Seconds, 1);
-  EXPECT_EQ(dialog_->Panel()->Read().EffectSpeed, 10);
+  EXPECT_EQ(dialog_->Panel()->Read().seconds, 1);
+  EXPECT_EQ(dialog_->Panel()->Read().effectSpeed, 10);
   EXPECT_EQ(app_.Title(), "春天的花");
   EXPECT_EQ(app_.form.caption, "春天的花");
 }
