@@ -132,12 +132,6 @@ void Slideshow::AdvancePicture() {
                                         package_.Header.ImageOrder, pictureDeck_, raster::Rng());
 }
 
-std::vector<raster::Rect> Slideshow::Screens() const {
-  std::vector<raster::Rect> rects;
-  for (const Screen& s : screens_) rects.push_back(s.monitor);
-  return rects;
-}
-
 void Slideshow::ArrangeScreens(bool onlyAdd) {
   std::vector<raster::Rect> monitors = app_.Monitors();
   if (monitors.empty()) return;

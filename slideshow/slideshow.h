@@ -68,9 +68,6 @@ class Slideshow final : public ModeWindow {
   // While the close permission (or an error box) is asked, input is not
   // heard.
   bool Suspended() const { return suspended_; }
-  // Where each window lies (device pixels, coordinates of all monitors),
-  // the main form's first.
-  std::vector<raster::Rect> Screens() const;
   forms::Timer& SlideTimer() { return *slideTimer_; }
   // The transitions of the main form's image.
   TransitionRun& Transitions() { return transitions_; }
@@ -118,7 +115,7 @@ class Slideshow final : public ModeWindow {
   // across them. Never throws: a picture that fails leaves the screen as
   // it was.
   void ShowPicture(int index);
-  // The same with a picture for each monitor, in the order of Screens().
+  // The same with a picture for each monitor, in the order of screens_.
   void ShowPictures(const std::vector<int>& indexes);
   // A timer tick's pictures: the current picture on every monitor, or in
   // the Each mode the current one and the ones the order gives after it.
