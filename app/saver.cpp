@@ -9,7 +9,6 @@
 
 #include "app/backends.h"
 #include "package/readdata.h"
-#include "panel/saverabout.h"
 #include "platform/host/host.h"
 #include "platform/pictures/picture.h"
 #include "platform/shell/dirs.h"
@@ -17,7 +16,9 @@
 #include "platform/shell/process.h"
 #include "platform/shell/wallpaper.h"
 #include "slideshow/earlypicture.h"
-#include "slideshow/saverwindow.h"
+#include "slideshow/preview.h"
+#include "slideshow/settingsdialog.h"
+#include "slideshow/slideshow.h"
 
 namespace slidesaver {
 
@@ -102,44 +103,48 @@ int RunSaver(int argc, char** argv) {
   }
   if (cmd.mode == host::SaverMode::Password) return 0;  // the host has done all there is to do
 
-  SaverWindow window(SaverServices{
-      .App = *app,
-      .MPlay = *player,
-      .ScreenSaver = *screenSaver,
-      .Settings = registry.get(),
-      .OpenAddress = [](const std::string& address) { return shell::OpenWebAddress(address); },
-      .PackagePath = packagePath,
-      .ApplyWallpaper =
-          [](const std::string& path, bool stretched) {
-            shell::ApplyWallpaper(path, stretched, [&path] { return pictures::LoadBitmapFile(path); });
-          },
-      .Early = early.get(),
-      // A screen-saver host's window is covered alone; the saver itself
-      // covers every monitor.
-      .AllMonitors = cmd.mode == host::SaverMode::Saver && !cmd.targetWindow && !cmd.rootWindow,
-  });
-  // The about box, beside the window as the program has always made it; it
-  // reads the window's loaded texts whenever it is shown. Only the settings
-  // dialog shows it: the saver and the preview do without, as building its
-  // controls and fonts would hold back the first picture by tens of
-  // milliseconds.
-  std::optional<TAboutWindow> about;
-  if (cmd.mode == host::SaverMode::Config) {
-    about.emplace(app->MainForm(), window.Package.Texts,
-                  [](const std::string& address) { return shell::OpenWebAddress(address); });
-    window.AboutWindow = &*about;
-  }
-  switch (cmd.mode) {
-    case host::SaverMode::Saver: window.ScreenSaverMainSaverActive(); break;
-    case host::SaverMode::Preview: window.ScreenSaverPreviewActive(); break;
-    default: window.ScreenSaverConfigBoxActive(); break;
-  }
+  const auto openAddress = [](const std::string& address) { return shell::OpenWebAddress(address); };
   // A package that cannot be read has shown its error box and ends here.
-  if (app->Terminated()) return 1;
-  window.FormCreate();
-  if (app->Terminated()) return 1;
-  app->MainForm().Show();
-  return app->Run();
+  const auto run = [&app](auto& window) {
+    window.Start();
+    if (app->Terminated()) return 1;
+    app->MainForm().Show();
+    return app->Run();
+  };
+  switch (cmd.mode) {
+    case host::SaverMode::Saver: {
+      Slideshow slideshow(SlideshowServices{
+          .app = *app,
+          .player = *player,
+          .screenSaver = *screenSaver,
+          .settings = registry.get(),
+          .openAddress = openAddress,
+          .packagePath = packagePath,
+          .applyWallpaper =
+              [](const std::string& path, bool stretched) {
+                shell::ApplyWallpaper(path, stretched, [&path] { return pictures::LoadBitmapFile(path); });
+              },
+          .early = early.get(),
+          // A screen-saver host's window is covered alone; the saver itself
+          // covers every monitor.
+          .allMonitors = !cmd.targetWindow && !cmd.rootWindow,
+      });
+      return run(slideshow);
+    }
+    case host::SaverMode::Preview: {
+      PreviewPane preview(*app, packagePath);
+      return run(preview);
+    }
+    default: {
+      SettingsDialog dialog(SettingsDialogServices{
+          .app = *app,
+          .settings = registry.get(),
+          .openAddress = openAddress,
+          .packagePath = packagePath,
+      });
+      return run(dialog);
+    }
+  }
 }
 
 }  // namespace slidesaver

@@ -177,7 +177,7 @@ std::vector<std::string> VerifyPackage(
   }
   for (int slot : {0, 1, 2, 9, 10}) {
     if (!shell::IsValidAnsi(info.Texts.Slot(slot))) {
-      problems.push_back(std::string(TSCVarSizeInfo::SlotName(slot)) + " is not GBK text");
+      problems.push_back(std::string(PackageTexts::SlotName(slot)) + " is not GBK text");
     }
   }
 

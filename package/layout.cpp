@@ -84,11 +84,11 @@ bool IsAsciiAlnum(char c) {
 
 }  // namespace
 
-std::string& TSCVarSizeInfo::Slot(int i) {
-  return const_cast<std::string&>(static_cast<const TSCVarSizeInfo&>(*this).Slot(i));
+std::string& PackageTexts::Slot(int i) {
+  return const_cast<std::string&>(static_cast<const PackageTexts&>(*this).Slot(i));
 }
 
-const std::string& TSCVarSizeInfo::Slot(int i) const {
+const std::string& PackageTexts::Slot(int i) const {
   switch (i) {
     case 0: return Title;
     case 1: return AboutText;
@@ -102,7 +102,7 @@ const std::string& TSCVarSizeInfo::Slot(int i) const {
   throw std::out_of_range("text slot " + std::to_string(i));
 }
 
-const char* TSCVarSizeInfo::SlotName(int i) {
+const char* PackageTexts::SlotName(int i) {
   static constexpr const char* kNames[kTextSlots] = {"Title",     "AboutText", "WebAddress",  "Reserved3",
                                                      "Reserved4", "Reserved5", "Reserved6",   "Reserved7",
                                                      "Reserved8", "F1Address", "ExitAddress", "EffectSet"};
@@ -143,12 +143,12 @@ std::array<std::uint8_t, kTrailerSize> EncodeTrailer(const PackageHeader& header
   return out;
 }
 
-std::vector<std::uint8_t> EncodeTexts(const TSCVarSizeInfo& texts) {
+std::vector<std::uint8_t> EncodeTexts(const PackageTexts& texts) {
   std::vector<std::uint8_t> out;
   for (int i = 0; i < kTextSlots; ++i) {
     const std::string& s = texts.Slot(i);
     if (s.size() > 0xffff) {
-      throw PackageError(std::string(TSCVarSizeInfo::SlotName(i)) + " is " + std::to_string(s.size()) +
+      throw PackageError(std::string(PackageTexts::SlotName(i)) + " is " + std::to_string(s.size()) +
                          " bytes long; a text holds at most 65535");
     }
     out.push_back(static_cast<std::uint8_t>(s.size() & 0xff));

@@ -96,7 +96,7 @@ struct PackageTrailer {
 
 // The twelve texts, as bytes in the ANSI code page (EffectSet is not text:
 // each byte is an effect number).
-struct TSCVarSizeInfo {
+struct PackageTexts {
   std::string Title;
   std::string AboutText;
   std::string WebAddress;
@@ -109,7 +109,7 @@ struct TSCVarSizeInfo {
   const std::string& Slot(int i) const;
   static const char* SlotName(int i);
 
-  friend bool operator==(const TSCVarSizeInfo&, const TSCVarSizeInfo&) = default;
+  friend bool operator==(const PackageTexts&, const PackageTexts&) = default;
 };
 
 PackageHeader DecodeHeader(std::span<const std::uint8_t, kHeaderSize> bytes);
@@ -120,7 +120,7 @@ PackageTrailer DecodeTrailer(std::span<const std::uint8_t, kTrailerSize> bytes);
 std::array<std::uint8_t, kTrailerSize> EncodeTrailer(const PackageHeader& header);
 // Twelve uint16 counts each followed by its bytes; a text over 65,535 bytes
 // throws PackageError.
-std::vector<std::uint8_t> EncodeTexts(const TSCVarSizeInfo& texts);
+std::vector<std::uint8_t> EncodeTexts(const PackageTexts& texts);
 
 // An extension field as text: up to the first NUL, or all five bytes.
 std::string ExtString(const ExtField& ext);

@@ -1,4 +1,4 @@
-// The package reader as the saver window calls it: ReadData returns the
+// The package reader as the player's modes call it: ReadData returns the
 // loaded package state, LoadPreviewImage fetches the preview,
 // LoadMemberPicture decodes a picture from its bytes in memory, and
 // ExtractMember puts a melody into a temporary file for the media player.
@@ -34,7 +34,7 @@ struct LoadedPackage {
   std::string ExePath;                    // the file the package was read from
   PackageHeader Header;                   // with ExeSize = S and the stored settings folded in
   PackageLayout Layout;                   // where the blocks lie in ExePath
-  TSCVarSizeInfo Texts;                   // EffectSet replaced by the stored one, if any
+  PackageTexts Texts;                   // EffectSet replaced by the stored one, if any
   std::vector<MemberEntry> PictureTable;  // saver mode only
   std::vector<MemberEntry> MusicTable;    // saver mode only
   raster::Bitmap Background;                 // saver mode only
@@ -50,7 +50,7 @@ struct ReadRequest {
   // Folds the user's stored settings over the package defaults. It may throw
   // (a stored value of the wrong type), which fails the read. Empty: the
   // package's defaults stand.
-  std::function<void(PackageHeader&, TSCVarSizeInfo&)> FoldStoredSettings;
+  std::function<void(PackageHeader&, PackageTexts&)> FoldStoredSettings;
   // The size of the window the background fills; in saver mode the screen.
   int Width = 0;
   int Height = 0;
@@ -62,7 +62,7 @@ struct ReadRequest {
 // folded in and every value made usable.
 struct SettledPackage {
   PackageHeader Header;
-  TSCVarSizeInfo Texts;
+  PackageTexts Texts;
 };
 
 // A package that cannot be read. what() says why, for whoever debugs it;

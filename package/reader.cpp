@@ -43,14 +43,14 @@ PackageTrailer ReadTrailer(PackageFile& file) {
   return DecodeTrailer(bytes);
 }
 
-TSCVarSizeInfo ReadTexts(PackageFile& file, const PackageLayout& layout) {
-  TSCVarSizeInfo texts;
+PackageTexts ReadTexts(PackageFile& file, const PackageLayout& layout) {
+  PackageTexts texts;
   file.Seek(layout.TextBlock, layout.HeaderStart);
   for (int i = 0; i < kTextSlots; ++i) {
     try {
       texts.Slot(i) = ReadPackageString(file);
     } catch (const PackageError& e) {
-      throw PackageError(std::string("text ") + TSCVarSizeInfo::SlotName(i) + ": " + e.what());
+      throw PackageError(std::string("text ") + PackageTexts::SlotName(i) + ": " + e.what());
     }
   }
   return texts;

@@ -42,7 +42,7 @@ std::string ReadPackageString(PackageFile& file);
 PackageTrailer ReadTrailer(PackageFile& file);
 // The twelve texts from the start of the text block; none may run into the
 // header.
-TSCVarSizeInfo ReadTexts(PackageFile& file, const PackageLayout& layout);
+PackageTexts ReadTexts(PackageFile& file, const PackageLayout& layout);
 // count entries from start (LocatePackage has checked that they fit).
 std::vector<MemberEntry> ReadMemberTable(PackageFile& file, std::int64_t start, std::int32_t count);
 
@@ -52,7 +52,7 @@ struct PackageInfo {
   PackageHeader Header;  // ExeSize set to the file's size
   std::int32_t StoredExeSize = 0;
   PackageLayout Layout;
-  TSCVarSizeInfo Texts;
+  PackageTexts Texts;
   std::vector<MemberEntry> PictureTable;
   std::vector<MemberEntry> MusicTable;
 };

@@ -23,7 +23,7 @@ struct PackageSpec {
   // GradientStyle, the flags, EffectSpeed); sizes, counts, ExeSize and
   // BackgroundExt are computed.
   PackageHeader Settings;
-  TSCVarSizeInfo Texts;
+  PackageTexts Texts;
   std::string PreviewPath;  // empty: no preview
   std::vector<MemberSource> Pictures;
   std::optional<MemberSource> Background;

@@ -5,24 +5,24 @@
 
 namespace slidesaver {
 
-PanelSettings PanelFromSettings(const PackageHeader& header, const TSCVarSizeInfo& texts) {
+PanelSettings PanelFromSettings(const PackageHeader& header, const PackageTexts& texts) {
   PanelSettings p;
-  p.Seconds = std::clamp(header.Seconds, 1, 60);
-  p.ImageOrder = header.ImageOrder;
-  p.Stretch = header.Stretch;
-  p.Resize = header.Resize;
-  p.DesktopStart = header.DesktopStart;
-  p.Loop = header.Loop;
-  p.Shuffle = header.Shuffle;
-  p.Mute = header.Mute;
-  p.EffectSpeed = std::clamp(header.EffectSpeed, 1, 10);
-  DecodeEffectSet(texts.EffectSet, p.Effects);
+  p.seconds = std::clamp(header.Seconds, 1, 60);
+  p.imageOrder = header.ImageOrder;
+  p.stretch = header.Stretch;
+  p.resize = header.Resize;
+  p.desktopStart = header.DesktopStart;
+  p.loop = header.Loop;
+  p.shuffle = header.Shuffle;
+  p.mute = header.Mute;
+  p.effectSpeed = std::clamp(header.EffectSpeed, 1, 10);
+  DecodeEffectSet(texts.EffectSet, p.effects);
   return p;
 }
 
 registry::KeyPath SettingsKeyPath(const std::string& title) { return {"Software", "Vistaloom", title}; }
 
-void ReadStoredSettings(registry::Registry* store, PackageHeader& header, TSCVarSizeInfo& texts) {
+void ReadStoredSettings(registry::Registry* store, PackageHeader& header, PackageTexts& texts) {
   if (!store) return;
   std::unique_ptr<registry::RegistryKey> key;
   try {
@@ -64,15 +64,15 @@ MonitorsMode ReadMonitorsMode(registry::Registry* store, const std::string& titl
 void WriteStoredSettings(registry::Registry& store, const std::string& title, const PanelSettings& panel) {
   std::unique_ptr<registry::RegistryKey> key = store.OpenKey(SettingsKeyPath(title), true);
   if (!key) throw registry::RegistryError("cannot create the settings key");
-  key->WriteInteger("Seconds", panel.Seconds);
-  key->WriteInteger("Stretch", panel.Stretch ? 1 : 0);
-  key->WriteInteger("Resize", panel.Resize ? 1 : 0);
-  key->WriteInteger("Loop", panel.Loop ? 1 : 0);
-  key->WriteInteger("Mute", panel.Mute ? 1 : 0);
-  key->WriteString("Effect", EncodeEffectSet(panel.Effects));
-  key->WriteInteger("EffectSpeed", panel.EffectSpeed);
-  key->WriteInteger("DesktopStart", panel.DesktopStart ? 1 : 0);
-  key->WriteInteger("Monitors", static_cast<std::int32_t>(panel.Monitors));
+  key->WriteInteger("Seconds", panel.seconds);
+  key->WriteInteger("Stretch", panel.stretch ? 1 : 0);
+  key->WriteInteger("Resize", panel.resize ? 1 : 0);
+  key->WriteInteger("Loop", panel.loop ? 1 : 0);
+  key->WriteInteger("Mute", panel.mute ? 1 : 0);
+  key->WriteString("Effect", EncodeEffectSet(panel.effects));
+  key->WriteInteger("EffectSpeed", panel.effectSpeed);
+  key->WriteInteger("DesktopStart", panel.desktopStart ? 1 : 0);
+  key->WriteInteger("Monitors", static_cast<std::int32_t>(panel.monitors));
   key->CloseKey();
 }
 

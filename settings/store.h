@@ -1,6 +1,6 @@
 // What is stored and where: the per-saver settings in the user's registry,
 // read over the package's defaults and written from the configuration
-// panel's controls. The saver window and the panel both use it.
+// panel's controls. The slideshow and the settings dialog both use it.
 #pragma once
 
 #include <array>
@@ -22,22 +22,22 @@ enum class MonitorsMode {
 
 // The values of the configuration panel's controls.
 struct PanelSettings {
-  int Seconds = 5;                             // edSeconds, 1..60
-  int ImageOrder = 0;                          // cbxImageOrder's item
-  bool Stretch = false;                        // cbStretch
-  bool Resize = false;                         // cbResize
-  bool DesktopStart = false;                   // cbDesktop
-  bool Loop = true;                            // cbLoop
-  bool Shuffle = false;                        // cbShuffle
-  bool Mute = false;                           // cbMute
-  int EffectSpeed = 4;                         // tbEffectSpeed, 1..10
-  std::array<bool, kPanelEffects> Effects{};   // lbEffects' check marks
-  MonitorsMode Monitors = MonitorsMode::Same;  // the monitors' choice
+  int seconds = 5;                             // edSeconds, 1..60
+  int imageOrder = 0;                          // cbxImageOrder's item
+  bool stretch = false;                        // cbStretch
+  bool resize = false;                         // cbResize
+  bool desktopStart = false;                   // cbDesktop
+  bool loop = true;                            // cbLoop
+  bool shuffle = false;                        // cbShuffle
+  bool mute = false;                           // cbMute
+  int effectSpeed = 4;                         // tbEffectSpeed, 1..10
+  std::array<bool, kPanelEffects> effects{};   // lbEffects' check marks
+  MonitorsMode monitors = MonitorsMode::Same;  // the monitors' choice
 };
 
 // The panel filled from the effective settings, each control keeping its
 // own range.
-PanelSettings PanelFromSettings(const PackageHeader& header, const TSCVarSizeInfo& texts);
+PanelSettings PanelFromSettings(const PackageHeader& header, const PackageTexts& texts);
 
 // The saver's settings key: Software\Vistaloom\<title>, the title one key
 // name whatever it holds (an empty one is Vistaloom itself).
@@ -50,7 +50,7 @@ registry::KeyPath SettingsKeyPath(const std::string& title);
 // package read fails. A store that cannot be read at all (a settings file
 // that does not parse) is reported on stderr and the defaults stand, so a
 // damaged file never stops the saver.
-void ReadStoredSettings(registry::Registry* store, PackageHeader& header, TSCVarSizeInfo& texts);
+void ReadStoredSettings(registry::Registry* store, PackageHeader& header, PackageTexts& texts);
 
 // "Monitors" under the saver's key: Same when the store, the key or the
 // value is missing, or the value is no mode. A value of the other type

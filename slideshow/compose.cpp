@@ -11,24 +11,25 @@ int TransitionSteps(int windowWidth, int effectSpeed) {
   return windowWidth / speed / 4 * 4;
 }
 
-raster::Rect FitRect(FitMode mode, int FW, int FH, int PW, int PH) {
-  if (PW <= 0 || PH <= 0) return {};
+raster::Rect FitRect(FitMode mode, int frameWidth, int frameHeight, int pictureWidth, int pictureHeight) {
+  if (pictureWidth <= 0 || pictureHeight <= 0) return {};
   switch (mode) {
-    case FitMode::Stretch: return {0, 0, FW, FH};
+    case FitMode::Stretch: return {0, 0, frameWidth, frameHeight};
     case FitMode::Resize: {
       // 64-bit products: the same values as 32-bit ones for every picture the
       // decoders accept, without a chance of overflow.
-      if (static_cast<double>(FH) / PH >= static_cast<double>(FW) / PW) {
-        const int h = static_cast<int>(static_cast<std::int64_t>(FW) * PH / PW);
-        return {0, FH / 2 - h / 2, FW, FH / 2 + h / 2};
+      if (static_cast<double>(frameHeight) / pictureHeight >=
+          static_cast<double>(frameWidth) / pictureWidth) {
+        const int h = static_cast<int>(static_cast<std::int64_t>(frameWidth) * pictureHeight / pictureWidth);
+        return {0, frameHeight / 2 - h / 2, frameWidth, frameHeight / 2 + h / 2};
       }
-      const int w = static_cast<int>(static_cast<std::int64_t>(FH) * PW / PH);
-      return {FW / 2 - w / 2, 0, FW / 2 + w / 2, FH};
+      const int w = static_cast<int>(static_cast<std::int64_t>(frameHeight) * pictureWidth / pictureHeight);
+      return {frameWidth / 2 - w / 2, 0, frameWidth / 2 + w / 2, frameHeight};
     }
     case FitMode::Natural: break;
   }
-  const int x = (FW - PW) / 2, y = (FH - PH) / 2;
-  return {x, y, x + PW, y + PH};
+  const int x = (frameWidth - pictureWidth) / 2, y = (frameHeight - pictureHeight) / 2;
+  return {x, y, x + pictureWidth, y + pictureHeight};
 }
 
 raster::Bitmap BackgroundFrame(int width, int height, const raster::Bitmap& background) {

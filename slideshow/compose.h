@@ -29,20 +29,21 @@ constexpr FitMode FitModeOf(bool stretch, bool resize) {
   return stretch ? FitMode::Stretch : resize ? FitMode::Resize : FitMode::Natural;
 }
 
-// Where a PW x PH picture goes on an FW x FH frame. Natural: the picture's
-// own size, centred (negative edges for a picture larger than the frame).
-// Stretch: the whole frame. Resize: the largest centred rectangle with the
-// picture's proportions, computed in integers the way the saver always has
-// (an odd height or width loses one pixel). A picture without pixels gets
-// an empty rectangle.
-raster::Rect FitRect(FitMode mode, int FW, int FH, int PW, int PH);
+// Where a picture of the given size goes on a frame of the given size.
+// Natural: the picture's own size, centred (negative edges for a picture
+// larger than the frame). Stretch: the whole frame. Resize: the largest
+// centred rectangle with the picture's proportions, in integers: the fitted
+// side is rounded down and placed half above and half below the frame's
+// middle, each half rounded down (an odd height or width loses one pixel).
+// A picture without pixels gets an empty rectangle.
+raster::Rect FitRect(FitMode mode, int frameWidth, int frameHeight, int pictureWidth, int pictureHeight);
 
-// The size a picture fitted in mode onto an FW x FH frame is shown at, at
-// most, for the decoder: none for a picture shown at its own size; inside
+// The size a picture fitted in mode onto a frame is shown at, at most, for
+// the decoder: none for a picture shown at its own size; inside
 // the frame, keeping its proportions, for Resize.
-constexpr pictures::SizeHint DecodeHint(FitMode mode, int FW, int FH) {
+constexpr pictures::SizeHint DecodeHint(FitMode mode, int frameWidth, int frameHeight) {
   if (mode == FitMode::Natural) return {};
-  return {FW, FH, mode == FitMode::Resize};
+  return {frameWidth, frameHeight, mode == FitMode::Resize};
 }
 
 // A width x height frame with the background drawn from its top left.

@@ -21,7 +21,7 @@ std::unique_ptr<EarlyPicture> EarlyPicture::Start(
     if (!trailer.HasMagic()) return nullptr;
     PackageHeader header = trailer.Header;
     const PackageLayout layout = LocatePackage(header, file.Size());
-    TSCVarSizeInfo texts = ReadTexts(file, layout);
+    PackageTexts texts = ReadTexts(file, layout);
     // A store that does not read is for ReadData to report, once.
     if (settings) settings->OpenKey(SettingsKeyPath(texts.Title), false);
     ReadStoredSettings(settings, header, texts);

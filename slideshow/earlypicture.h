@@ -2,11 +2,11 @@
 // system's toolkit starts. Loading and connecting the toolkit takes tens of
 // milliseconds, decoding a large photograph about as long again, and both
 // can run at once on a machine with two cores. The picture is chosen from
-// the package and the stored settings the way the slideshow's start chooses
-// it, with a seed the slideshow then gives its random generator too; the
-// slideshow takes it only if it is the picture it wants at the size it
-// wants, and decodes that itself otherwise. Either way it is decoded from
-// the package's bytes in memory.
+// the package and the stored settings the way Slideshow::Start will choose
+// it, with a seed Start then gives the random generator too; ShowPictures
+// takes it only if it is the picture it wants at the size it wants, and
+// decodes that itself otherwise. Either way it is decoded from the
+// package's bytes in memory.
 #pragma once
 
 #include <cstdint>

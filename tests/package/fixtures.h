@@ -127,7 +127,7 @@ struct RecordedRead {
     return ReadRequest{
         .ExePath = exe_,
         .FoldStoredSettings =
-            [this](PackageHeader& header, TSCVarSizeInfo& texts) {
+            [this](PackageHeader& header, PackageTexts& texts) {
               ++folds;
               if (fold) fold(header, texts);
             },
@@ -150,7 +150,7 @@ struct RecordedRead {
     }
   }
 
-  std::function<void(PackageHeader&, TSCVarSizeInfo&)> fold;
+  std::function<void(PackageHeader&, PackageTexts&)> fold;
   raster::Rect client{0, 0, 40, 30};
   int folds = 0;
   int failures = 0;

@@ -114,7 +114,7 @@ TEST_F(ReadDataTest, ALogThatCannotBeWrittenDoesNotStopTheSaver) {
 
 TEST_F(ReadDataTest, StoredSettingsAreFoldedInThenMadeUsable) {
   RecordedRead read(Saver(Parts()));
-  read.fold = [](PackageHeader& h, TSCVarSizeInfo& t) {
+  read.fold = [](PackageHeader& h, PackageTexts& t) {
     h.Seconds = 0;
     h.EffectSpeed = 99;
     h.Stretch = false;
@@ -139,7 +139,7 @@ TEST_F(ReadDataTest, HugeSecondsDoNotOverflowTheTimer) {
 
 TEST_F(ReadDataTest, AStoredValueOfTheWrongTypeFailsTheReadBeforeTheSettingsSettle) {
   RecordedRead read(Saver(Parts()));
-  read.fold = [](PackageHeader&, TSCVarSizeInfo&) { throw std::runtime_error("Seconds is not a number"); };
+  read.fold = [](PackageHeader&, PackageTexts&) { throw std::runtime_error("Seconds is not a number"); };
   LoadedPackage loaded;
   EXPECT_FALSE(read.Read(false, loaded));
   EXPECT_EQ(LogLines(), FirstLogLines(5));
@@ -149,7 +149,7 @@ TEST_F(ReadDataTest, AStoredValueOfTheWrongTypeFailsTheReadBeforeTheSettingsSett
   EXPECT_FALSE(read.settled) << "the error box keeps the startup title";
 }
 
-TEST_F(ReadDataTest, TheErrorBoxTextIsTheOneTheSaverAlwaysShowed) {
+TEST_F(ReadDataTest, TheErrorBoxTextIsExact) {
   EXPECT_STREQ(kReadErrorText,
                "屏幕保护程序因为以下原因而无法正常运行:\r\n\r\n* 这个文件已经损坏了\r\n"
                "* 你的就出现资源越界问题\r\n* Windows 错误");

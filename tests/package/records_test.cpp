@@ -104,7 +104,7 @@ TEST(Layout, OnlyADotAndLettersOrDigitsMayNameAFile) {
 }
 
 TEST(Layout, TextsAreCountedStrings) {
-  TSCVarSizeInfo t;
+  PackageTexts t;
   EXPECT_EQ(EncodeTexts(t), Bytes(24, 0));  // twelve empty strings
   t.Title = "ab";
   t.EffectSet = std::string("\x01\x00\xff", 3);

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "panel/cfgpanel.h"
+#include "panel/settingspanel.h"
 #include "panel/controls.h"
 #include "panel/samples.h"
-#include "panel/saverabout.h"
+#include "panel/aboutbox.h"
 #include "platform/forms/null/nullforms.h"
 #include "transitions/families.h"
 #include "transitions/trans.h"
@@ -39,16 +39,16 @@ class PanelTest : public ::testing::Test {
     run_ = std::make_unique<TransitionRun>(*engine_);
     timer_ = app_.CreateTimer();
     timer_->SetInterval(200);
-    panel_ = std::make_unique<TCfgPanel>(PanelServices{
-        .Form = app_.form,
-        .tmrPreviewTrans = *timer_,
-        .OpenAddress =
+    panel_ = std::make_unique<SettingsPanel>(PanelServices{
+        .form = app_.form,
+        .previewTimer = *timer_,
+        .openAddress =
             [this](const std::string& a) {
               opened_.push_back(a);
               return true;
             },
-        .ShowAbout = [this] { ++aboutShown_; },
-        .Transitions = *run_,
+        .showAbout = [this] { ++aboutShown_; },
+        .transitions = *run_,
     });
   }
   void TearDown() override {
@@ -68,7 +68,7 @@ class PanelTest : public ::testing::Test {
   std::unique_ptr<EngineHost> engine_;
   std::unique_ptr<TransitionRun> run_;
   std::unique_ptr<forms::Timer> timer_;
-  std::unique_ptr<TCfgPanel> panel_;
+  std::unique_ptr<SettingsPanel> panel_;
   std::vector<std::string> opened_;
   int aboutShown_ = 0;
 };
@@ -91,45 +91,45 @@ TEST_F(PanelTest, EveryTableControlExistsWithItsDesignPlaceAndParent) {
 
 TEST_F(PanelTest, FillAndReadGiveBackTheSameSettings) {
   PanelSettings a;
-  a.Seconds = 60;
-  a.ImageOrder = 2;
-  a.Stretch = a.DesktopStart = a.Shuffle = true;
-  a.Loop = false;
-  a.EffectSpeed = 10;
-  a.Effects[0] = a.Effects[101] = true;
+  a.seconds = 60;
+  a.imageOrder = 2;
+  a.stretch = a.desktopStart = a.shuffle = true;
+  a.loop = false;
+  a.effectSpeed = 10;
+  a.effects[0] = a.effects[101] = true;
   PanelSettings b;
-  b.Seconds = 1;
-  b.ImageOrder = 1;
-  b.Resize = b.Mute = true;
-  b.EffectSpeed = 1;
-  b.Effects.fill(true);
+  b.seconds = 1;
+  b.imageOrder = 1;
+  b.resize = b.mute = true;
+  b.effectSpeed = 1;
+  b.effects.fill(true);
   for (const PanelSettings& p : {a, b, PanelSettings{}}) {
-    panel_->FillPanel(p);
-    const PanelSettings r = panel_->ReadPanel();
-    EXPECT_EQ(r.Seconds, p.Seconds);
-    EXPECT_EQ(r.ImageOrder, p.ImageOrder);
-    EXPECT_EQ(r.Stretch, p.Stretch);
-    EXPECT_EQ(r.Resize, p.Resize);
-    EXPECT_EQ(r.DesktopStart, p.DesktopStart);
-    EXPECT_EQ(r.Loop, p.Loop);
-    EXPECT_EQ(r.Shuffle, p.Shuffle);
-    EXPECT_EQ(r.Mute, p.Mute);
-    EXPECT_EQ(r.EffectSpeed, p.EffectSpeed);
-    EXPECT_EQ(EncodeEffectSet(r.Effects), EncodeEffectSet(p.Effects));
+    panel_->Fill(p);
+    const PanelSettings r = panel_->Read();
+    EXPECT_EQ(r.seconds, p.seconds);
+    EXPECT_EQ(r.imageOrder, p.imageOrder);
+    EXPECT_EQ(r.stretch, p.stretch);
+    EXPECT_EQ(r.resize, p.resize);
+    EXPECT_EQ(r.desktopStart, p.desktopStart);
+    EXPECT_EQ(r.loop, p.loop);
+    EXPECT_EQ(r.shuffle, p.shuffle);
+    EXPECT_EQ(r.mute, p.mute);
+    EXPECT_EQ(r.effectSpeed, p.effectSpeed);
+    EXPECT_EQ(EncodeEffectSet(r.effects), EncodeEffectSet(p.effects));
   }
 }
 
 TEST_F(PanelTest, UserChangesReachTheReadValues) {
-  panel_->FillPanel(PanelSettings{});
+  panel_->Fill(PanelSettings{});
   C("cbStretch").Click();
   C("edSeconds").ChangeTo(42);
   C("tbEffectSpeed").ChangeTo(9);
   C("cbxImageOrder").ChangeTo(2);
-  const PanelSettings r = panel_->ReadPanel();
-  EXPECT_TRUE(r.Stretch);
-  EXPECT_EQ(r.Seconds, 42);
-  EXPECT_EQ(r.EffectSpeed, 9);
-  EXPECT_EQ(r.ImageOrder, 2);
+  const PanelSettings r = panel_->Read();
+  EXPECT_TRUE(r.stretch);
+  EXPECT_EQ(r.seconds, 42);
+  EXPECT_EQ(r.effectSpeed, 9);
+  EXPECT_EQ(r.imageOrder, 2);
 }
 
 TEST_F(PanelTest, SelectAllAndNoneSetEveryCheckAndLeaveThePreviewAlone) {
@@ -140,17 +140,17 @@ TEST_F(PanelTest, SelectAllAndNoneSetEveryCheckAndLeaveThePreviewAlone) {
   std::string all;
   for (int k = 1; k <= kPanelEffects; ++k) all.push_back(static_cast<char>(k));
   PanelSettings some;
-  some.Effects[4] = true;
+  some.effects[4] = true;
   for (const Case& c : {Case{"btnSelectAll", all}, Case{"btnSelectNone", ""}}) {
-    panel_->FillPanel(some);
+    panel_->Fill(some);
     ASSERT_TRUE(C(c.button).Click());
-    EXPECT_EQ(EncodeEffectSet(panel_->ReadPanel().Effects), c.set) << c.button;
-    EXPECT_FALSE(panel_->PreviewRequested) << c.button;
+    EXPECT_EQ(EncodeEffectSet(panel_->Read().effects), c.set) << c.button;
+    EXPECT_FALSE(panel_->PreviewRequested()) << c.button;
   }
 }
 
 TEST_F(PanelTest, StartPanelShowsTheSunsetAndArmsTheTimer) {
-  panel_->StartPanel();
+  panel_->Start();
   EXPECT_EQ(Preview(), SunsetPicture(kSampleWidth, kSampleHeight));
   EXPECT_TRUE(timer_->Enabled());
   EXPECT_EQ(timer_->Interval(), 200);
@@ -158,15 +158,15 @@ TEST_F(PanelTest, StartPanelShowsTheSunsetAndArmsTheTimer) {
 }
 
 TEST_F(PanelTest, AClickPlaysItsPreviewAtTheNextTickAndPicturesAlternate) {
-  panel_->StartPanel();
+  panel_->Start();
   app_.ProcessMessages();
   const int before = C("ImgPreviewTrans").presents;
   ASSERT_TRUE(C("lbEffects").ClickItem(4));
-  EXPECT_TRUE(panel_->PreviewRequested);
+  EXPECT_TRUE(panel_->PreviewRequested());
   EXPECT_EQ(C("ImgPreviewTrans").presents, before) << "nothing plays before the tick";
   const long long start = app_.now;
   app_.Advance(200);
-  EXPECT_FALSE(panel_->PreviewRequested);
+  EXPECT_FALSE(panel_->PreviewRequested());
   // 32 steps, 50 ms apart, each frame presented at its ProcessMessages.
   EXPECT_GE(app_.now - start, 200 + 31 * 50);
   EXPECT_GE(C("ImgPreviewTrans").presents - before, 20);
@@ -181,7 +181,7 @@ TEST_F(PanelTest, AClickPlaysItsPreviewAtTheNextTickAndPicturesAlternate) {
 }
 
 TEST_F(PanelTest, QuickClicksPreviewOnlyTheLastSelection) {
-  panel_->StartPanel();
+  panel_->Start();
   // Counts the previews that start, and clicks twice between two frames of
   // the first one.
   int previews = 0;
@@ -202,20 +202,20 @@ TEST_F(PanelTest, QuickClicksPreviewOnlyTheLastSelection) {
   app_.Advance(200);
   EXPECT_EQ(previews, 1);
   EXPECT_LT(framesOfFirst, 10) << "the clicks cut the first preview short";
-  EXPECT_TRUE(panel_->PreviewRequested);
+  EXPECT_TRUE(panel_->PreviewRequested());
   EXPECT_EQ(C("lbEffects").ItemIndex(), 20);
   wasBusy = false;  // the first preview has returned
   app_.Advance(4000);
   EXPECT_EQ(previews, 2) << "one more preview, for the last item only";
-  EXPECT_FALSE(panel_->PreviewRequested);
+  EXPECT_FALSE(panel_->PreviewRequested());
   EXPECT_EQ(Preview(), SunsetPicture(kSampleWidth, kSampleHeight)) << "second preview, second picture";
 }
 
 TEST_F(PanelTest, NoPreviewWhileATransitionRunsOrWithoutASelection) {
-  panel_->StartPanel();
-  panel_->PreviewRequested = true;  // requested, nothing selected
+  panel_->Start();
+  panel_->OnEffectClicked();  // requested, nothing selected
   app_.Advance(200);
-  EXPECT_TRUE(panel_->PreviewRequested);
+  EXPECT_TRUE(panel_->PreviewRequested());
   EXPECT_EQ(Preview(), SunsetPicture(kSampleWidth, kSampleHeight));
 
   C("lbEffects").ClickItem(3);
@@ -223,10 +223,10 @@ TEST_F(PanelTest, NoPreviewWhileATransitionRunsOrWithoutASelection) {
     const RunScope another(*run_, 1);  // a transition of the window's runs
     app_.Advance(400);
   }
-  EXPECT_TRUE(panel_->PreviewRequested);
+  EXPECT_TRUE(panel_->PreviewRequested());
   EXPECT_EQ(Preview(), SunsetPicture(kSampleWidth, kSampleHeight));
   app_.Advance(200);
-  EXPECT_FALSE(panel_->PreviewRequested);
+  EXPECT_FALSE(panel_->PreviewRequested());
   EXPECT_EQ(Preview(), CloudsPicture(kSampleWidth, kSampleHeight));
 }
 
@@ -265,12 +265,12 @@ TEST(AboutTest, PackageTextsReplaceTheDesignCaptionsEmptyOnesKeepThem) {
   };
   for (const Case& c : cases) {
     forms::null::NullApplication app;
-    TSCVarSizeInfo texts;
+    PackageTexts texts;
     texts.Title = c.title;
     texts.AboutText = c.about;
     texts.WebAddress = c.web;
     std::vector<std::string> opened;
-    TAboutWindow about(app.form, texts, [&](const std::string& a) {
+    AboutBox about(app.form, texts, [&](const std::string& a) {
       opened.push_back(a);
       return true;
     });

@@ -40,13 +40,13 @@ TEST(StoreTest, MonitorsIsReadWithSameForAnythingThatIsNoMode) {
 TEST(StoreTest, TheDialogWritesMonitorsAfterTheEightValues) {
   registry::NullRegistry store;
   PanelSettings panel;
-  panel.Monitors = MonitorsMode::Span;
+  panel.monitors = MonitorsMode::Span;
   WriteStoredSettings(store, "Lakes", panel);
   EXPECT_EQ(ReadMonitorsMode(&store, "Lakes"), MonitorsMode::Span);
   auto key = store.OpenKey({"Software", "Vistaloom", "Lakes"}, false);
   ASSERT_NE(key, nullptr);
   EXPECT_EQ(key->ReadInteger("Monitors"), 2);
-  EXPECT_EQ(key->ReadInteger("Seconds"), panel.Seconds);
+  EXPECT_EQ(key->ReadInteger("Seconds"), panel.seconds);
 }
 
 TEST(StoreTest, AMonitorsValueOfTheWrongTypeFailsTheReadAsTheOthersDo) {

@@ -1,4 +1,4 @@
-// F2's wallpaper export, headless: the saver window on the null backends
+// F2's wallpaper export, headless: the slideshow on the null backends
 // with the in-memory registry, savers built by the package writer, and the
 // desktop's part recorded instead of done.
 #include <gtest/gtest.h>
@@ -14,7 +14,7 @@
 #include "platform/pictures/picture.h"
 #include "platform/registry/null/nullregistry.h"
 #include "platform/shell/dirs.h"
-#include "slideshow/saverwindow.h"
+#include "slideshow/slideshow.h"
 #include "slideshow/wallpaper.h"
 #include "tests/package/fixtures.h"
 
@@ -53,20 +53,19 @@ class WallpaperTest : public testing::SandboxTest {
 
   void Start() {
     const std::string saver = testing::BuildSaver(Path("saver.scr"), parts_);
-    window_ = std::make_unique<SaverWindow>(SaverServices{
-        .App = app_,
-        .MPlay = player_,
-        .ScreenSaver = screenSaver_,
-        .Settings = &registry_,
-        .OpenAddress = [](const std::string&) { return true; },
-        .PackagePath = saver,
-        .ApplyWallpaper =
+    window_ = std::make_unique<Slideshow>(SlideshowServices{
+        .app = app_,
+        .player = player_,
+        .screenSaver = screenSaver_,
+        .settings = &registry_,
+        .openAddress = [](const std::string&) { return true; },
+        .packagePath = saver,
+        .applyWallpaper =
             [this](const std::string& p, bool s) {
               applied_.push_back({p, s});
             },
     });
-    window_->ScreenSaverMainSaverActive();
-    window_->FormCreate();
+    window_->Start();
     app_.form.Show();
   }
 
@@ -99,7 +98,8 @@ class WallpaperTest : public testing::SandboxTest {
   // Whether the target is picture i decoded at its own size (transparent
   // pixels are black on a bitmap).
   ::testing::AssertionResult TargetIsDecoded(int i) {
-    const raster::Bitmap want = pictures::LoadAnyImage(parts_.spec.Pictures[static_cast<std::size_t>(i)].Path);
+    const raster::Bitmap want =
+        pictures::LoadAnyImage(parts_.spec.Pictures[static_cast<std::size_t>(i)].Path);
     raster::Bitmap got;
     try {
       got = pictures::LoadBitmapFile(Target());
@@ -125,7 +125,7 @@ class WallpaperTest : public testing::SandboxTest {
   AllowingScreenSaver screenSaver_;
   registry::NullRegistry registry_;
   std::vector<Applied> applied_;
-  std::unique_ptr<SaverWindow> window_;
+  std::unique_ptr<Slideshow> window_;
 };
 
 struct ExportCase {
@@ -146,7 +146,7 @@ TEST_P(WallpaperExportTest, F2ExportsThePictureOnScreenAndTheReleaseEndsTheSaver
   parts_.spec.Settings.Stretch = c.stretch;
   Start();
   app_.Advance(3000LL * c.picture);
-  ASSERT_EQ(window_->ShownPicture, c.picture);
+  ASSERT_EQ(window_->ShownPicture(), c.picture);
   app_.form.ImageCanvas().SetBrushColor(raster::RGB(1, 2, 3));
 
   PressF2();
@@ -243,7 +243,7 @@ TEST_P(WallpaperFailureTest, AFailedExportIsReportedLeavesTheValuesAndTheSaverGo
   EXPECT_TRUE(applied_.empty());
   EXPECT_EQ(TempFiles(), std::vector<std::string>{});
   EXPECT_EQ(app_.form.closes, 0);
-  EXPECT_FALSE(window_->Suspended) << "the filter hears input again";
+  EXPECT_FALSE(window_->Suspended()) << "the filter hears input again";
 }
 
 INSTANTIATE_TEST_SUITE_P(CopyDecodeSave, WallpaperFailureTest,
@@ -255,12 +255,12 @@ INSTANTIATE_TEST_SUITE_P(CopyDecodeSave, WallpaperFailureTest,
 TEST_F(WallpaperTest, TwiceOverwritesAndDesktopStartExportsTheFirstPicture) {
   parts_.spec.Settings.DesktopStart = true;
   Start();
-  ASSERT_EQ(window_->ShownPicture, 0);
+  ASSERT_EQ(window_->ShownPicture(), 0);
   PressF2();
   EXPECT_TRUE(TargetIsDecoded(0)) << "index 0 before anything was composed";
   app_.Advance(1);  // the first picture follows the desktop
   app_.Advance(3000);
-  ASSERT_EQ(window_->ShownPicture, 1);
+  ASSERT_EQ(window_->ShownPicture(), 1);
   PressF2();
   EXPECT_EQ(testing::ReadBytes(Target()), testing::ReadBytes(parts_.spec.Pictures[1].Path));
   EXPECT_EQ(applied_.size(), 2u);

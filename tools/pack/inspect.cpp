@@ -131,7 +131,7 @@ int PackList(const std::vector<std::string>& argv) {
   for (int i = 0; i < slidesaver::kTextSlots; ++i) {
     const std::string& text = info.Texts.Slot(i);
     const std::string shown = i == 11 ? FormatEffectList(text) : Quoted(shell::AnsiToUtf8(text));
-    std::printf("  %2d %-12s %s\n", i, slidesaver::TSCVarSizeInfo::SlotName(i), shown.c_str());
+    std::printf("  %2d %-12s %s\n", i, slidesaver::PackageTexts::SlotName(i), shown.c_str());
   }
   PrintTable("pictures", info.PictureTable, info.Layout, MemberKind::Picture);
   PrintTable("music", info.MusicTable, info.Layout, MemberKind::Melody);

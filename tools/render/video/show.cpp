@@ -117,7 +117,7 @@ std::optional<raster::Bitmap> ComposeFrame(const LoadedPackage& package, int ind
 
 SlideshowVideo::SlideshowVideo(const VideoJob& job) : job_(job) {
   // The stored settings come from the user's file only when asked for.
-  const auto fold = [&job](slidesaver::PackageHeader& header, slidesaver::TSCVarSizeInfo& texts) {
+  const auto fold = [&job](slidesaver::PackageHeader& header, slidesaver::PackageTexts& texts) {
     if (!job.storedSettings) return;
     const std::unique_ptr<registry::Registry> store = registry::OpenUserRegistry();
     slidesaver::ReadStoredSettings(store.get(), header, texts);
