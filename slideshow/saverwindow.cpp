@@ -91,7 +91,7 @@ SaverWindow::~SaverWindow() {
   player_.OnNotify = nullptr;
   app_.OnEndSession = nullptr;
   app_.OnMonitorsChanged = nullptr;
-  app_.SetMessageFilter(nullptr);
+  app_.SetInputFilter(nullptr);
 }
 
 void SaverWindow::ScreenSaverMainSaverActive() { MainSaverActive = true; }
@@ -183,7 +183,7 @@ void SaverWindow::FormCreate() {
     }
   }
   if (screenSaver_.HandlesInput()) {
-    app_.SetMessageFilter([this](const forms::Message& m) { DeactivateScrSaver(m); });
+    app_.SetInputFilter([this](const forms::InputEvent& input) { DeactivateScrSaver(input); });
   }
   // Until a picture decodes (and with none that does) the saver shows its
   // background, not a black screen.
@@ -214,7 +214,7 @@ void SaverWindow::FormShow() {
   StartPos = app_.CursorPos();
 }
 
-void SaverWindow::FormHide() { app_.SetMessageFilter(nullptr); }
+void SaverWindow::FormHide() { app_.SetInputFilter(nullptr); }
 
 void SaverWindow::TimerTimer() {
   Timer().SetEnabled(false);
@@ -574,13 +574,13 @@ void SaverWindow::MPlayNotify() {
   }
 }
 
-void SaverWindow::DeactivateScrSaver(const forms::Message& message) {
+void SaverWindow::DeactivateScrSaver(const forms::InputEvent& input) {
   if (Suspended) return;
-  bool end = InputEndsSaver(message, StartPos);
-  if (end && message.message == forms::WM_KEYDOWN && message.wParam == forms::VK_F1) {
+  bool end = InputEndsSaver(input, StartPos);
+  if (end && PressesKey(input, forms::Key::F1)) {
     if (!Package.Texts.F1Address.empty()) Package.Texts.ExitAddress = Package.Texts.F1Address;
   }
-  if (end && message.message == forms::WM_KEYDOWN && message.wParam == forms::VK_F2) {
+  if (end && PressesKey(input, forms::Key::F2)) {
     end = false;
     try {
       SetCurrentImageAsWallpaper();

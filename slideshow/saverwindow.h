@@ -107,7 +107,7 @@ class SaverWindow {
   void LoadMelody(int Index);
 
   // The application-wide input filter of saver mode.
-  void DeactivateScrSaver(const forms::Message& message);
+  void DeactivateScrSaver(const forms::InputEvent& input);
   // Asks for the saver to end: after the close permission, or, during a
   // transition, by stopping the music and the transition first.
   void FinishScreenSaver(bool DoClose);

@@ -114,8 +114,8 @@ class WindowTest : public testing::SandboxTest {
     return ::testing::AssertionSuccess();
   }
 
-  void Input(unsigned message, std::uint64_t wParam = 0, std::int64_t lParam = 0) {
-    app_.Inject({message, wParam, lParam});
+  void Input(const forms::InputEvent& input) {
+    app_.Inject(input);
     app_.ProcessMessages();
   }
 
@@ -477,10 +477,10 @@ TEST_F(WindowTest, MouseJitterOfFivePixelsIsIgnoredSixEndTheSaver) {
   Start(host::SaverMode::Saver, Saver());
   app_.cursor = {100, 100};
   window_->FormShow();
-  Input(forms::WM_MOUSEMOVE, 0, forms::MakeLParam(105, 95));
+  Input(forms::PointerMove{{105, 95}});
   EXPECT_FALSE(window_->Closed());
   EXPECT_EQ(screenSaver_.asked, 0);
-  Input(forms::WM_MOUSEMOVE, 0, forms::MakeLParam(100, 106));
+  Input(forms::PointerMove{{100, 106}});
   EXPECT_TRUE(window_->Closed());
   EXPECT_EQ(screenSaver_.asked, 1);
   EXPECT_TRUE(app_.Terminated());
@@ -493,30 +493,29 @@ TEST_F(WindowTest, MouseJitterOfFivePixelsIsIgnoredSixEndTheSaver) {
 
 TEST_F(WindowTest, KeysAndButtonsEndTheSaverButF2DoesNot) {
   struct Case {
-    unsigned message;
-    std::uint64_t key;
+    forms::InputEvent input;
     bool ends;
   };
   const Case cases[] = {
-      {forms::WM_KEYDOWN, 65, true},
-      {forms::WM_KEYUP, forms::VK_F2, true},
-      {forms::WM_KEYDOWN, forms::VK_F2, false},
-      {forms::WM_LBUTTONDOWN, 0, true},
-      {forms::WM_SYSKEYDOWN, 18, true},
-      {514, 0, false},
+      {forms::KeyEvent{.code = 65}, true},
+      {forms::KeyEvent{.key = forms::Key::F2, .code = 0x71, .down = false}, true},
+      {forms::KeyEvent{.key = forms::Key::F2, .code = 0x71}, false},
+      {forms::ButtonEvent{forms::MouseButton::Left, true, {}}, true},
+      {forms::KeyEvent{.code = 18, .systemKey = true}, true},
+      {forms::ButtonEvent{forms::MouseButton::Left, false, {}}, false},
   };
-  for (const Case& c : cases) {
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
     app_.terminated = false;
     Start(host::SaverMode::Saver, Saver());
-    Input(c.message, c.key);
-    EXPECT_EQ(window_->Closed(), c.ends) << "message " << c.message << " key " << c.key;
+    Input(cases[i].input);
+    EXPECT_EQ(window_->Closed(), cases[i].ends) << "case " << i;
     window_.reset();
   }
 }
 
 TEST_F(WindowTest, F1OpensTheF1AddressAtTheEnd) {
   Start(host::SaverMode::Saver, Saver());
-  Input(forms::WM_KEYDOWN, forms::VK_F1);
+  Input(forms::KeyEvent{.key = forms::Key::F1, .code = 0x70});
   EXPECT_TRUE(window_->Closed());
   EXPECT_EQ(opened_, std::vector<std::string>{"http://example.com/f1"});
 }
@@ -526,7 +525,7 @@ TEST_F(WindowTest, RefusedPermissionKeepsTheShowGoing) {
   parts_.spec.Pictures.resize(1);
   Start(host::SaverMode::Saver, Saver());
   EXPECT_FALSE(window_->Timer().Enabled());
-  Input(forms::WM_KEYDOWN, 65);
+  Input(forms::KeyEvent{.code = 65});
   EXPECT_FALSE(window_->Closed());
   EXPECT_FALSE(window_->Suspended);
   // The refusal turns the timer on once: the one picture comes again, with
@@ -544,7 +543,7 @@ TEST_F(WindowTest, InputDuringATransitionStopsItThenAsksAndEnds) {
   app_.onProcessMessages = [&](int count) {
     if (count == 3) {
       busyAtInput = window_->Transitions().Busy();
-      app_.Inject({forms::WM_KEYDOWN, 65, 0});
+      app_.Inject(forms::KeyEvent{.code = 65});
     }
   };
   app_.Advance(3000);
@@ -561,7 +560,7 @@ TEST_F(WindowTest, InputDuringATransitionWithARefusalGoesOnWithoutMusic) {
   Start(host::SaverMode::Saver, Saver());
   ASSERT_TRUE(player_.Playing());
   app_.onProcessMessages = [&](int count) {
-    if (count == 3) app_.Inject({forms::WM_KEYDOWN, 65, 0});
+    if (count == 3) app_.Inject(forms::KeyEvent{.code = 65});
   };
   app_.Advance(3000);
   EXPECT_FALSE(window_->Closed());
@@ -644,7 +643,7 @@ TEST_F(WindowTest, ConfigModeFillsThePanelAndSavesAllEightValuesOnEscape) {
 
   window_->CfgBox->Find("edSeconds").SetPosition(1);
   window_->CfgBox->btnSelectNoneClick();
-  Input(forms::WM_KEYDOWN, forms::VK_ESCAPE);
+  Input(forms::KeyEvent{.key = forms::Key::Escape, .code = 0x1B});
   EXPECT_TRUE(window_->Closed());
   EXPECT_TRUE(opened_.empty());
   const registry::KeyPath key{"Software", "Vistaloom", parts_.spec.Texts.Title};
@@ -728,7 +727,7 @@ TEST_F(WindowTest, AnUnreadableStoreLeavesThePackageDefaults) {
 TEST_F(WindowTest, AFailedSaveIsReported) {
   Start(host::SaverMode::Config, Saver());
   registry_.FailCommits(true);
-  Input(forms::WM_KEYDOWN, forms::VK_RETURN);
+  Input(forms::KeyEvent{.key = forms::Key::Return, .code = 0x0D});
   EXPECT_TRUE(window_->Closed());
   ASSERT_EQ(app_.boxes.size(), 1u);
   EXPECT_EQ(app_.boxes[0].icon, forms::MessageBoxIcon::Error);

@@ -228,8 +228,8 @@ TEST_F(QtFormsTest, EmbeddedFormShowsInsideTheForeignWindowWithoutTakingItsInput
     Form().EmbedInto(parent, rect, /*inputEnabled=*/false);
     EXPECT_EQ(Form().ClientRect(), (raster::Rect{0, 0, rect.Width(), rect.Height()}));
     DrawQuadrants(Form().ImageCanvas());
-    MessageLog log;
-    App().SetMessageFilter(log.Filter());
+    InputLog log;
+    App().SetInputFilter(log.Filter());
     ShowAndWait();
 
     const raster::Bitmap screen = testsupport::GrabWindow();
@@ -247,7 +247,7 @@ TEST_F(QtFormsTest, EmbeddedFormShowsInsideTheForeignWindowWithoutTakingItsInput
       EXPECT_TRUE(pane.WaitForButtonPress(2s));
     }
     PumpFor(100ms);
-    EXPECT_EQ(log.Count(forms::WM_LBUTTONDOWN), 0);
+    EXPECT_EQ(log.ButtonPresses(forms::MouseButton::Left), 0);
     EXPECT_FALSE(forms::qt::ViewOf(Form()).enabled);
   }
 }
