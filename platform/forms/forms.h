@@ -31,9 +31,9 @@ enum class Key { Other, Return, Escape, F1, F2 };
 
 struct KeyEvent {
   Key key = Key::Other;
-  // The virtual-key code, the one numbering every driver reports keys in
-  // (letters and digits as their upper-case ASCII codes), for keys the names
-  // above leave out.
+  // Windows' virtual-key code, the one numbering every driver reports keys
+  // in (the Qt driver translates into it; letters and digits are their
+  // upper-case ASCII codes), for keys the names above leave out.
   int code = 0;
   bool down = true;        // pressed or repeated while held; false: released
   bool systemKey = false;  // a menu key: held with Alt, or F10
