@@ -221,8 +221,8 @@ TEST_F(QtFormsTest, EmbeddedFormShowsInsideTheForeignWindowWithoutTakingItsInput
     const std::uint64_t parent = intoRoot ? App().RootWindow() : pane.Id();
     const raster::Rect parentRect = App().NativeWindowRect(parent);
     const raster::Point origin = intoRoot ? raster::Point{0, 0} : raster::Point{40, 30};
-    EXPECT_EQ(parentRect,
-              intoRoot ? (raster::Rect{0, 0, kScreenWidth, kScreenHeight}) : (raster::Rect{40, 30, 240, 180}));
+    EXPECT_EQ(parentRect, intoRoot ? (raster::Rect{0, 0, kScreenWidth, kScreenHeight})
+                                   : (raster::Rect{40, 30, 240, 180}));
     const raster::Rect rect =
         intoRoot ? raster::Rect{0, 0, parentRect.Width(), parentRect.Height()} : raster::Rect{0, 0, 152, 112};
     Form().EmbedInto(parent, rect, /*inputEnabled=*/false);
