@@ -29,8 +29,10 @@ using Connection = std::unique_ptr<xcb_connection_t, Disconnect>;
 Connection early;
 int earlyScreen = 0;
 
+// Connects anew to the server at $DISPLAY; true when it answered. The new
+// connection is made before the old one closes, so the server never sees
+// its last client leave.
 bool ConnectEarly() {
-  if (early) return true;
   early.reset(xcb_connect(nullptr, &earlyScreen));
   if (xcb_connection_has_error(early.get())) early.reset();
   return early != nullptr;

@@ -31,8 +31,8 @@ enum class Scaling {
 std::unique_ptr<forms::Application> CreateApplication(int& argc, char** argv,
                                                       Scaling scaling = Scaling::Toolkit);
 
-// Whether an X server at $DISPLAY takes a connection. The connection is kept
-// for ScreenBeforeStart and until Qt has its own (CloseEarlyConnection).
+// Whether an X server at $DISPLAY takes a connection. The connection stays
+// open until Qt has its own (CloseEarlyConnection).
 bool XServerAnswers();
 
 // Where a full-screen window will lie (the monitor Qt chooses), or with
