@@ -10,17 +10,29 @@
 
 namespace slidesaver {
 
-std::unique_ptr<registry::Registry> OpenSettingsStore() { return registry::OpenUserRegistry(); }
+namespace {
 
-std::optional<raster::Rect> ScreenBeforeToolkit(bool wholeRoot) {
-  return forms::qt::ScreenBeforeStart(wholeRoot);
+std::unique_ptr<forms::Application> CreateQtApplication(int& argc, char** argv, bool devicePixels) {
+  return forms::qt::CreateApplication(
+      argc, argv, devicePixels ? forms::qt::Scaling::DevicePixels : forms::qt::Scaling::Toolkit);
 }
 
-PlatformBackends CreatePlatformBackends(std::unique_ptr<registry::Registry> registry, int& argc, char** argv,
+constexpr WindowSystem kWindowSystems[] = {
+    {"x11", "an X server at $DISPLAY", forms::qt::XServerAnswers, forms::qt::ScreenBeforeStart,
+     CreateQtApplication},
+};
+
+}  // namespace
+
+std::span<const WindowSystem> WindowSystems() { return kWindowSystems; }
+
+std::unique_ptr<registry::Registry> OpenSettingsStore() { return registry::OpenUserRegistry(); }
+
+PlatformBackends CreatePlatformBackends(const WindowSystem& windowSystem,
+                                        std::unique_ptr<registry::Registry> registry, int& argc, char** argv,
                                         bool devicePixels) {
   PlatformBackends platform;
-  platform.App = forms::qt::CreateApplication(
-      argc, argv, devicePixels ? forms::qt::Scaling::DevicePixels : forms::qt::Scaling::Toolkit);
+  platform.App = windowSystem.createApplication(argc, argv, devicePixels);
   platform.Registry = std::move(registry);
   forms::Application* app = platform.App.get();
   platform.Player = media::CreateSdlPlayer([app](std::function<void()> fn) { app->Post(std::move(fn)); });

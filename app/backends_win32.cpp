@@ -9,18 +9,35 @@
 
 namespace slidesaver {
 
-std::unique_ptr<registry::Registry> OpenSettingsStore() { return registry::OpenUserRegistry(); }
+namespace {
+
+// The desktop is always there for a program Windows started.
+bool DesktopAnswers() { return true; }
 
 // The window system needs no start-up worth overlapping.
-std::optional<raster::Rect> ScreenBeforeToolkit(bool /*wholeRoot*/) { return std::nullopt; }
+std::optional<raster::Rect> NoScreenBeforeStart(bool /*wholeRoot*/) { return std::nullopt; }
 
-PlatformBackends CreatePlatformBackends(std::unique_ptr<registry::Registry> registry, int& argc, char** argv,
+std::unique_ptr<forms::Application> CreateWin32Application(int& /*argc*/, char** /*argv*/,
+                                                           bool /*devicePixels*/) {
+  // The program's manifest declares per-monitor awareness for every mode.
+  return forms::win32::CreateApplication();
+}
+
+constexpr WindowSystem kWindowSystems[] = {
+    {"win32", "the Windows desktop", DesktopAnswers, NoScreenBeforeStart, CreateWin32Application},
+};
+
+}  // namespace
+
+std::span<const WindowSystem> WindowSystems() { return kWindowSystems; }
+
+std::unique_ptr<registry::Registry> OpenSettingsStore() { return registry::OpenUserRegistry(); }
+
+PlatformBackends CreatePlatformBackends(const WindowSystem& windowSystem,
+                                        std::unique_ptr<registry::Registry> registry, int& argc, char** argv,
                                         bool devicePixels) {
-  (void)argc;
-  (void)argv;
-  (void)devicePixels;  // the program's manifest declares per-monitor awareness for every mode
   PlatformBackends platform;
-  platform.App = forms::win32::CreateApplication();
+  platform.App = windowSystem.createApplication(argc, argv, devicePixels);
   platform.Registry = std::move(registry);
   platform.Player = media::CreateMciPlayer();
   // Windows NT and later lock a password-protected session themselves once

@@ -73,6 +73,15 @@ int RunSaver(int argc, char** argv) {
     return 2;
   }
 
+  // The window system first: a player that cannot show anything says why
+  // before it starts anything.
+  const WindowSystemChoice windowSystem =
+      ChooseWindowSystem(WindowSystems(), std::getenv("SLIDESAVER_BACKEND"));
+  if (!windowSystem.system) {
+    std::fprintf(stderr, "slidesaver: %s\n", windowSystem.problem.c_str());
+    return 1;
+  }
+
   std::unique_ptr<registry::Registry> settings = OpenSettingsStore();
   const std::string packagePath = cmd.packagePath.empty() ? shell::ExecutablePath() : cmd.packagePath;
   // The full-screen saver's first picture decodes while the toolkit starts;
@@ -82,13 +91,14 @@ int RunSaver(int argc, char** argv) {
   if (cmd.mode == host::SaverMode::Saver && !cmd.targetWindow) {
     signalsHeld.emplace();
     early = EarlyPicture::Start(packagePath, settings.get(),
-                                [&cmd] { return ScreenBeforeToolkit(cmd.rootWindow); });
+                                [&] { return windowSystem.system->screenBeforeStart(cmd.rootWindow); });
   }
 
   // The saver and the preview cover device pixels; the dialogs scale with
   // the desktop.
   const bool devicePixels = cmd.mode == host::SaverMode::Saver || cmd.mode == host::SaverMode::Preview;
-  const PlatformBackends platform = CreatePlatformBackends(std::move(settings), argc, argv, devicePixels);
+  const PlatformBackends platform =
+      CreatePlatformBackends(*windowSystem.system, std::move(settings), argc, argv, devicePixels);
   signalsHeld.reset();
   const std::unique_ptr<forms::Application>& app = platform.App;
   app->SetTitle(kStartupTitle);

@@ -1,28 +1,32 @@
 #include "slideshow/input.h"
 
 #include <cstdlib>
+#include <variant>
 
 namespace slidesaver {
 
-bool InputEndsSaver(const forms::Message& m, raster::Point startPos) {
-  switch (m.message) {
-    case forms::WM_MOUSEMOVE: {
-      const int x = static_cast<int>(m.lParam & 0xffff);
-      const int y = static_cast<int>((m.lParam >> 16) & 0xffff);
-      return std::abs(x - startPos.x) > kMouseJitter || std::abs(y - startPos.y) > kMouseJitter;
-    }
-    case forms::WM_ACTIVATE:
-    case forms::WM_ACTIVATEAPP:
-    case forms::WM_NCACTIVATE:
-    case forms::WM_KEYDOWN:
-    case forms::WM_KEYUP:
-    case forms::WM_SYSKEYDOWN:
-    case forms::WM_SYSKEYUP:
-    case forms::WM_LBUTTONDOWN:
-    case forms::WM_RBUTTONDOWN:
-    case forms::WM_MBUTTONDOWN: return true;
-    default: return false;
+namespace {
+
+struct EndsSaver {
+  raster::Point startPos;
+
+  bool operator()(const forms::KeyEvent&) const { return true; }
+  bool operator()(const forms::ButtonEvent& button) const { return button.down; }
+  bool operator()(const forms::PointerMove& move) const {
+    return std::abs(move.at.x - startPos.x) > kMouseJitter || std::abs(move.at.y - startPos.y) > kMouseJitter;
   }
+  bool operator()(const forms::Activation&) const { return true; }
+};
+
+}  // namespace
+
+bool InputEndsSaver(const forms::InputEvent& input, raster::Point startPos) {
+  return std::visit(EndsSaver{startPos}, input);
+}
+
+bool PressesKey(const forms::InputEvent& input, forms::Key key) {
+  const auto* event = std::get_if<forms::KeyEvent>(&input);
+  return event && event->down && !event->systemKey && event->key == key;
 }
 
 }  // namespace slidesaver

@@ -10,9 +10,13 @@ namespace slidesaver {
 // How far the pointer may wander from where it was when the saver appeared.
 inline constexpr int kMouseJitter = 5;
 
-// Whether m ends the saver, before F1 and F2 have their say. A pointer move
-// counts when it leaves startPos by more than kMouseJitter along either
-// axis; its position is read as two unsigned 16-bit halves of lParam.
-bool InputEndsSaver(const forms::Message& m, raster::Point startPos);
+// Whether input ends the saver, before F1 and F2 have their say: any key
+// pressed or released, a button pressed (not released), any change of
+// activation, and a pointer move that leaves startPos by more than
+// kMouseJitter along either axis.
+bool InputEndsSaver(const forms::InputEvent& input, raster::Point startPos);
+
+// Whether input is key pressed without Alt, the press F1 and F2 act on.
+bool PressesKey(const forms::InputEvent& input, forms::Key key);
 
 }  // namespace slidesaver

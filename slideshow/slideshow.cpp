@@ -35,7 +35,7 @@ Slideshow::Slideshow(const SlideshowServices& s)
   slideTimer_->SetInterval(5000);
   slideTimer_->OnTimer = [this] { OnSlideTimer(); };
   Form().OnShow = [this] { OnShown(); };
-  Form().OnHide = [this] { app_.SetMessageFilter(nullptr); };
+  Form().OnHide = [this] { app_.SetInputFilter(nullptr); };
   Form().OnClose = [this] { OnClosed(); };
   player_.OnNotify = [this] { OnMelodyEnded(); };
   app_.OnEndSession = [this] { OnEndSession(); };
@@ -48,7 +48,7 @@ Slideshow::~Slideshow() {
   player_.OnNotify = nullptr;
   app_.OnEndSession = nullptr;
   app_.OnMonitorsChanged = nullptr;
-  app_.SetMessageFilter(nullptr);
+  app_.SetInputFilter(nullptr);
 }
 
 void Slideshow::ShowSettings(const PackageHeader& header, const PackageTexts&) {
@@ -85,7 +85,7 @@ void Slideshow::Start() {
     }
   }
   if (screenSaver_.HandlesInput()) {
-    app_.SetMessageFilter([this](const forms::Message& m) { OnInput(m); });
+    app_.SetInputFilter([this](const forms::InputEvent& input) { OnInput(input); });
   }
   // Until a picture decodes (and with none that does) the saver shows its
   // background, not a black screen.
@@ -467,13 +467,13 @@ void Slideshow::OnMelodyEnded() {
   }
 }
 
-void Slideshow::OnInput(const forms::Message& message) {
+void Slideshow::OnInput(const forms::InputEvent& input) {
   if (suspended_) return;
-  bool end = InputEndsSaver(message, startPos_);
-  if (end && message.message == forms::WM_KEYDOWN && message.wParam == forms::VK_F1) {
+  bool end = InputEndsSaver(input, startPos_);
+  if (end && PressesKey(input, forms::Key::F1)) {
     if (!package_.Texts.F1Address.empty()) package_.Texts.ExitAddress = package_.Texts.F1Address;
   }
-  if (end && message.message == forms::WM_KEYDOWN && message.wParam == forms::VK_F2) {
+  if (end && PressesKey(input, forms::Key::F2)) {
     end = false;
     try {
       MakeShownPictureWallpaper();

@@ -97,7 +97,7 @@ class Slideshow final : public ModeWindow {
   // The melody ended: its file goes and the next one plays.
   void OnMelodyEnded();
   // The application-wide input filter.
-  void OnInput(const forms::Message& message);
+  void OnInput(const forms::InputEvent& input);
   void OnClosed();
   // The system asks the program to end (SIGTERM, SIGINT): it ends as input
   // would, without asking for permission, which the caller already has.

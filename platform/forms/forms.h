@@ -1,6 +1,6 @@
 // The forms layer: the application object, the saver's one window with its
-// image control, message-based timers, the application-wide message filter
-// and the modal message box. Everything above platform/ reaches the screen
+// image control, message-based timers, the application-wide input filter,
+// typed input events and the modal message box. Everything above platform/ reaches the screen
 // and the keyboard only through this header; a backend (qt/ on Linux,
 // win32/ on Windows, null/ for tests) implements it.
 #pragma once
@@ -14,47 +14,52 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <variant>
 #include <vector>
 
 #include "raster/raster.h"
 
 namespace forms {
 
-// The message numbers and key codes the input filter speaks. A backend
-// translates its toolkit's events into these, so the filter reads the same
-// on every system.
-inline constexpr unsigned WM_ACTIVATE = 6;
-inline constexpr unsigned WM_ACTIVATEAPP = 28;
-inline constexpr unsigned WM_NCACTIVATE = 134;
-inline constexpr unsigned WM_KEYDOWN = 256;
-inline constexpr unsigned WM_KEYUP = 257;
-inline constexpr unsigned WM_SYSKEYDOWN = 260;
-inline constexpr unsigned WM_SYSKEYUP = 261;
-inline constexpr unsigned WM_MOUSEMOVE = 512;
-inline constexpr unsigned WM_LBUTTONDOWN = 513;
-inline constexpr unsigned WM_RBUTTONDOWN = 516;
-inline constexpr unsigned WM_MBUTTONDOWN = 519;
+// Input as the saver's rules read it. A driver translates its system's
+// events into these, so the rules read the same on every system. Positions
+// are device pixels in the coordinates of all monitors together.
 
-inline constexpr int VK_RETURN = 13;
-inline constexpr int VK_ESCAPE = 27;
-inline constexpr int VK_F1 = 112;
-inline constexpr int VK_F2 = 113;
+// The keys the program's rules name; every other key is Other, told apart
+// by its code.
+enum class Key { Other, Return, Escape, F1, F2 };
 
-// One message as the filter sees it. For key messages wParam is the virtual
-// key code; for mouse messages lParam holds the pointer's screen position,
-// x in the low and y in the high 16 bits, each unsigned.
-struct Message {
-  unsigned message = 0;
-  std::uint64_t wParam = 0;
-  std::int64_t lParam = 0;
+struct KeyEvent {
+  Key key = Key::Other;
+  // Windows' virtual-key code, the one numbering every driver reports keys
+  // in (the Qt driver translates into it; letters and digits are their
+  // upper-case ASCII codes), for keys the names above leave out.
+  int code = 0;
+  bool down = true;        // pressed or repeated while held; false: released
+  bool systemKey = false;  // a menu key: held with Alt, or F10
 };
 
-constexpr std::int64_t MakeLParam(int x, int y) {
-  return static_cast<std::int64_t>((static_cast<std::uint32_t>(x) & 0xffffu) |
-                                   ((static_cast<std::uint32_t>(y) & 0xffffu) << 16));
-}
+enum class MouseButton { Left, Middle, Right };
 
-using MessageFilter = std::function<void(const Message&)>;
+struct ButtonEvent {
+  MouseButton button = MouseButton::Left;
+  bool down = true;  // false: released
+  raster::Point at;
+};
+
+struct PointerMove {
+  raster::Point at;
+};
+
+// The keyboard focus came to or left the program or one of its windows.
+struct Activation {
+  enum class Scope { Application, Window };
+  Scope scope = Scope::Application;
+  bool gained = false;
+};
+
+using InputEvent = std::variant<KeyEvent, ButtonEvent, PointerMove, Activation>;
+using InputFilter = std::function<void(const InputEvent&)>;
 
 // A message-based timer: OnTimer runs from the message loop (also from the
 // nested pumping inside ProcessMessages), never from another thread.
@@ -242,7 +247,7 @@ class Form {
   std::function<void()> OnHide;
   std::function<void()> OnClose;
   // Key presses that reach the window itself (the dialog's Esc and Enter).
-  std::function<void(int virtualKey)> OnKeyDown;
+  std::function<void(const KeyEvent& key)> OnKeyDown;
 };
 
 // The application object.
@@ -274,9 +279,9 @@ class Application {
   virtual void Terminate() = 0;
   virtual bool Terminated() const = 0;
 
-  // The application-wide message filter: sees every input message before
-  // its normal processing and never swallows it. An empty one removes it.
-  virtual void SetMessageFilter(MessageFilter filter) = 0;
+  // The application-wide input filter: sees every input event before its
+  // normal processing and never swallows it. An empty one removes it.
+  virtual void SetInputFilter(InputFilter filter) = 0;
 
   // A modal box with one OK button; returns when it is closed.
   virtual void MessageBox(const std::string& text, const std::string& caption, MessageBoxIcon icon) = 0;
@@ -308,7 +313,7 @@ class Application {
   virtual std::vector<raster::Rect> Monitors() const { return {}; }
   // One more full-screen form beside the main form, for one more monitor:
   // it is presented with the main form, hides the pointer with it, sends
-  // its input through the message filter, and closing it ends nothing.
+  // its input through the input filter, and closing it ends nothing.
   virtual std::unique_ptr<Form> CreateMonitorForm() { throw std::logic_error("one monitor only"); }
   // Raised on the user-interface thread when a monitor came, went, moved
   // or changed its size.

@@ -242,10 +242,10 @@ TEST_F(PanelTest, TheWebsiteButtonShowsAndOpensOnlyWithAnAddress) {
 }
 
 TEST_F(PanelTest, EnterAndEscPressClose) {
-  for (int key : {forms::VK_RETURN, forms::VK_ESCAPE}) {
+  for (forms::Key key : {forms::Key::Return, forms::Key::Escape}) {
     const int closes = app_.form.closes;
     EXPECT_TRUE(app_.form.PressKey(key));
-    EXPECT_EQ(app_.form.closes, closes + 1) << key;
+    EXPECT_EQ(app_.form.closes, closes + 1) << static_cast<int>(key);
   }
   C("btnAbout").Click();
   EXPECT_EQ(aboutShown_, 1);

@@ -132,8 +132,8 @@ class ModeTest : public SandboxTest {
     return ::testing::AssertionSuccess();
   }
 
-  void Input(unsigned message, std::uint64_t wParam = 0, std::int64_t lParam = 0) {
-    app_.Inject({message, wParam, lParam});
+  void Input(const forms::InputEvent& input) {
+    app_.Inject(input);
     app_.ProcessMessages();
   }
 

@@ -34,7 +34,7 @@ TEST_F(SettingsDialogTest, ConfigModeFillsThePanelAndSavesAllEightValuesOnEscape
 
   dialog_->Panel()->Find("edSeconds").SetPosition(1);
   dialog_->Panel()->SelectNoEffects();
-  Input(forms::WM_KEYDOWN, forms::VK_ESCAPE);
+  Input(forms::KeyEvent{.key = forms::Key::Escape, .code = 0x1B});
   EXPECT_TRUE(dialog_->Closed());
   EXPECT_TRUE(opened_.empty());
   const registry::KeyPath key{"Software", "Vistaloom", parts_.spec.Texts.Title};
@@ -74,7 +74,7 @@ TEST_F(SettingsDialogTest, StoredSettingsReachTheSettingsAndThePanelMadeUsable) 
 TEST_F(SettingsDialogTest, AFailedSaveIsReported) {
   Start(host::SaverMode::Config, Saver());
   registry_.FailCommits(true);
-  Input(forms::WM_KEYDOWN, forms::VK_RETURN);
+  Input(forms::KeyEvent{.key = forms::Key::Return, .code = 0x0D});
   EXPECT_TRUE(dialog_->Closed());
   ASSERT_EQ(app_.boxes.size(), 1u);
   EXPECT_EQ(app_.boxes[0].icon, forms::MessageBoxIcon::Error);

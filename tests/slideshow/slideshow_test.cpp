@@ -197,10 +197,10 @@ TEST_F(SlideshowTest, MouseJitterOfFivePixelsIsIgnoredSixEndTheSaver) {
   Start(host::SaverMode::Saver, Saver());
   app_.cursor = {100, 100};
   saver_->OnShown();
-  Input(forms::WM_MOUSEMOVE, 0, forms::MakeLParam(105, 95));
+  Input(forms::PointerMove{{105, 95}});
   EXPECT_FALSE(saver_->Closed());
   EXPECT_EQ(screenSaver_.asked, 0);
-  Input(forms::WM_MOUSEMOVE, 0, forms::MakeLParam(100, 106));
+  Input(forms::PointerMove{{100, 106}});
   EXPECT_TRUE(saver_->Closed());
   EXPECT_EQ(screenSaver_.asked, 1);
   EXPECT_TRUE(app_.Terminated());
@@ -213,30 +213,29 @@ TEST_F(SlideshowTest, MouseJitterOfFivePixelsIsIgnoredSixEndTheSaver) {
 
 TEST_F(SlideshowTest, KeysAndButtonsEndTheSaverButF2DoesNot) {
   struct Case {
-    unsigned message;
-    std::uint64_t key;
+    forms::InputEvent input;
     bool ends;
   };
   const Case cases[] = {
-      {forms::WM_KEYDOWN, 65, true},
-      {forms::WM_KEYUP, forms::VK_F2, true},
-      {forms::WM_KEYDOWN, forms::VK_F2, false},
-      {forms::WM_LBUTTONDOWN, 0, true},
-      {forms::WM_SYSKEYDOWN, 18, true},
-      {514, 0, false},
+      {forms::KeyEvent{.code = 65}, true},
+      {forms::KeyEvent{.key = forms::Key::F2, .code = 0x71, .down = false}, true},
+      {forms::KeyEvent{.key = forms::Key::F2, .code = 0x71}, false},
+      {forms::ButtonEvent{forms::MouseButton::Left, true, {}}, true},
+      {forms::KeyEvent{.code = 18, .systemKey = true}, true},
+      {forms::ButtonEvent{forms::MouseButton::Left, false, {}}, false},
   };
-  for (const Case& c : cases) {
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
     app_.terminated = false;
     Start(host::SaverMode::Saver, Saver());
-    Input(c.message, c.key);
-    EXPECT_EQ(saver_->Closed(), c.ends) << "message " << c.message << " key " << c.key;
+    Input(cases[i].input);
+    EXPECT_EQ(saver_->Closed(), cases[i].ends) << "case " << i;
     Stop();
   }
 }
 
 TEST_F(SlideshowTest, F1OpensTheF1AddressAtTheEnd) {
   Start(host::SaverMode::Saver, Saver());
-  Input(forms::WM_KEYDOWN, forms::VK_F1);
+  Input(forms::KeyEvent{.key = forms::Key::F1, .code = 0x70});
   EXPECT_TRUE(saver_->Closed());
   EXPECT_EQ(opened_, std::vector<std::string>{"http://example.com/f1"});
 }
@@ -246,7 +245,7 @@ TEST_F(SlideshowTest, RefusedPermissionKeepsTheShowGoing) {
   parts_.spec.Pictures.resize(1);
   Start(host::SaverMode::Saver, Saver());
   EXPECT_FALSE(saver_->SlideTimer().Enabled());
-  Input(forms::WM_KEYDOWN, 65);
+  Input(forms::KeyEvent{.code = 65});
   EXPECT_FALSE(saver_->Closed());
   EXPECT_FALSE(saver_->Suspended());
   // The refusal turns the timer on once: the one picture comes again, with
@@ -264,7 +263,7 @@ TEST_F(SlideshowTest, InputDuringATransitionStopsItThenAsksAndEnds) {
   app_.onProcessMessages = [&](int count) {
     if (count == 3) {
       busyAtInput = saver_->Transitions().Busy();
-      app_.Inject({forms::WM_KEYDOWN, 65, 0});
+      app_.Inject(forms::KeyEvent{.code = 65});
     }
   };
   app_.Advance(3000);
@@ -281,7 +280,7 @@ TEST_F(SlideshowTest, InputDuringATransitionWithARefusalGoesOnWithoutMusic) {
   Start(host::SaverMode::Saver, Saver());
   ASSERT_TRUE(player_.Playing());
   app_.onProcessMessages = [&](int count) {
-    if (count == 3) app_.Inject({forms::WM_KEYDOWN, 65, 0});
+    if (count == 3) app_.Inject(forms::KeyEvent{.code = 65});
   };
   app_.Advance(3000);
   EXPECT_FALSE(saver_->Closed());

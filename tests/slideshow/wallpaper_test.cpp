@@ -69,11 +69,11 @@ class WallpaperTest : public testing::SandboxTest {
     app_.form.Show();
   }
 
-  void Input(unsigned message, std::uint64_t key) {
-    app_.Inject({message, key, 0});
+  void Input(const forms::InputEvent& input) {
+    app_.Inject(input);
     app_.ProcessMessages();
   }
-  void PressF2() { Input(forms::WM_KEYDOWN, forms::VK_F2); }
+  void PressF2() { Input(forms::KeyEvent{.key = forms::Key::F2, .code = 0x71}); }
 
   // The five desktop values as "name=value" lines; "name missing" for absent ones.
   std::vector<std::string> DesktopValues() const {
@@ -170,7 +170,7 @@ TEST_P(WallpaperExportTest, F2ExportsThePictureOnScreenAndTheReleaseEndsTheSaver
   EXPECT_EQ(app_.form.closes, 0) << "F2 itself does not end the saver";
   EXPECT_TRUE(app_.boxes.empty());
 
-  Input(forms::WM_KEYUP, forms::VK_F2);
+  Input(forms::KeyEvent{.key = forms::Key::F2, .code = 0x71, .down = false});
   EXPECT_EQ(app_.form.closes, 1) << "its release does";
 }
 

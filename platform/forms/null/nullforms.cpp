@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 #include <string_view>
+#include <variant>
 
 namespace forms::null {
 
@@ -72,10 +73,8 @@ NullControl* NullForm::Find(std::string_view name) {
   return nullptr;
 }
 
-bool NullForm::PressKey(int virtualKey) {
-  const unsigned flag = virtualKey == VK_RETURN   ? kDefaultButton
-                        : virtualKey == VK_ESCAPE ? kCancelButton
-                                                  : 0u;
+bool NullForm::PressKey(Key key) {
+  const unsigned flag = key == Key::Return ? kDefaultButton : key == Key::Escape ? kCancelButton : 0u;
   for (auto& c : controls_) {
     if (flag && (c->Spec().flags & flag) && c->Spec().kind == ControlKind::Button) return c->Click();
   }
@@ -207,13 +206,13 @@ void NullApplication::DeliverPending() {
     fn();
   }
   while (!input.empty()) {
-    const Message m = input.front();
+    const InputEvent event = input.front();
     input.pop_front();
-    if (filter) filter(m);
-    if (m.message != WM_KEYDOWN) continue;
+    if (filter) filter(event);
+    const auto* key = std::get_if<KeyEvent>(&event);
+    if (!key || !key->down || key->systemKey) continue;
     // A dialog's default and cancel buttons take Enter and Esc first.
-    const int key = static_cast<int>(m.wParam);
-    if (!form.PressKey(key) && form.OnKeyDown) form.OnKeyDown(key);
+    if (!form.PressKey(key->key) && form.OnKeyDown) form.OnKeyDown(*key);
   }
 }
 

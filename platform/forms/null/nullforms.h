@@ -106,7 +106,7 @@ class NullForm final : public Form {
   NullControl* Find(std::string_view name);
   // Enter presses the default button, Esc the cancel button, as a dialog's
   // keyboard does; true when there was one to press.
-  bool PressKey(int virtualKey);
+  bool PressKey(Key key);
   // Presents every image control's dirty area.
   void PresentControls();
   std::vector<std::unique_ptr<NullControl>>& Controls() { return controls_; }
@@ -180,7 +180,7 @@ class NullApplication final : public Application {
   int Run() override;
   void Terminate() override { terminated = true; }
   bool Terminated() const override { return terminated; }
-  void SetMessageFilter(MessageFilter f) override { filter = std::move(f); }
+  void SetInputFilter(InputFilter f) override { filter = std::move(f); }
   void MessageBox(const std::string& text, const std::string& caption, MessageBoxIcon icon) override;
   int AskPassword(const std::string& caption, const std::string& prompt, std::span<char> secret) override;
   raster::Point CursorPos() const override { return cursor; }
@@ -199,8 +199,10 @@ class NullApplication final : public Application {
   // Test controls.
   // The monitors change, as one plugged in or out: OnMonitorsChanged runs.
   void SetMonitors(std::vector<raster::Rect> now);
-  // Input delivered to the filter at the next ProcessMessages (or Run step).
-  void Inject(const Message& m) { input.push_back(m); }
+  // Input delivered at the next ProcessMessages (or Run step): to the
+  // filter, then a key press without Alt to the main form's dialog keys or
+  // its OnKeyDown.
+  void Inject(const InputEvent& event) { input.push_back(event); }
   // Runs every timer due within ms of fake time, in order.
   void Advance(long long ms);
   // Called at every ProcessMessages before anything else (count is 1-based).
@@ -237,9 +239,9 @@ class NullApplication final : public Application {
   std::vector<raster::Rect> monitors;
   std::vector<NullForm*> monitorForms;
   std::vector<raster::Point> grabOrigins;
-  MessageFilter filter;
+  InputFilter filter;
   std::vector<Box> boxes;
-  std::deque<Message> input;
+  std::deque<InputEvent> input;
   std::deque<std::function<void()>> posted;
   std::vector<NullTimer*> timers;
 

@@ -1,5 +1,5 @@
 // The Qt application object: message loop, timers, the application-wide
-// message filter, posted calls and the end-of-session signals.
+// input filter, posted calls and the end-of-session signals.
 #include <QAbstractEventDispatcher>
 #include <QAbstractNativeEventFilter>
 #include <QApplication>
@@ -90,7 +90,7 @@ class QtTimer final : public Timer {
 
 class QtApplication;
 
-// The QObject side of the application: sees every event (the message
+// The QObject side of the application: sees every event (the input
 // filter), every X event (a host's window going away), and receives the
 // posted calls.
 class EventHub final : public QObject, public QAbstractNativeEventFilter {
@@ -120,7 +120,7 @@ class QtApplication final : public Application {
   int Run() override;
   void Terminate() override;
   bool Terminated() const override { return terminated_; }
-  void SetMessageFilter(MessageFilter filter) override;
+  void SetInputFilter(InputFilter filter) override;
   void MessageBox(const std::string& text, const std::string& caption, MessageBoxIcon icon) override;
   int AskPassword(const std::string& caption, const std::string& prompt, std::span<char> secret) override {
     return AskPasswordDialog(FormUnderPointer(), caption, prompt, secret);
@@ -147,7 +147,7 @@ class QtApplication final : public Application {
   void OnNativeEvent(const void* xcbEvent);
 
  private:
-  void Dispatch(const Message& message);
+  void Dispatch(const InputEvent& input);
   void InstallSignalHandlers();
   void RemoveSignalHandlers();
   void OnSignal();
@@ -170,7 +170,7 @@ class QtApplication final : public Application {
   struct sigaction oldInt_ {};
   // Shared so that a filter that removes itself while it runs stays alive
   // until it returns.
-  std::shared_ptr<const MessageFilter> filter_;
+  std::shared_ptr<const InputFilter> filter_;
   std::string title_;
   // Keys pressed in another window of ours than the main form's, not yet
   // released.
@@ -384,17 +384,17 @@ void QtApplication::Terminate() {
       hub_.get(), [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
 }
 
-void QtApplication::SetMessageFilter(MessageFilter filter) {
-  filter_ = filter ? std::make_shared<const MessageFilter>(std::move(filter)) : nullptr;
+void QtApplication::SetInputFilter(InputFilter filter) {
+  filter_ = filter ? std::make_shared<const InputFilter>(std::move(filter)) : nullptr;
 }
 
-void QtApplication::Dispatch(const Message& message) {
-  if (const auto filter = filter_) (*filter)(message);
+void QtApplication::Dispatch(const InputEvent& input) {
+  if (const auto filter = filter_) (*filter)(input);
 }
 
 void QtApplication::OnEvent(QObject* watched, QEvent* event) {
   // Qt hands an input event first to the native window it arrived at, then
-  // to widgets and their parents; only the first delivery is a message.
+  // to widgets and their parents; only the first delivery is input.
   if (!watched->isWindowType()) return;
   const QEvent::Type type = event->type();
   QtForm* form = FormOfWindow(watched);
@@ -407,7 +407,6 @@ void QtApplication::OnEvent(QObject* watched, QEvent* event) {
     return;
   }
   if (!filter_ || !event->spontaneous()) return;
-  Message message;
   switch (type) {
     case QEvent::KeyPress:
     case QEvent::KeyRelease: {
@@ -416,37 +415,31 @@ void QtApplication::OnEvent(QObject* watched, QEvent* event) {
       // only the press, and a held key is no release.
       if (type == QEvent::KeyRelease && key->isAutoRepeat()) return;
       if (KeyBelongsToDialog(watched, type == QEvent::KeyPress, key->nativeScanCode())) return;
-      const int virtualKey = VirtualKeyFromQt(key->key(), key->modifiers());
-      const bool system = key->modifiers().testFlag(Qt::AltModifier) || IsSystemKey(virtualKey);
-      if (type == QEvent::KeyPress) {
-        message.message = system ? WM_SYSKEYDOWN : WM_KEYDOWN;
-      } else {
-        message.message = system ? WM_SYSKEYUP : WM_KEYUP;
-      }
-      message.wParam = static_cast<std::uint64_t>(virtualKey);
-      break;
+      Dispatch(KeyEventFromQt(key->key(), key->modifiers(), type == QEvent::KeyPress));
+      return;
     }
     case QEvent::MouseMove: {
       const QPoint at = static_cast<const QMouseEvent*>(event)->globalPosition().toPoint();
-      message.message = WM_MOUSEMOVE;
-      message.lParam = MakeLParam(at.x(), at.y());
-      break;
+      Dispatch(PointerMove{{at.x(), at.y()}});
+      return;
     }
     case QEvent::MouseButtonPress: {
+      // Presses only: a release ends nothing.
       const auto* mouse = static_cast<const QMouseEvent*>(event);
+      ButtonEvent press;
       switch (mouse->button()) {
-        case Qt::LeftButton: message.message = WM_LBUTTONDOWN; break;
-        case Qt::RightButton: message.message = WM_RBUTTONDOWN; break;
-        case Qt::MiddleButton: message.message = WM_MBUTTONDOWN; break;
+        case Qt::LeftButton: press.button = MouseButton::Left; break;
+        case Qt::RightButton: press.button = MouseButton::Right; break;
+        case Qt::MiddleButton: press.button = MouseButton::Middle; break;
         default: return;
       }
       const QPoint at = mouse->globalPosition().toPoint();
-      message.lParam = MakeLParam(at.x(), at.y());
-      break;
+      press.at = {at.x(), at.y()};
+      Dispatch(press);
+      return;
     }
     default: return;
   }
-  Dispatch(message);
 }
 
 bool QtApplication::KeyBelongsToDialog(QObject* window, bool press, quint32 scanCode) {
@@ -467,7 +460,7 @@ void QtApplication::OnApplicationState(Qt::ApplicationState state) {
   const bool active = state == Qt::ApplicationActive;
   // Only losing the activation is news; gaining it happens when the window
   // is shown.
-  if (active_ && !active) Dispatch({WM_ACTIVATEAPP, 0, 0});
+  if (active_ && !active) Dispatch(Activation{Activation::Scope::Application, false});
   active_ = active;
 }
 

@@ -1,6 +1,6 @@
-// The screen asked of the X server before Qt starts, over a connection of
-// this function's own, so that work which depends on the screen's size can
-// run while Qt starts.
+// The X server asked before Qt starts, over a connection of our own: whether
+// it answers, and its screen, so that work which depends on the screen's size
+// can run while Qt starts.
 #include "platform/forms/qt/qtforms.h"
 #include "platform/forms/qt/x11.h"
 
@@ -27,6 +27,16 @@ using Connection = std::unique_ptr<xcb_connection_t, Disconnect>;
 
 // Until Qt has a connection of its own.
 Connection early;
+int earlyScreen = 0;
+
+// Connects anew to the server at $DISPLAY; true when it answered. The new
+// connection is made before the old one closes, so the server never sees
+// its last client leave.
+bool ConnectEarly() {
+  early.reset(xcb_connect(nullptr, &earlyScreen));
+  if (xcb_connection_has_error(early.get())) early.reset();
+  return early != nullptr;
+}
 
 // The monitor Qt puts a full-screen window on: the primary one, otherwise
 // the first; nullopt when the server has no monitor list (RandR before 1.5).
@@ -52,16 +62,13 @@ std::optional<raster::Rect> PrimaryMonitor(xcb_connection_t* c, xcb_window_t roo
 
 }  // namespace
 
+bool XServerAnswers() { return ConnectEarly(); }
+
 std::optional<raster::Rect> ScreenBeforeStart(bool wholeRoot) {
-  int screenNumber = 0;
+  if (!ConnectEarly()) return std::nullopt;
   Connection& c = early;
-  c.reset(xcb_connect(nullptr, &screenNumber));
-  if (xcb_connection_has_error(c.get())) {
-    c.reset();
-    return std::nullopt;
-  }
   auto it = xcb_setup_roots_iterator(xcb_get_setup(c.get()));
-  for (int i = 0; i < screenNumber && it.rem > 0; ++i) xcb_screen_next(&it);
+  for (int i = 0; i < earlyScreen && it.rem > 0; ++i) xcb_screen_next(&it);
   if (it.rem <= 0) return std::nullopt;
   const xcb_screen_t& screen = *it.data;
   if (!wholeRoot) {

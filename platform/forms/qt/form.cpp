@@ -60,7 +60,7 @@ void ImageWidget::resizeEvent(QResizeEvent* event) {
 }
 
 void ImageWidget::keyPressEvent(QKeyEvent* event) {
-  if (auto handler = form_.OnKeyDown) handler(VirtualKeyFromQt(event->key(), event->modifiers()));
+  if (auto handler = form_.OnKeyDown) handler(KeyEventFromQt(event->key(), event->modifiers(), true));
   QWidget::keyPressEvent(event);
 }
 
@@ -101,7 +101,8 @@ double QtForm::RefreshRate() const {
 
 void QtForm::EnsureBitmap() {
   if (haveBitmap_) return;
-  bitmap_.SetSize(std::max(0, widget_->width()), std::max(0, widget_->height()), raster::PixelFromColor(color_));
+  bitmap_.SetSize(std::max(0, widget_->width()), std::max(0, widget_->height()),
+                  raster::PixelFromColor(color_));
   haveBitmap_ = true;
 }
 

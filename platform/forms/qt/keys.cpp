@@ -9,6 +9,14 @@ namespace {
 constexpr int kUnknownKey = 0xFF;
 constexpr int kVkF10 = 0x79;
 
+// The keys the rules name, by virtual-key code.
+constexpr std::pair<int, Key> kNamedKeys[] = {
+    {0x0D, Key::Return},
+    {0x1B, Key::Escape},
+    {0x70, Key::F1},
+    {0x71, Key::F2},
+};
+
 // Qt key -> virtual key, for keys outside the ranges mapped by arithmetic.
 constexpr std::pair<int, int> kKeyTable[] = {
     {Qt::Key_Escape, 0x1B},
@@ -106,7 +114,7 @@ constexpr std::pair<int, int> kKeyTable[] = {
 
 // Keypad keys by the character they type.
 int KeypadKey(int qtKey) {
-  if (qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9) return 0x60 + (qtKey - Qt::Key_0);  // VK_NUMPAD0..9
+  if (qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9) return 0x60 + (qtKey - Qt::Key_0);  // keypad 0..9
   switch (qtKey) {
     case Qt::Key_Asterisk: return 0x6A;
     case Qt::Key_Plus: return 0x6B;
@@ -134,5 +142,16 @@ int VirtualKeyFromQt(int qtKey, Qt::KeyboardModifiers modifiers) {
 }
 
 bool IsSystemKey(int virtualKey) { return virtualKey == kVkF10; }
+
+KeyEvent KeyEventFromQt(int qtKey, Qt::KeyboardModifiers modifiers, bool down) {
+  KeyEvent event;
+  event.code = VirtualKeyFromQt(qtKey, modifiers);
+  for (const auto& [code, key] : kNamedKeys) {
+    if (code == event.code) event.key = key;
+  }
+  event.down = down;
+  event.systemKey = modifiers.testFlag(Qt::AltModifier) || IsSystemKey(event.code);
+  return event;
+}
 
 }  // namespace forms::qt

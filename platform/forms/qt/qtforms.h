@@ -31,6 +31,10 @@ enum class Scaling {
 std::unique_ptr<forms::Application> CreateApplication(int& argc, char** argv,
                                                       Scaling scaling = Scaling::Toolkit);
 
+// Whether an X server at $DISPLAY takes a connection. The connection stays
+// open until Qt has its own (CloseEarlyConnection).
+bool XServerAnswers();
+
 // Where a full-screen window will lie (the monitor Qt chooses), or with
 // wholeRoot the root window, asked of the X server over a short connection
 // of its own without Qt, so that work depending on it can run while Qt
@@ -45,9 +49,9 @@ QWidget* FormWidget(forms::Form& form);
 // toolkit header.
 struct WindowView {
   bool visible = false;
-  bool enabled = false;  // takes input
-  bool exposed = false;  // mapped and drawable on the server
-  raster::Rect geometry;    // in screen coordinates, frame excluded
+  bool enabled = false;   // takes input
+  bool exposed = false;   // mapped and drawable on the server
+  raster::Rect geometry;  // in screen coordinates, frame excluded
   std::uint64_t nativeWindow = 0;
   bool cursorHidden = false;
 };
@@ -59,8 +63,8 @@ void SyncWithServer();
 
 struct MessageBoxView {
   bool exposed = false;
-  raster::Rect frame;   // window frame included
-  std::string text;  // UTF-8
+  raster::Rect frame;  // window frame included
+  std::string text;    // UTF-8
 };
 // The message box on screen, if one is.
 std::optional<MessageBoxView> VisibleMessageBox();

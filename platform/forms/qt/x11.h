@@ -34,9 +34,10 @@ std::uint32_t DestroyedWindow(const void* xcbEvent);
 
 namespace forms::qt {
 
-// Closes the connection ScreenBeforeStart kept open. It stays open until Qt
-// has connected: an X server whose last client leaves resets itself, which
-// would hold Qt's connection back by tens of milliseconds.
+// Closes the connection XServerAnswers or ScreenBeforeStart kept open. It
+// stays open until Qt has connected: an X server whose last client leaves
+// resets itself, which would hold Qt's connection back by tens of
+// milliseconds.
 void CloseEarlyConnection();
 
 }  // namespace forms::qt

@@ -1,8 +1,9 @@
 // The application object on Win32: a hidden message window for timers and
 // posted calls, a hidden owner window that keeps our forms off the taskbar,
 // and the message loop, where the application-wide filter sees every input
-// message before its window does.
+// event before its window does.
 
+#include <optional>
 #include <utility>
 
 #include "platform/forms/win32/internal.h"
@@ -17,9 +18,34 @@ constexpr wchar_t kMessageClass[] = L"SlidesaverMessages";
 constexpr wchar_t kOwnerClass[] = L"SlidesaverOwner";
 constexpr UINT kRunPosted = WM_APP + 1;
 
-bool IsInput(UINT message) {
-  return (message >= WM_KEYFIRST && message <= WM_KEYLAST) ||
-         (message >= WM_MOUSEFIRST && message <= WM_MOUSELAST);
+// The pointer's position in a mouse message, in screen coordinates.
+raster::Point ScreenPosition(const MSG& msg) {
+  POINT p{static_cast<short>(LOWORD(msg.lParam)), static_cast<short>(HIWORD(msg.lParam))};
+  ClientToScreen(msg.hwnd, &p);
+  return {p.x, p.y};
+}
+
+ButtonEvent Button(MouseButton button, bool down, const MSG& msg) {
+  return {button, down, ScreenPosition(msg)};
+}
+
+// The input event of a retrieved message; nullopt for any other message and
+// for input no rule reads (characters, double clicks, wheels, extra buttons).
+std::optional<InputEvent> InputOf(const MSG& msg) {
+  switch (msg.message) {
+    case WM_KEYDOWN: return KeyEventOf(msg.wParam, true, false);
+    case WM_KEYUP: return KeyEventOf(msg.wParam, false, false);
+    case WM_SYSKEYDOWN: return KeyEventOf(msg.wParam, true, true);
+    case WM_SYSKEYUP: return KeyEventOf(msg.wParam, false, true);
+    case WM_MOUSEMOVE: return PointerMove{ScreenPosition(msg)};
+    case WM_LBUTTONDOWN: return Button(MouseButton::Left, true, msg);
+    case WM_LBUTTONUP: return Button(MouseButton::Left, false, msg);
+    case WM_MBUTTONDOWN: return Button(MouseButton::Middle, true, msg);
+    case WM_MBUTTONUP: return Button(MouseButton::Middle, false, msg);
+    case WM_RBUTTONDOWN: return Button(MouseButton::Right, true, msg);
+    case WM_RBUTTONUP: return Button(MouseButton::Right, false, msg);
+    default: return std::nullopt;
+  }
 }
 
 // EnumDisplayMonitors' callback: adds the monitor to the list in data, the
@@ -40,6 +66,21 @@ BOOL CALLBACK AddMonitor(HMONITOR monitor, HDC, LPRECT, LPARAM data) {
 }
 
 }  // namespace
+
+KeyEvent KeyEventOf(WPARAM virtualKey, bool down, bool systemKey) {
+  KeyEvent event;
+  switch (virtualKey) {
+    case VK_RETURN: event.key = Key::Return; break;
+    case VK_ESCAPE: event.key = Key::Escape; break;
+    case VK_F1: event.key = Key::F1; break;
+    case VK_F2: event.key = Key::F2; break;
+    default: break;
+  }
+  event.code = static_cast<int>(virtualKey);
+  event.down = down;
+  event.systemKey = systemKey;
+  return event;
+}
 
 WinApplication::WinApplication() {
   INITCOMMONCONTROLSEX controls{sizeof controls, ICC_TAB_CLASSES | ICC_UPDOWN_CLASS | ICC_BAR_CLASSES |
@@ -74,16 +115,7 @@ std::unique_ptr<Timer> WinApplication::CreateTimer() { return std::make_unique<W
 
 bool WinApplication::Deliver(MSG& msg) {
   if (msg.message == WM_QUIT) return false;
-  if (IsInput(msg.message)) {
-    Message m{msg.message, static_cast<std::uint64_t>(msg.wParam), static_cast<std::int64_t>(msg.lParam)};
-    if (msg.message >= WM_MOUSEFIRST && msg.message <= WM_MOUSELAST) {
-      // The filter reads the pointer in screen coordinates.
-      POINT p{static_cast<short>(LOWORD(msg.lParam)), static_cast<short>(HIWORD(msg.lParam))};
-      if (msg.message != WM_MOUSEWHEEL) ClientToScreen(msg.hwnd, &p);
-      m.lParam = MakeLParam(p.x, p.y);
-    }
-    Filter(m);
-  }
+  if (const std::optional<InputEvent> input = InputOf(msg)) Filter(*input);
   const HWND root = msg.hwnd ? GetAncestor(msg.hwnd, GA_ROOT) : nullptr;
   auto* form = root ? reinterpret_cast<WinForm*>(GetPropW(root, L"SlidesaverForm")) : nullptr;
   if (form && msg.message == WM_KEYDOWN && (msg.wParam == VK_RETURN || msg.wParam == VK_ESCAPE)) {

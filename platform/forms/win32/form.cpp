@@ -240,7 +240,7 @@ void WinForm::ReleaseForeignOwner() {
 }
 
 // Our forms are owned by the application's hidden tool window from the
-// start, which keeps them off the taskbar as the program always was.
+// start, which keeps them off the taskbar.
 void WinForm::SetToolWindowStyle() {}
 
 void WinForm::Show() {
@@ -378,7 +378,7 @@ bool WinForm::DialogKey(int virtualKey) {
     }
   }
   if (OnKeyDown) {
-    OnKeyDown(virtualKey);
+    OnKeyDown(KeyEventOf(static_cast<WPARAM>(virtualKey), true, false));
     return true;
   }
   return false;
@@ -466,7 +466,7 @@ LRESULT WinForm::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_ACTIVATEAPP:
       // Sent, not posted, so it passes the filter here; and only losing the
       // activation is news, gaining it happens when the window is shown.
-      if (!wParam) app_.Filter({WM_ACTIVATEAPP, 0, 0});
+      if (!wParam) app_.Filter(Activation{Activation::Scope::Application, false});
       break;
     case WM_DISPLAYCHANGE: app_.MonitorsChanged(); break;
     case WM_QUERYENDSESSION: return TRUE;

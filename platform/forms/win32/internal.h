@@ -18,6 +18,10 @@ namespace forms::win32 {
 class WinApplication;
 class WinForm;
 
+// A key's event from its virtual-key code: pressed or released, and whether
+// Windows sent it as a system key (Alt held, or F10).
+KeyEvent KeyEventOf(WPARAM virtualKey, bool down, bool systemKey);
+
 // Puts rows of bmp inside r on window's client area at the same place.
 void PresentArea(HWND window, const raster::Bitmap& bmp, const raster::Rect& r);
 // A GDI font for a family and pixel height (0: the default height); a
@@ -180,7 +184,7 @@ class WinApplication final : public Application {
   int Run() override;
   void Terminate() override;
   bool Terminated() const override { return terminated_; }
-  void SetMessageFilter(MessageFilter filter) override { filter_ = std::move(filter); }
+  void SetInputFilter(InputFilter filter) override { filter_ = std::move(filter); }
   void MessageBox(const std::string& text, const std::string& caption, MessageBoxIcon icon) override;
   raster::Point CursorPos() const override;
   void ShowCursor(bool visible) override;
@@ -196,9 +200,9 @@ class WinApplication final : public Application {
   // Hands a retrieved message on: the filter, the dialog keys, then the
   // window. Returns false for WM_QUIT.
   bool Deliver(MSG& msg);
-  // Passes a message sent to a form (activation) to the filter too.
-  void Filter(const Message& m) {
-    if (filter_) filter_(m);
+  // Hands input to the filter; also what a form is sent (activation).
+  void Filter(const InputEvent& input) {
+    if (filter_) filter_(input);
   }
   void RegisterTimer(UINT_PTR id, WinTimer* timer) { timers_[id] = timer; }
   void UnregisterTimer(UINT_PTR id) { timers_.erase(id); }
@@ -224,7 +228,7 @@ class WinApplication final : public Application {
   std::unique_ptr<WinForm> mainForm_;
   std::vector<WinForm*> monitorForms_;
   bool monitorsChangePosted_ = false;
-  MessageFilter filter_;
+  InputFilter filter_;
   bool terminated_ = false;
   bool cursorHidden_ = false;
   std::map<UINT_PTR, WinTimer*> timers_;

@@ -221,15 +221,15 @@ TEST_F(QtFormsTest, EmbeddedFormShowsInsideTheForeignWindowWithoutTakingItsInput
     const std::uint64_t parent = intoRoot ? App().RootWindow() : pane.Id();
     const raster::Rect parentRect = App().NativeWindowRect(parent);
     const raster::Point origin = intoRoot ? raster::Point{0, 0} : raster::Point{40, 30};
-    EXPECT_EQ(parentRect,
-              intoRoot ? (raster::Rect{0, 0, kScreenWidth, kScreenHeight}) : (raster::Rect{40, 30, 240, 180}));
+    EXPECT_EQ(parentRect, intoRoot ? (raster::Rect{0, 0, kScreenWidth, kScreenHeight})
+                                   : (raster::Rect{40, 30, 240, 180}));
     const raster::Rect rect =
         intoRoot ? raster::Rect{0, 0, parentRect.Width(), parentRect.Height()} : raster::Rect{0, 0, 152, 112};
     Form().EmbedInto(parent, rect, /*inputEnabled=*/false);
     EXPECT_EQ(Form().ClientRect(), (raster::Rect{0, 0, rect.Width(), rect.Height()}));
     DrawQuadrants(Form().ImageCanvas());
-    MessageLog log;
-    App().SetMessageFilter(log.Filter());
+    InputLog log;
+    App().SetInputFilter(log.Filter());
     ShowAndWait();
 
     const raster::Bitmap screen = testsupport::GrabWindow();
@@ -247,7 +247,7 @@ TEST_F(QtFormsTest, EmbeddedFormShowsInsideTheForeignWindowWithoutTakingItsInput
       EXPECT_TRUE(pane.WaitForButtonPress(2s));
     }
     PumpFor(100ms);
-    EXPECT_EQ(log.Count(forms::WM_LBUTTONDOWN), 0);
+    EXPECT_EQ(log.ButtonPresses(forms::MouseButton::Left), 0);
     EXPECT_FALSE(forms::qt::ViewOf(Form()).enabled);
   }
 }

@@ -1,9 +1,11 @@
-// The application-wide message filter on a real X server: xdotool's input
-// arrives as Windows messages, each event once, with screen coordinates and
-// virtual-key codes, and nothing is swallowed.
+// The application-wide input filter on a real X server: xdotool's input
+// arrives as typed events, each once, with screen coordinates, named keys
+// and virtual-key codes, and nothing is swallowed.
 #include <gtest/gtest.h>
 
 #include <string>
+#include <variant>
+#include <vector>
 
 #include "tests/platform/forms/qt_fixture.h"
 #include "tests/support/x11.h"
@@ -17,23 +19,16 @@ class FilterTest : public QtFormsTest {
  protected:
   void SetUp() override {
     QtFormsTest::SetUp();
-    App().SetMessageFilter(log.Filter());
+    App().SetInputFilter(log.Filter());
     ShowFullScreen();
   }
-  MessageLog log;
+  InputLog log;
 };
 
 TEST_F(FilterTest, MouseMovesCarryScreenCoordinates) {
   const raster::Point points[] = {{37, 53}, {250, 180}, {kScreenWidth - 1, kScreenHeight - 1}};
   for (const raster::Point p : points) {
-    const std::int64_t lParam = forms::MakeLParam(p.x, p.y);
-    auto seen = [&] {
-      int n = 0;
-      for (const forms::Message& m : log.messages) {
-        n += m.message == forms::WM_MOUSEMOVE && m.lParam == lParam;
-      }
-      return n;
-    };
+    auto seen = [&] { return log.MovesTo(p); };
     ASSERT_TRUE(testsupport::MouseMove(p.x, p.y));
     ASSERT_TRUE(PumpUntil([&] { return seen() > 0; })) << p.x << "," << p.y;
     PumpFor(100ms);
@@ -41,92 +36,98 @@ TEST_F(FilterTest, MouseMovesCarryScreenCoordinates) {
   }
 }
 
-TEST_F(FilterTest, KeyPressAndReleaseAreOneMessageEachWithTheVirtualKeyCode) {
+TEST_F(FilterTest, KeyPressAndReleaseAreOneEventEachWithTheNameAndVirtualKeyCode) {
   struct KeyCase {
     const char* xdotoolName;
     int virtualKey;
+    forms::Key key;
   };
-  const KeyCase cases[] = {{"F1", forms::VK_F1},
-                           {"F2", forms::VK_F2},
-                           {"Escape", forms::VK_ESCAPE},
-                           {"Return", forms::VK_RETURN},
-                           {"a", 'A'},
-                           {"7", '7'},
-                           {"Left", 0x25},
-                           {"space", 0x20}};
+  const KeyCase cases[] = {{"F1", 0x70, forms::Key::F1},         {"F2", 0x71, forms::Key::F2},
+                           {"Escape", 0x1B, forms::Key::Escape}, {"Return", 0x0D, forms::Key::Return},
+                           {"a", 'A', forms::Key::Other},        {"7", '7', forms::Key::Other},
+                           {"Left", 0x25, forms::Key::Other},    {"space", 0x20, forms::Key::Other}};
   std::vector<int> keyDowns;  // what the window's own handler gets
-  Form().OnKeyDown = [&](int vk) { keyDowns.push_back(vk); };
+  Form().OnKeyDown = [&](const forms::KeyEvent& key) { keyDowns.push_back(key.code); };
   for (const KeyCase& c : cases) {
     SCOPED_TRACE(c.xdotoolName);
-    log.messages.clear();
+    log.events.clear();
     keyDowns.clear();
     ASSERT_TRUE(testsupport::Key(c.xdotoolName));
-    ASSERT_TRUE(PumpUntil([&] { return log.Count(forms::WM_KEYUP) > 0; }));
+    ASSERT_TRUE(PumpUntil([&] { return log.Keys(false, false) > 0; }));
     PumpFor(50ms);
-    const auto vk = static_cast<std::uint64_t>(c.virtualKey);
-    EXPECT_EQ(log.Describe(), std::to_string(forms::WM_KEYDOWN) + ":" + std::to_string(vk) + " " +
-                                  std::to_string(forms::WM_KEYUP) + ":" + std::to_string(vk) + " ");
+    const std::string vk = std::to_string(c.virtualKey);
+    EXPECT_EQ(log.Describe(), "down:" + vk + " up:" + vk + " ");
+    for (const forms::InputEvent& input : log.events) {
+      if (const auto* key = std::get_if<forms::KeyEvent>(&input)) {
+        EXPECT_EQ(key->key, c.key);
+      }
+    }
     // The filter took nothing away from the window.
     EXPECT_EQ(keyDowns, std::vector<int>{c.virtualKey});
   }
 
   // With Alt held, keys are system keys.
-  log.messages.clear();
+  log.events.clear();
   ASSERT_TRUE(testsupport::Xdotool({"keydown", "alt", "keydown", "x", "keyup", "x", "keyup", "alt"}));
-  ASSERT_TRUE(PumpUntil([&] { return log.Count(forms::WM_SYSKEYUP, 'X') > 0; })) << log.Describe();
+  ASSERT_TRUE(PumpUntil([&] { return log.Keys(false, true, 'X') > 0; })) << log.Describe();
   PumpFor(50ms);
-  EXPECT_EQ(log.Count(forms::WM_SYSKEYDOWN, 'X'), 1);
-  EXPECT_EQ(log.Count(forms::WM_SYSKEYUP, 'X'), 1);
-  EXPECT_EQ(log.Count(forms::WM_KEYDOWN, 'X'), 0);
-  EXPECT_EQ(log.Count(forms::WM_SYSKEYDOWN, 0x12) + log.Count(forms::WM_KEYDOWN, 0x12), 1);  // VK_MENU
+  EXPECT_EQ(log.Keys(true, true, 'X'), 1);
+  EXPECT_EQ(log.Keys(false, true, 'X'), 1);
+  EXPECT_EQ(log.Keys(true, false, 'X'), 0);
+  EXPECT_EQ(log.Keys(true, true, 0x12) + log.Keys(true, false, 0x12), 1);  // Alt itself
 }
 
-TEST_F(FilterTest, ButtonPressIsOneMessageAtThePointer) {
+TEST_F(FilterTest, ButtonPressIsOneEventAtThePointer) {
   struct ButtonCase {
     int button;
-    unsigned message;
+    forms::MouseButton which;
   };
   const ButtonCase cases[] = {
-      {1, forms::WM_LBUTTONDOWN}, {2, forms::WM_MBUTTONDOWN}, {3, forms::WM_RBUTTONDOWN}};
+      {1, forms::MouseButton::Left}, {2, forms::MouseButton::Middle}, {3, forms::MouseButton::Right}};
   ASSERT_TRUE(testsupport::MouseMove(120, 90));
   for (const ButtonCase& c : cases) {
     SCOPED_TRACE(c.button);
-    log.messages.clear();
+    log.events.clear();
     ASSERT_TRUE(testsupport::Click(c.button));
-    ASSERT_TRUE(PumpUntil([&] { return log.Count(c.message) > 0; }));
+    ASSERT_TRUE(PumpUntil([&] { return log.ButtonPresses(c.which) > 0; }));
     PumpFor(50ms);
-    EXPECT_EQ(log.Count(c.message), 1);
-    EXPECT_EQ(log.Count(forms::WM_LBUTTONDOWN) + log.Count(forms::WM_RBUTTONDOWN) +
-                  log.Count(forms::WM_MBUTTONDOWN),
-              1);
-    for (const forms::Message& m : log.messages) {
-      if (m.message == c.message) {
-        EXPECT_EQ(m.lParam, forms::MakeLParam(120, 90));
+    EXPECT_EQ(log.ButtonPresses(c.which), 1);
+    EXPECT_EQ(log.ButtonPresses(), 1);
+    for (const forms::InputEvent& input : log.events) {
+      const auto* button = std::get_if<forms::ButtonEvent>(&input);
+      if (button && button->down && button->button == c.which) {
+        EXPECT_EQ(button->at, (raster::Point{120, 90}));
       }
     }
   }
 }
 
-TEST_F(FilterTest, LosingTheActivationToAnotherProgramIsActivateApp) {
-  // Being shown activated the program; that is no message.
+TEST_F(FilterTest, LosingTheActivationToAnotherProgramIsTheApplicationsActivation) {
+  constexpr auto kApplication = forms::Activation::Scope::Application;
+  // Being shown activated the program; that is no event.
   PumpFor(150ms);
-  EXPECT_EQ(log.Count(forms::WM_ACTIVATEAPP), 0);
+  EXPECT_EQ(log.Activations(kApplication), 0);
   testsupport::X11Window other(0, 0, 50, 50, raster::RGB(0, 0, 0));
   other.TakeFocus();
-  ASSERT_TRUE(PumpUntil([&] { return log.Count(forms::WM_ACTIVATEAPP) > 0; }));
+  ASSERT_TRUE(PumpUntil([&] { return log.Activations(kApplication) > 0; }));
   PumpFor(100ms);
-  EXPECT_EQ(log.Count(forms::WM_ACTIVATEAPP), 1);
+  EXPECT_EQ(log.Activations(kApplication), 1);
+  for (const forms::InputEvent& input : log.events) {
+    if (const auto* activation = std::get_if<forms::Activation>(&input)) {
+      EXPECT_FALSE(activation->gained);
+    }
+  }
 }
 
 TEST_F(FilterTest, AFilterMayRemoveItselfWhileItRuns) {
   int seen = 0;
-  App().SetMessageFilter([&](const forms::Message&) {
+  App().SetInputFilter([&](const forms::InputEvent&) {
     ++seen;
-    App().SetMessageFilter({});
+    App().SetInputFilter({});
   });
   ASSERT_TRUE(testsupport::Key("Escape"));
   std::vector<int> keyDowns;
-  Form().OnKeyDown = [&](int vk) { keyDowns.push_back(vk); };
+  Form().OnKeyDown = [&](const forms::KeyEvent& key) { keyDowns.push_back(key.code); };
   ASSERT_TRUE(PumpUntil([&] { return !keyDowns.empty(); }));
   PumpFor(100ms);
   EXPECT_EQ(seen, 1);

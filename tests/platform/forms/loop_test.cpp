@@ -177,8 +177,8 @@ TEST_F(QtFormsTest, MessageBoxShowsOverTheFullScreenSaverAndClosesByKey) {
   canvas.SetBrushColor(kBack);
   canvas.FillRect({0, 0, kScreenWidth, kScreenHeight});
   App().ProcessMessages();
-  MessageLog log;
-  App().SetMessageFilter(log.Filter());
+  InputLog log;
+  App().SetInputFilter(log.Filter());
 
   // Runs inside the box's own loop: waits for the box, photographs the
   // screen, and presses Enter; gives up after a few seconds.
@@ -222,9 +222,9 @@ TEST_F(QtFormsTest, MessageBoxShowsOverTheFullScreenSaverAndClosesByKey) {
   EXPECT_EQ(shot.At(2, 2), raster::PixelFromColor(kBack));
 
   // Afterwards the saver has the keyboard again.
-  log.messages.clear();
+  log.events.clear();
   ASSERT_TRUE(testsupport::Key("Escape"));
-  ASSERT_TRUE(PumpUntil([&] { return log.Count(forms::WM_KEYDOWN, forms::VK_ESCAPE) > 0; }));
+  ASSERT_TRUE(PumpUntil([&] { return log.Presses(forms::Key::Escape) > 0; }));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <thread>
+#include <variant>
 
 #include "platform/forms/qt/qtforms.h"
 #include "tests/support/x11.h"
@@ -96,23 +97,71 @@ std::string QtFormsTest::SaveShot(const raster::Bitmap& shot, const std::string&
   return path;
 }
 
-int MessageLog::Count(unsigned message) const {
+int InputLog::Keys(bool down, bool systemKey, int code) const {
   int n = 0;
-  for (const forms::Message& m : messages) n += m.message == message;
+  for (const forms::InputEvent& input : events) {
+    const auto* key = std::get_if<forms::KeyEvent>(&input);
+    n += key && key->down == down && key->systemKey == systemKey && (code < 0 || key->code == code);
+  }
   return n;
 }
 
-int MessageLog::Count(unsigned message, std::uint64_t wParam) const {
+int InputLog::Presses(forms::Key name) const {
   int n = 0;
-  for (const forms::Message& m : messages) n += m.message == message && m.wParam == wParam;
+  for (const forms::InputEvent& input : events) {
+    const auto* key = std::get_if<forms::KeyEvent>(&input);
+    n += key && key->down && !key->systemKey && key->key == name;
+  }
   return n;
 }
 
-std::string MessageLog::Describe() const {
+int InputLog::ButtonPresses(forms::MouseButton button) const {
+  int n = 0;
+  for (const forms::InputEvent& input : events) {
+    const auto* event = std::get_if<forms::ButtonEvent>(&input);
+    n += event && event->down && event->button == button;
+  }
+  return n;
+}
+
+int InputLog::ButtonPresses() const {
+  return ButtonPresses(forms::MouseButton::Left) + ButtonPresses(forms::MouseButton::Middle) +
+         ButtonPresses(forms::MouseButton::Right);
+}
+
+int InputLog::MovesTo(raster::Point at) const {
+  int n = 0;
+  for (const forms::InputEvent& input : events) {
+    const auto* move = std::get_if<forms::PointerMove>(&input);
+    n += move && move->at == at;
+  }
+  return n;
+}
+
+int InputLog::Activations(forms::Activation::Scope scope) const {
+  int n = 0;
+  for (const forms::InputEvent& input : events) {
+    const auto* activation = std::get_if<forms::Activation>(&input);
+    n += activation && activation->scope == scope;
+  }
+  return n;
+}
+
+std::string InputLog::Describe() const {
   std::string text;
-  for (const forms::Message& m : messages) {
-    if (m.message == forms::WM_MOUSEMOVE) continue;
-    text += std::to_string(m.message) + ":" + std::to_string(m.wParam) + " ";
+  for (const forms::InputEvent& input : events) {
+    if (const auto* key = std::get_if<forms::KeyEvent>(&input)) {
+      text += std::string(key->systemKey ? "sys" : "") + (key->down ? "down:" : "up:") +
+              std::to_string(key->code);
+    } else if (const auto* button = std::get_if<forms::ButtonEvent>(&input)) {
+      text += std::string(button->down ? "press:" : "release:") +
+              std::to_string(static_cast<int>(button->button));
+    } else if (std::holds_alternative<forms::Activation>(input)) {
+      text += "activation";
+    } else {
+      continue;  // pointer moves
+    }
+    text += " ";
   }
   return text;
 }
@@ -123,7 +172,8 @@ std::string Hex(raster::Pixel p) {
   return text;
 }
 
-::testing::AssertionResult ShowsBitmap(const raster::Bitmap& screen, int x, int y, const raster::Bitmap& bitmap) {
+::testing::AssertionResult ShowsBitmap(const raster::Bitmap& screen, int x, int y,
+                                       const raster::Bitmap& bitmap) {
   if (screen.Width() < x + bitmap.Width() || screen.Height() < y + bitmap.Height()) {
     return ::testing::AssertionFailure() << "screen of " << screen.Width() << "x" << screen.Height();
   }

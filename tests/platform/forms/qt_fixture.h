@@ -57,21 +57,30 @@ class QtFormsTest : public ::testing::Test {
   std::unique_ptr<forms::Application> app_;
 };
 
-// Messages a filter saw, in order.
-struct MessageLog {
-  std::vector<forms::Message> messages;
-  forms::MessageFilter Filter() {
-    return [this](const forms::Message& m) { messages.push_back(m); };
+// Input a filter saw, in order.
+struct InputLog {
+  std::vector<forms::InputEvent> events;
+  forms::InputFilter Filter() {
+    return [this](const forms::InputEvent& input) { events.push_back(input); };
   }
-  int Count(unsigned message) const;
-  int Count(unsigned message, std::uint64_t wParam) const;
-  // "256:112 257:112 ...", for failure messages.
+  // Key events pressed (down) or released, system keys or not, with that
+  // code (any code: -1).
+  int Keys(bool down, bool systemKey, int code = -1) const;
+  // Presses without Alt of a named key.
+  int Presses(forms::Key key) const;
+  int ButtonPresses(forms::MouseButton button) const;
+  int ButtonPresses() const;
+  int MovesTo(raster::Point at) const;
+  int Activations(forms::Activation::Scope scope) const;
+  // Everything but pointer moves: keys as "down:112 up:112 ...",
+  // "sysdown:88" for system keys, buttons as "press:0", "activation".
   std::string Describe() const;
 };
 
 std::string Hex(raster::Pixel p);
 
 // Whether every pixel of part of screen at (x, y) equals the bitmap.
-::testing::AssertionResult ShowsBitmap(const raster::Bitmap& screen, int x, int y, const raster::Bitmap& bitmap);
+::testing::AssertionResult ShowsBitmap(const raster::Bitmap& screen, int x, int y,
+                                       const raster::Bitmap& bitmap);
 
 }  // namespace formstest

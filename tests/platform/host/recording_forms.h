@@ -83,7 +83,7 @@ class RecordingApplication : public forms::Application {
     terminated_ = true;
   }
   bool Terminated() const override { return terminated_; }
-  void SetMessageFilter(forms::MessageFilter) override { calls.push_back("SetMessageFilter"); }
+  void SetInputFilter(forms::InputFilter) override { calls.push_back("SetInputFilter"); }
   void MessageBox(const std::string& text, const std::string& caption, forms::MessageBoxIcon) override {
     calls.push_back("MessageBox");
     messageBoxText = text;
