@@ -59,13 +59,13 @@ WindowSystemChoice ChooseWindowSystem(std::span<const WindowSystem> systems, con
 
 // Destroyed bottom up: the application outlives everything that posts to it.
 struct PlatformBackends {
-  std::unique_ptr<forms::Application> App;
-  std::unique_ptr<registry::Registry> Registry;
-  std::unique_ptr<media::MediaPlayer> Player;
-  std::unique_ptr<host::PasswordChecker> Passwords;
+  std::unique_ptr<forms::Application> app;
+  std::unique_ptr<registry::Registry> settingsStore;
+  std::unique_ptr<media::MediaPlayer> player;
+  std::unique_ptr<host::PasswordChecker> passwords;
   // Where the host reads whether the saver asks for a password; nullptr
   // where the system itself locks the session after a saver.
-  registry::Registry* DesktopSettings = nullptr;
+  registry::Registry* desktopSettings = nullptr;
 };
 
 // The user's settings store, opened before the toolkit starts.

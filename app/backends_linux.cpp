@@ -32,12 +32,12 @@ PlatformBackends CreatePlatformBackends(const WindowSystem& windowSystem,
                                         std::unique_ptr<registry::Registry> registry, int& argc, char** argv,
                                         bool devicePixels) {
   PlatformBackends platform;
-  platform.App = windowSystem.createApplication(argc, argv, devicePixels);
-  platform.Registry = std::move(registry);
-  forms::Application* app = platform.App.get();
-  platform.Player = media::CreateSdlPlayer([app](std::function<void()> fn) { app->Post(std::move(fn)); });
-  platform.Passwords = host::CreatePamChecker();
-  platform.DesktopSettings = platform.Registry.get();
+  platform.app = windowSystem.createApplication(argc, argv, devicePixels);
+  platform.settingsStore = std::move(registry);
+  forms::Application* app = platform.app.get();
+  platform.player = media::CreateSdlPlayer([app](std::function<void()> fn) { app->Post(std::move(fn)); });
+  platform.passwords = host::CreatePamChecker();
+  platform.desktopSettings = platform.settingsStore.get();
   return platform;
 }
 

@@ -37,9 +37,9 @@ PlatformBackends CreatePlatformBackends(const WindowSystem& windowSystem,
                                         std::unique_ptr<registry::Registry> registry, int& argc, char** argv,
                                         bool devicePixels) {
   PlatformBackends platform;
-  platform.App = windowSystem.createApplication(argc, argv, devicePixels);
-  platform.Registry = std::move(registry);
-  platform.Player = media::CreateMciPlayer();
+  platform.app = windowSystem.createApplication(argc, argv, devicePixels);
+  platform.settingsStore = std::move(registry);
+  platform.player = media::CreateMciPlayer();
   // Windows NT and later lock a password-protected session themselves once
   // the saver has ended, so the saver asks for no password and its close
   // permission is always granted; no checker and no desktop settings.

@@ -100,13 +100,13 @@ int RunSaver(int argc, char** argv) {
   const PlatformBackends platform =
       CreatePlatformBackends(*windowSystem.system, std::move(settings), argc, argv, devicePixels);
   signalsHeld.reset();
-  const std::unique_ptr<forms::Application>& app = platform.App;
+  const std::unique_ptr<forms::Application>& app = platform.app;
   app->SetTitle(kStartupTitle);
-  const std::unique_ptr<registry::Registry>& registry = platform.Registry;
-  const std::unique_ptr<media::MediaPlayer>& player = platform.Player;
+  const std::unique_ptr<registry::Registry>& registry = platform.settingsStore;
+  const std::unique_ptr<media::MediaPlayer>& player = platform.player;
   std::unique_ptr<host::ScreenSaver> screenSaver;
   try {
-    screenSaver = host::CreateScreenSaver(cmd, *app, platform.DesktopSettings, platform.Passwords.get());
+    screenSaver = host::CreateScreenSaver(cmd, *app, platform.desktopSettings, platform.passwords.get());
   } catch (const host::UsageError& e) {  // the window we were to draw in is gone
     std::fprintf(stderr, "slidesaver: %s\n", e.what());
     return 2;

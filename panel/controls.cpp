@@ -6,9 +6,9 @@ namespace {
 
 using K = forms::ControlKind;
 
-constexpr forms::ControlSpec kCfgBox[] = {
+constexpr forms::ControlSpec kSettingsPanelControls[] = {
     // kind, name, parent, left, top, width, height, caption, min, max, value, flags, items, buddy
-    {K::Panel, "CfgBox", "", 0, 0, kCfgBoxWidth, kCfgBoxHeight},
+    {K::Panel, "CfgBox", "", 0, 0, kSettingsPanelWidth, kSettingsPanelHeight},
     {K::Button, "btnAbout", "CfgBox", 444, 34, 75, 25, "关于"},
     {K::Button, "btnWebsite", "CfgBox", 444, 66, 75, 25, "网站"},
     {K::Button, "btnClose", "CfgBox", 444, 268, 75, 25, "关闭", 0, 0, 0,
@@ -63,7 +63,7 @@ constexpr forms::ControlSpec kAbout[] = {
 
 }  // namespace
 
-std::span<const forms::ControlSpec> CfgBoxControls() { return kCfgBox; }
+std::span<const forms::ControlSpec> SettingsPanelControls() { return kSettingsPanelControls; }
 std::span<const forms::ControlSpec> AboutControls() { return kAbout; }
 
 }  // namespace slidesaver

@@ -9,9 +9,9 @@
 
 namespace slidesaver {
 
-// The panel CfgBox fills the dialog's client area.
-inline constexpr int kCfgBoxWidth = 531;
-inline constexpr int kCfgBoxHeight = 305;
+// The settings panel ("CfgBox") fills the dialog's client area.
+inline constexpr int kSettingsPanelWidth = 531;
+inline constexpr int kSettingsPanelHeight = 305;
 inline constexpr int kAboutWidth = 298;
 inline constexpr int kAboutHeight = 144;
 // The sample pictures the effect preview moves between.
@@ -23,7 +23,7 @@ inline constexpr int kSampleHeight = 95;
 inline constexpr const char* kDialogFontName = "宋体";
 inline constexpr int kDialogFontHeight = 12;
 
-std::span<const forms::ControlSpec> CfgBoxControls();
+std::span<const forms::ControlSpec> SettingsPanelControls();
 std::span<const forms::ControlSpec> AboutControls();
 
 }  // namespace slidesaver

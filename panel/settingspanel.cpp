@@ -19,7 +19,7 @@ SettingsPanel::SettingsPanel(const PanelServices& s)
       pt1_(CloudsPicture(kSampleWidth, kSampleHeight)),
       pt2_(SunsetPicture(kSampleWidth, kSampleHeight)) {
   form_.SetFont(kDialogFontName, kDialogFontHeight);
-  form_.CreateControls(CfgBoxControls());
+  form_.CreateControls(SettingsPanelControls());
   std::vector<std::string> captions;
   for (int k = 1; k <= kPanelEffects; ++k) captions.emplace_back(EffectCaption(k));
   Find("lbEffects").SetItems(captions);

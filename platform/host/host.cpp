@@ -1,4 +1,4 @@
-// The screen-saver host: the mode from the command line, and TScreenSaver,
+// The screen-saver host: the mode from the command line, and SaverHost,
 // which arranges the main form for it through the forms layer alone.
 #include "platform/host/host.h"
 
@@ -100,9 +100,9 @@ void ReadWindowsSwitch(const std::vector<std::string>& args, CommandLine& cmd) {
   }
 }
 
-class TScreenSaver final : public ScreenSaver {
+class SaverHost final : public ScreenSaver {
  public:
-  TScreenSaver(const CommandLine& cmd, forms::Application& app, registry::Registry* desktopSettings,
+  SaverHost(const CommandLine& cmd, forms::Application& app, registry::Registry* desktopSettings,
                PasswordChecker* passwords)
       : mode_(cmd.mode), app_(app), desktopSettings_(desktopSettings), passwords_(passwords) {
     forms::Form& form = app.MainForm();
@@ -134,7 +134,7 @@ class TScreenSaver final : public ScreenSaver {
     }
   }
 
-  ~TScreenSaver() override {
+  ~SaverHost() override {
     if (!cursorHidden_) return;
     try {
       app_.ShowCursor(true);
@@ -203,7 +203,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args, const char* x
 std::unique_ptr<ScreenSaver> CreateScreenSaver(const CommandLine& cmd, forms::Application& app,
                                                registry::Registry* desktopSettings,
                                                PasswordChecker* passwords) {
-  return std::make_unique<TScreenSaver>(cmd, app, desktopSettings, passwords);
+  return std::make_unique<SaverHost>(cmd, app, desktopSettings, passwords);
 }
 
 }  // namespace host

@@ -32,7 +32,7 @@ using testsupport::ChildProcess;
 
 constexpr int kScreenW = 800, kScreenH = 600;
 // Without a window manager the dialog's client area sits centred.
-constexpr int kLeft = (kScreenW - kCfgBoxWidth) / 2, kTop = (kScreenH - kCfgBoxHeight) / 2;
+constexpr int kLeft = (kScreenW - kSettingsPanelWidth) / 2, kTop = (kScreenH - kSettingsPanelHeight) / 2;
 constexpr const char kTitle[] = "Panel saver";
 constexpr const char kShots[] = SLIDESAVER_BINARY_DIR "/tests/panel/";
 
@@ -85,7 +85,7 @@ class DialogTest : public testsupport::PlayerSandbox<kScreenW, kScreenH> {
   }
 
   // The dialog's client area as it is on the screen now.
-  static raster::Bitmap Dialog(int w = kCfgBoxWidth, int h = kCfgBoxHeight) {
+  static raster::Bitmap Dialog(int w = kSettingsPanelWidth, int h = kSettingsPanelHeight) {
     const raster::Bitmap screen = testsupport::GrabWindow();
     raster::Bitmap out(w, h);
     if (screen.Empty()) return out;

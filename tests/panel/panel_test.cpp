@@ -74,7 +74,7 @@ class PanelTest : public ::testing::Test {
 };
 
 TEST_F(PanelTest, EveryTableControlExistsWithItsDesignPlaceAndParent) {
-  for (const auto& spec : CfgBoxControls()) {
+  for (const auto& spec : SettingsPanelControls()) {
     NullControl& c = C(spec.name);
     EXPECT_EQ(c.Spec().left, spec.left);
     if (*spec.parent) {

@@ -76,7 +76,7 @@ std::string ParentDirectory(const std::string& path) {
 }
 
 // The user's temporary folder, which Windows keeps per user and closed to
-// others, as the program has always used it.
+// others.
 std::string TempDirectory() {
   wchar_t path[MAX_PATH + 1] = {};
   const DWORD n = GetTempPathW(MAX_PATH + 1, path);
@@ -87,16 +87,16 @@ std::string TempDirectory() {
   return win32::Narrow(dir);
 }
 
-// The Windows folder, where the wallpaper has always gone; since Windows
-// Vista only administrators may write there, so an ordinary user's saver
-// falls back to the user's application data folder.
+// The Windows folder, where the wallpaper goes; since Windows Vista only
+// administrators may write there, so an ordinary user's saver falls back to
+// the user's application data folder.
 std::string WindowsDirectory() {
   const std::wstring windows = SystemWindowsDirectory();
   if (!windows.empty() && Writable(windows)) return win32::Narrow(windows);
   return win32::Narrow(UserDataDirectory());
 }
 
-// "C:\errors.log" as before where the root of the system drive takes it,
+// "C:\errors.log" where the root of the system drive takes it,
 // otherwise beside the user's data.
 std::string LogFilePath() {
   const std::wstring windows = SystemWindowsDirectory();

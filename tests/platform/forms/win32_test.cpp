@@ -16,10 +16,10 @@ struct DialogTest : ::testing::Test {
   void SetUp() override {
     app = forms::win32::CreateApplication();
     form = &app->MainForm();
-    form->MakeDialog(slidesaver::kCfgBoxWidth, slidesaver::kCfgBoxHeight);
+    form->MakeDialog(slidesaver::kSettingsPanelWidth, slidesaver::kSettingsPanelHeight);
     form->SetFont("宋体", 12);
-    form->CreateControls(slidesaver::CfgBoxControls());
-    for (const forms::ControlSpec& spec : slidesaver::CfgBoxControls()) {
+    form->CreateControls(slidesaver::SettingsPanelControls());
+    for (const forms::ControlSpec& spec : slidesaver::SettingsPanelControls()) {
       forms::Control* c = form->FindControl(spec.name);
       c->OnChange = [this] { ++events; };
       c->OnClick = [this] { ++events; };
@@ -37,8 +37,8 @@ struct DialogTest : ::testing::Test {
 };
 
 TEST_F(DialogTest, ControlsStartWithTheirDesignValues) {
-  EXPECT_EQ(form->ClientRect().Width(), slidesaver::kCfgBoxWidth);
-  EXPECT_EQ(form->ClientRect().Height(), slidesaver::kCfgBoxHeight);
+  EXPECT_EQ(form->ClientRect().Width(), slidesaver::kSettingsPanelWidth);
+  EXPECT_EQ(form->ClientRect().Height(), slidesaver::kSettingsPanelHeight);
   EXPECT_EQ(Find("edSeconds").Position(), 5);
   EXPECT_EQ(Find("tbEffectSpeed").Position(), 4);
   EXPECT_TRUE(Find("cbLoop").Checked());
