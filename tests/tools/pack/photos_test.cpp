@@ -76,8 +76,10 @@ TEST_F(PackPhotosTest, EveryPhotoIsStoredUprightAndSaysWhatItBecame) {
     ASSERT_EQ(back.Width(), s.w);
     ASSERT_EQ(back.Height(), s.h);
     raster::Pixel colours[4];
-    // The players show the PNG's colours; its alpha is checked below.
-    for (int q = 0; q < 4; ++q) colours[q] = (s.quadrants[q] >> 24) == 0 ? kClear : s.quadrants[q];
+    // The players show the PNG's colours: the transparent part's are the
+    // black the source held (cwebp -exact keeps them). Its alpha is
+    // checked below.
+    for (int q = 0; q < 4; ++q) colours[q] = (s.quadrants[q] >> 24) == 0 ? 0xff000000u : s.quadrants[q];
     EXPECT_EQ(QuadrantsDiffer(back, colours), "");
   }
   const Bytes png = ReadBytes(Path("out/picture-001.png"));
