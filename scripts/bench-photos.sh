@@ -1,0 +1,59 @@
+#!/bin/sh
+# slidesaver-pack create from 100 HEIC photos of 4032x3024 against
+# heif-convert turning the same files into JPEGs one after another (the way
+# a person converts an album by hand before this program took HEIC): wall
+# time of each, and their ratio, where at most 1.0 is the goal on two cores.
+# The photos are made once, from the demo's landscapes (made in code), and
+# kept in the build tree's bench-photos/ for the next run.
+set -eu
+build=${1:-build-release}
+pack=$build/tools/slidesaver-pack
+render=$build/tools/slidesaver-render
+player=$build/app/slidesaver
+cache=$build/bench-photos
+count=100
+for tool in heif-enc heif-convert ffmpeg; do
+  command -v $tool >/dev/null || { echo "bench-photos: $tool missing (scripts/install-deps.sh)"; exit 1; }
+done
+
+if [ ! -f "$cache/done" ]; then
+  rm -rf "$cache"
+  mkdir -p "$cache/src"
+  "$render" demo-assets "$cache/assets" >/dev/null
+  # Four different photos, each encoded once and copied to 100 names: the
+  # decoders keep nothing from one file to the next.
+  i=0
+  for src in "$cache"/assets/*.jpg; do
+    case "$src" in *preview*) continue ;; esac
+    [ $i -ge 4 ] && break
+    i=$((i + 1))
+    ffmpeg -v error -y -i "$src" -vf scale=4032:3024 "$cache/src/p$i.png"
+    heif-enc -q 80 -o "$cache/src/p$i.heic" "$cache/src/p$i.png" >/dev/null
+  done
+  n=1
+  while [ $n -le $count ]; do
+    cp "$cache/src/p$(( (n - 1) % i + 1 )).heic" "$cache/IMG_$(printf %04d $n).HEIC"
+    n=$((n + 1))
+  done
+  touch "$cache/done"
+fi
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+now() { date +%s.%N; }
+
+start=$(now)
+for f in "$cache"/IMG_*.HEIC; do
+  heif-convert -q 92 "$f" "$work/$(basename "$f" .HEIC).jpg" >/dev/null
+done
+convert_s=$(echo "$(now) - $start" | bc)
+
+start=$(now)
+"$pack" create -o "$work/photos.scr" --player "$player" "$cache"/IMG_*.HEIC >"$work/create.out"
+create_s=$(echo "$(now) - $start" | bc)
+converted=$(grep -c ' → ' "$work/create.out" || true)
+[ "$converted" -eq "$count" ] || { echo "bench-photos: create converted $converted of $count"; exit 1; }
+
+printf 'heif-convert, %d photos of 4032x3024 to JPEG one after another: %.2f s\n' "$count" "$convert_s"
+printf 'slidesaver-pack create from the same photos (%d cores):          %.2f s\n' "$(nproc)" "$create_s"
+printf 'ratio create / heif-convert: %.2f (goal: at most 1.0)\n' "$(echo "$create_s / $convert_s" | bc -l)"
