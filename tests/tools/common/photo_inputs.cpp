@@ -46,6 +46,8 @@ std::string MakePhoto(const std::string& dir, const std::string& name, int w, in
       if (word == "%tmp") word = dir + "/scratch-" + name;
       if (word == "%out") word = dir + "/" + name;
     }
+    // Debian's own tools, whatever PATH a test has set.
+    if (argv[0].find('/') == std::string::npos) argv[0] = "/usr/bin/" + argv[0];
     const int status = RunProgram(argv, dir + "/tool.out", dir + "/tool.err");
     if (status != 0) {
       const Bytes err = ReadBytes(dir + "/tool.err"), out = ReadBytes(dir + "/tool.out");
