@@ -1,5 +1,3 @@
 # slidesaver-pack create converting HEIC photos against heif-convert
 # (scripts/bench-photos.sh): make bench builds the programs it runs.
-if(TARGET slidesaver-render)
-  set_property(GLOBAL APPEND PROPERTY SLIDESAVER_BENCHMARKS slidesaver-render slidesaver-pack slidesaver)
-endif()
+set_property(GLOBAL APPEND PROPERTY SLIDESAVER_BENCHMARKS slidesaver-pack slidesaver)

@@ -3,13 +3,15 @@
 # heif-convert turning the same files into JPEGs one after another (the way
 # a person converts an album by hand before this program took HEIC): wall
 # time of each, and their ratio, where at most 1.0 is the goal on two cores.
-# The photos are made once, from the demo's landscapes (made in code), and
-# kept in the build tree's bench-photos/ for the next run.
+# The photos are made once, from ffmpeg's generated test picture with grain
+# (so that they cost about what a camera's photo costs to code), kept in the
+# build tree's bench-photos/ for the next run.
 set -eu
 build=${1:-build-release}
 pack=$build/tools/slidesaver-pack
-render=$build/tools/slidesaver-render
+# create only copies the player; any program can stand in for it.
 player=$build/app/slidesaver
+[ -x "$player" ] || player=$pack
 cache=$build/bench-photos
 count=100
 for tool in heif-enc heif-convert ffmpeg; do
@@ -19,15 +21,13 @@ done
 if [ ! -f "$cache/done" ]; then
   rm -rf "$cache"
   mkdir -p "$cache/src"
-  "$render" demo-assets "$cache/assets" >/dev/null
   # Four different photos, each encoded once and copied to 100 names: the
   # decoders keep nothing from one file to the next.
   i=0
-  for src in "$cache"/assets/*.jpg; do
-    case "$src" in *preview*) continue ;; esac
-    [ $i -ge 4 ] && break
+  for frame in 0 1 2 3; do
     i=$((i + 1))
-    ffmpeg -v error -y -i "$src" -vf scale=4032:3024 "$cache/src/p$i.png"
+    ffmpeg -v error -y -f lavfi -i "testsrc2=s=4032x3024:r=1,noise=alls=12:allf=t" \
+      -vf "select=eq(n\\,$frame)" -frames:v 1 "$cache/src/p$i.png"
     heif-enc -q 80 -o "$cache/src/p$i.heic" "$cache/src/p$i.png" >/dev/null
   done
   n=1
