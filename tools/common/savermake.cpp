@@ -334,10 +334,14 @@ std::string ExtensionOf(const std::string& path) {
   return shell::Utf8Name(shell::Utf8Path(path).extension());
 }
 
+bool IsPictureExtension(const std::string& ext) {
+  return (pictures::FormatOfExtension(ext) != pictures::PictureFormat::Unknown || IsPhoto(ext)) &&
+         slidesaver::IsSafeExtension(ext);
+}
+
 MemberSource PictureSource(const std::string& path, const std::string& what) {
   const std::string ext = ExtensionOf(path);
-  const pictures::PictureFormat format = pictures::FormatOfExtension(ext);
-  if ((format == pictures::PictureFormat::Unknown && !IsPhoto(ext)) || !slidesaver::IsSafeExtension(ext)) {
+  if (!IsPictureExtension(ext)) {
     throw UsageError(what + " " + path + ": unknown picture extension '" + ext + "' (use " +
                      PictureExtensions() + ")");
   }
