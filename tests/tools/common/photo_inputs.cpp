@@ -23,8 +23,8 @@ std::string MakePhoto(const std::string& dir, const std::string& name, int w, in
   const raster::Bitmap opaque = Quadrants(w, h, {kRed, kGreen, kBlue, kWhite});
   const raster::Bitmap clear = Quadrants(w, h, {kRed, kGreen, kBlue, kClear});
   auto write = [](const std::string& path, const std::vector<unsigned char>& bytes) {
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   };
   write(dir + "/q.png", pictures::EncodePng(opaque));
   write(dir + "/qa.png", pictures::EncodePngWithAlpha(clear));

@@ -28,6 +28,7 @@ std::string MakePhoto(const std::string& dir, const std::string& name, int w, in
 
 // Compares the colours at the middle of each quadrant (alpha included) with
 // a tolerance for lossy coding; "" when they match, else what differs.
-std::string QuadrantsDiffer(const raster::Bitmap& bmp, const raster::Pixel (&expected)[4], int tolerance = 48);
+std::string QuadrantsDiffer(const raster::Bitmap& bmp, const raster::Pixel (&expected)[4],
+                            int tolerance = 48);
 
 }  // namespace slidesaver::testing

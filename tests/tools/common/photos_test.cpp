@@ -43,9 +43,19 @@ std::vector<std::string> Exif(const char* orientation) {
 const PhotoCase kCases[] = {
     {"heic", "IMG_0001.HEIC", {kHeifEnc}, ".jpg", 64, 48, {kRed, kGreen, kBlue, kWhite}},
     {"heic_exif_6", "IMG_0002.heic", {kHeifEnc, Exif("6")}, ".jpg", 48, 64, {kBlue, kRed, kWhite, kGreen}},
-    {"webp", "web.WebP", {{"cwebp", "-quiet", "-q", "90", "%png", "-o", "%out"}}, ".jpg", 64, 48,
+    {"webp",
+     "web.WebP",
+     {{"cwebp", "-quiet", "-q", "90", "%png", "-o", "%out"}},
+     ".jpg",
+     64,
+     48,
      {kRed, kGreen, kBlue, kWhite}},
-    {"webp_alpha", "cut.webp", {{"cwebp", "-quiet", "-q", "90", "-exact", "%apng", "-o", "%out"}}, ".png", 64, 48,
+    {"webp_alpha",
+     "cut.webp",
+     {{"cwebp", "-quiet", "-q", "90", "-exact", "%apng", "-o", "%out"}},
+     ".png",
+     64,
+     48,
      {kRed, kGreen, kBlue, kClear}},
     {"avif", "a.avif", {kAvifEnc}, ".jpg", 64, 48, {kRed, kGreen, kBlue, kWhite}},
     {"avif_10_bit",
@@ -122,8 +132,8 @@ TEST_P(PhotoConversionTest, ComesOutUprightInItsColours) {
   }
   const std::string line = photos::ConversionLine(path, converted);
   const std::string stem = std::filesystem::path(c.file).stem().string();
-  EXPECT_EQ(line, std::string(c.file) + " \u2192 " + stem + c.extension + ", " + std::to_string(c.width) + "x" +
-                      std::to_string(c.height));
+  EXPECT_EQ(line, std::string(c.file) + " \u2192 " + stem + c.extension + ", " + std::to_string(c.width) +
+                      "x" + std::to_string(c.height));
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, PhotoConversionTest, ::testing::ValuesIn(kCases),
@@ -133,8 +143,8 @@ struct BadCase {
   const char* label;
   const char* file;
   Commands make;
-  int keepBytes;        // > 0: the file cut to this many bytes
-  const char* reason;   // in the message
+  int keepBytes;       // > 0: the file cut to this many bytes
+  const char* reason;  // in the message
 };
 
 const BadCase kBadCases[] = {
@@ -148,7 +158,9 @@ const BadCase kBadCases[] = {
     // A decompression bomb: the header's size is refused before decoding.
     {"tiff_declaring_30000x30000",
      "bomb.tif",
-     {{"ppm2tiff", "%ppm", "%out"}, {"tiffset", "-s", "256", "30000", "%out"}, {"tiffset", "-s", "257", "30000", "%out"}},
+     {{"ppm2tiff", "%ppm", "%out"},
+      {"tiffset", "-s", "256", "30000", "%out"},
+      {"tiffset", "-s", "257", "30000", "%out"}},
      0,
      "declares 30000x30000 pixels"},
 };
@@ -164,7 +176,8 @@ TEST_P(BadPhotoTest, IsRefusedWithTheReason) {
     ASSERT_EQ(MakePhoto(root_, c.file, 64, 48, c.make), "");
     if (std::string(c.label).rfind("truncated", 0) == 0) {
       const Bytes whole = ReadBytes(path);
-      WriteBytes(path, Bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(whole.size() * 2 / 3)));
+      WriteBytes(path,
+                 Bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(whole.size() * 2 / 3)));
     }
   }
   try {

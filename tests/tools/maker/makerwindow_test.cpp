@@ -403,7 +403,8 @@ TEST_F(MakerWindowTest, PhotosDroppedGetThumbnailsAndABadOneItsReason) {
                       {{"heif-enc", "-q", "90", "%png", "-o", "%out"},
                        {"exiftool", "-q", "-overwrite_original", "-n", "-Orientation=6", "%out"}}),
             "");
-  ASSERT_EQ(MakePhoto(root_, "web.webp", 64, 48, {{"cwebp", "-quiet", "-q", "90", "%png", "-o", "%out"}}), "");
+  ASSERT_EQ(MakePhoto(root_, "web.webp", 64, 48, {{"cwebp", "-quiet", "-q", "90", "%png", "-o", "%out"}}),
+            "");
   const std::string notes = Write("notes.webp", Bytes(40, 'x'));
   form.OnFilesDropped({Path("IMG_0001.HEIC"), Path("web.webp"), notes}, -1);
   ASSERT_TRUE(form.Pump([this] { return form.thumbs.size() == 3; }));

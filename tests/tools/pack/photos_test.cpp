@@ -39,14 +39,15 @@ class PackPhotosTest : public SandboxTest {
 const std::vector<std::string> kHeifEnc = {"heif-enc", "-q", "90", "%png", "-o", "%out"};
 
 TEST_F(PackPhotosTest, EveryPhotoIsStoredUprightAndSaysWhatItBecame) {
-  Make("IMG_0001.HEIC", {kHeifEnc, {"exiftool", "-q", "-overwrite_original", "-n", "-Orientation=6", "%out"}});
+  Make("IMG_0001.HEIC",
+       {kHeifEnc, {"exiftool", "-q", "-overwrite_original", "-n", "-Orientation=6", "%out"}});
   Make("cut.WEBP", {{"cwebp", "-quiet", "-q", "90", "-exact", "%apng", "-o", "%out"}});
   Make("turned.avif", {{"avifenc", "-s", "10", "--min", "0", "--max", "8", "--irot", "1", "%png", "%out"},
                        {"exiftool", "-q", "-overwrite_original", "-n", "-Orientation=6", "%out"}});
   Make("scan.tif", {{"ppm2tiff", "%ppm", "%tmp"}, {"tiffcp", "-c", "lzw:2", "%tmp", "%out"}});
   const std::string saver = Path("photos.scr");
-  const ToolRun made = Pack({"create", "-o", saver, "--player", Player(), "--no-preview", Path("IMG_0001.HEIC"),
-                         Path("cut.WEBP"), Path("turned.avif"), Path("scan.tif")});
+  const ToolRun made = Pack({"create", "-o", saver, "--player", Player(), "--no-preview",
+                             Path("IMG_0001.HEIC"), Path("cut.WEBP"), Path("turned.avif"), Path("scan.tif")});
   ASSERT_EQ(made.status, 0) << made.err;
   EXPECT_EQ(made.out.substr(0, made.out.find("photos.scr")),
             "IMG_0001.HEIC \u2192 IMG_0001.jpg, 48x64\n"
@@ -99,14 +100,17 @@ TEST_F(PackPhotosTest, ABadPhotoIsRefusedByNameAndNothingIsWritten) {
   Make("good.webp", {{"cwebp", "-quiet", "%png", "-o", "%out"}});
   Make("cut.heic", {kHeifEnc});
   const Bytes whole = ReadBytes(Path("cut.heic"));
-  WriteBytes(Path("cut.heic"), Bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(whole.size() / 2)));
+  WriteBytes(Path("cut.heic"),
+             Bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(whole.size() / 2)));
   WriteBytes(Path("notes.webp"), std::string("These are notes, not a picture.\n"));
-  const BadInput bad[] = {{"truncated HEIC", "cut.heic", "libheif: "}, {"text named .webp", "notes.webp", "libwebp: "}};
+  const BadInput bad[] = {{"truncated HEIC", "cut.heic", "libheif: "},
+                          {"text named .webp", "notes.webp", "libwebp: "}};
   const std::string player = Player();
   for (const BadInput& b : bad) {
     SCOPED_TRACE(b.label);
     const std::vector<std::string> before = AllFiles();
-    const ToolRun r = Pack({"create", "-o", Path("s.scr"), "--player", player, Path("good.webp"), Path(b.file)});
+    const ToolRun r =
+        Pack({"create", "-o", Path("s.scr"), "--player", player, Path("good.webp"), Path(b.file)});
     EXPECT_NE(r.status, 0);
     EXPECT_EQ(r.err.find("slidesaver-pack: picture " + Path(b.file) + ": " + b.reason), 0u) << r.err;
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;

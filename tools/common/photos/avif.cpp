@@ -25,7 +25,7 @@ using pictures::PictureError;
 
 Decoded DecodeAvif(Bytes bytes) {
   const std::unique_ptr<avifDecoder, decltype(&avifDecoderDestroy)> decoder(avifDecoderCreate(),
-                                                                           avifDecoderDestroy);
+                                                                            avifDecoderDestroy);
   if (!decoder) throw PictureError("libavif: out of memory");
   decoder->imageSizeLimit = static_cast<std::uint32_t>(kDecodeBudget);
   decoder->imageDimensionLimit = pictures::kMaxSide;

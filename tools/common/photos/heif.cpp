@@ -81,7 +81,7 @@ int OrientationFromExif(heif_image_handle* handle) {
 
 Decoded DecodeHeif(Bytes bytes) {
   const std::unique_ptr<heif_context, decltype(&heif_context_free)> context(heif_context_alloc(),
-                                                                           heif_context_free);
+                                                                            heif_context_free);
   if (!context) throw PictureError("libheif: out of memory");
   heif_context_set_maximum_image_size_limit(context.get(), pictures::kMaxSide);
   Check(heif_context_read_from_memory_without_copy(context.get(), bytes.data(), bytes.size(), nullptr));
@@ -105,8 +105,8 @@ Decoded DecodeHeif(Bytes bytes) {
   const int h = heif_image_get_height(image.get(), heif_channel_interleaved);
   int stride = 0;
   const std::uint8_t* plane = heif_image_get_plane_readonly(image.get(), heif_channel_interleaved, &stride);
-  if (plane == nullptr || w < 1 || h < 1 || heif_image_get_bits_per_pixel_range(image.get(),
-                                                                                heif_channel_interleaved) != 8) {
+  if (plane == nullptr || w < 1 || h < 1 ||
+      heif_image_get_bits_per_pixel_range(image.get(), heif_channel_interleaved) != 8) {
     throw PictureError("libheif gave no 8-bit picture");
   }
   CheckDeclaredSize(w, h);

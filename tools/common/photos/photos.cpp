@@ -47,8 +47,8 @@ int ExifOrientation(Bytes exif) {
   if (exif.size() < 8) return 1;
   std::size_t at = 0;
   auto tiffHeaderAt = [&](std::size_t i) {
-    return i + 4 <= exif.size() && ((std::memcmp(&exif[i], "II*\0", 4) == 0 ||
-                                     std::memcmp(&exif[i], "MM\0*", 4) == 0));
+    return i + 4 <= exif.size() &&
+           ((std::memcmp(&exif[i], "II*\0", 4) == 0 || std::memcmp(&exif[i], "MM\0*", 4) == 0));
   };
   if (std::memcmp(exif.data(), "Exif\0\0", 6) == 0) {
     at = 6;
@@ -195,7 +195,8 @@ Converted Convert(const Photo& photo) {
                                                       : photo.Pixels);
   } else {
     c.Extension = ".jpg";
-    c.Bytes = pictures::EncodeJpeg(c.Scaled() ? raster::Shrink(photo.Pixels, fit.x, fit.y) : photo.Pixels, 92);
+    c.Bytes =
+        pictures::EncodeJpeg(c.Scaled() ? raster::Shrink(photo.Pixels, fit.x, fit.y) : photo.Pixels, 92);
   }
   return c;
 }

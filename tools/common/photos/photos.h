@@ -47,9 +47,9 @@ Photo LoadPhoto(const std::string& path);
 
 // A photo as the package stores it.
 struct Converted {
-  std::vector<unsigned char> Bytes;  // the JPEG or PNG file image
-  std::string Extension;             // ".jpg" or ".png"
-  int Width = 0, Height = 0;         // as stored, upright
+  std::vector<unsigned char> Bytes;     // the JPEG or PNG file image
+  std::string Extension;                // ".jpg" or ".png"
+  int Width = 0, Height = 0;            // as stored, upright
   int PhotoWidth = 0, PhotoHeight = 0;  // upright, before any scaling
   bool Scaled() const { return Width != PhotoWidth || Height != PhotoHeight; }
 };

@@ -86,7 +86,8 @@ Decoded DecodeTiff(Bytes bytes) {
       TIFFClose);
   if (!tif) Fail(source, "not a TIFF file");
   std::uint32_t width = 0, height = 0;
-  if (!TIFFGetField(tif.get(), TIFFTAG_IMAGEWIDTH, &width) || !TIFFGetField(tif.get(), TIFFTAG_IMAGELENGTH, &height))
+  if (!TIFFGetField(tif.get(), TIFFTAG_IMAGEWIDTH, &width) ||
+      !TIFFGetField(tif.get(), TIFFTAG_IMAGELENGTH, &height))
     Fail(source, "no picture size");
   CheckDeclaredSize(width, height);
 
