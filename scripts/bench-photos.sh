@@ -42,18 +42,21 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 now() { date +%s.%N; }
 
+# Two cores shared with other work measure that work too: say how busy.
+load=$(cut -d' ' -f1-3 /proc/loadavg)
 start=$(now)
 for f in "$cache"/IMG_*.HEIC; do
   heif-convert -q 92 "$f" "$work/$(basename "$f" .HEIC).jpg" >/dev/null
 done
-convert_s=$(echo "$(now) - $start" | bc)
+convert_s=$(awk -v a="$start" -v b="$(now)" 'BEGIN { print b - a }')
 
 start=$(now)
 "$pack" create -o "$work/photos.scr" --player "$player" "$cache"/IMG_*.HEIC >"$work/create.out"
-create_s=$(echo "$(now) - $start" | bc)
+create_s=$(awk -v a="$start" -v b="$(now)" 'BEGIN { print b - a }')
 converted=$(grep -c ' → ' "$work/create.out" || true)
 [ "$converted" -eq "$count" ] || { echo "bench-photos: create converted $converted of $count"; exit 1; }
 
 printf 'heif-convert, %d photos of 4032x3024 to JPEG one after another: %.2f s\n' "$count" "$convert_s"
 printf 'slidesaver-pack create from the same photos (%d cores):          %.2f s\n' "$(nproc)" "$create_s"
-printf 'ratio create / heif-convert: %.2f (goal: at most 1.0)\n' "$(echo "$create_s / $convert_s" | bc -l)"
+printf 'load average at the start: %s\n' "$load"
+printf 'ratio create / heif-convert: %.2f (goal: at most 1.0)\n' "$(awk -v a="$create_s" -v b="$convert_s" 'BEGIN { print a / b }')"
