@@ -2,14 +2,15 @@
 # Builds the libFuzzer targets with clang in a tree of their own (build-fuzz)
 # and runs them one after the other for a bounded time each: the first
 # argument in seconds, else FUZZ_SECONDS, else 600. Further arguments name
-# the targets (package bmp ico gif jpeg wmf emf regtext; all by default).
+# the targets (package bmp ico gif jpeg wmf emf regtext heif webp avif tiff;
+# all by default).
 # Each starts from its seed corpus in fuzz/corpus/<name>; new inputs collect
 # in fuzz-corpus-work/<name> (ignored by git). Without clang it says so and
 # passes.
 set -eu
 seconds=${1:-${FUZZ_SECONDS:-600}}
 [ $# -gt 0 ] && shift
-targets=${*:-package bmp ico gif jpeg wmf emf regtext}
+targets=${*:-package bmp ico gif jpeg wmf emf regtext heif webp avif tiff}
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${FUZZ_BUILD:-$root/build-fuzz}
 

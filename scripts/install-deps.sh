@@ -13,7 +13,9 @@ PACKAGES="cmake ninja-build g++ clang libclang-rt-14-dev
   g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix wine wine32:i386 wine64
   qemu-user-static g++-multilib pkgconf libx11-dev
   libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev
-  libfluidsynth-dev ffmpeg"
+  libfluidsynth-dev ffmpeg
+  libheif-dev libwebp-dev libavif-dev libtiff-dev
+  libheif-examples webp libavif-bin libtiff-tools libimage-exiftool-perl"
 for group in "$@"; do
   case "$group" in
     deb) PACKAGES="$PACKAGES dpkg-dev debhelper lintian" ;;

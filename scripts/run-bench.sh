@@ -59,4 +59,9 @@ run bench_maker
 # (a few minutes).
 echo "== bench-video"
 "$(dirname "$0")/bench-video.sh" "$build" || { echo "!! bench-video failed"; status=1; }
+# slidesaver-pack create from 100 HEIC photos of 4032x3024 against
+# heif-convert of the same files one after another (about two minutes, and
+# a few more the first time, when the photos are made).
+echo "== bench-photos"
+"$(dirname "$0")/bench-photos.sh" "$build" || { echo "!! bench-photos failed"; status=1; }
 exit $status

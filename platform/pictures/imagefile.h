@@ -30,5 +30,8 @@ std::vector<unsigned char> EncodeGif(const raster::Bitmap& bmp);
 // keeps the mask as transparency. Throw PictureError.
 std::vector<unsigned char> EncodePng(const raster::Bitmap& bmp);
 std::vector<unsigned char> EncodeIco(const raster::Bitmap& bmp);
+// A PNG that keeps each pixel's alpha (the top byte of its value), for the
+// tools' photo conversion on Linux.
+std::vector<unsigned char> EncodePngWithAlpha(const raster::Bitmap& bmp);
 
 }  // namespace pictures

@@ -9,10 +9,13 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <condition_variable>
 #include <cstring>
 #include <filesystem>
 #include <iterator>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 #include "package/files.h"
 #include "package/reader.h"
@@ -26,6 +29,9 @@
 #include "tools/common/base_letters.h"
 #include "tools/common/cli.h"
 #include "tools/common/pack_preview.h"
+#ifdef SLIDESAVER_PHOTOS
+#include "tools/common/photos/photos.h"
+#endif
 
 namespace tools {
 
@@ -111,6 +117,111 @@ std::pair<std::string, std::string> SelfFolders() {
   const std::string parent = up == std::string::npos ? dir + "../" : dir.substr(0, up + 1);
   return {dir, parent};
 }
+
+bool IsPhoto(const std::string& ext) {
+#ifdef SLIDESAVER_PHOTOS
+  return photos::IsPhotoExtension(ext);
+#else
+  (void)ext;
+  return false;
+#endif
+}
+
+#ifdef SLIDESAVER_PHOTOS
+// Photos converted on every core, in the order given, while the caller
+// takes each one as it needs it. A converted photo is written beside the
+// saver; whatever the caller has not taken when this ends is removed.
+class PhotoConverter {
+ public:
+  struct Result {
+    std::string Path, Extension, Line;
+  };
+
+  // One slot per input; an empty path is no photo.
+  PhotoConverter(const std::string& out, std::vector<std::string> paths)
+      : out_(out), paths_(std::move(paths)), slots_(paths_.size()) {
+    const auto count = static_cast<unsigned>(
+        std::count_if(paths_.begin(), paths_.end(), [](const std::string& p) { return !p.empty(); }));
+    const unsigned workers = std::min(count, std::max(1u, std::thread::hardware_concurrency()));
+    for (unsigned i = 0; i < workers; ++i) workers_.emplace_back([this] { Work(); });
+  }
+
+  ~PhotoConverter() {
+    {
+      std::lock_guard lock(mutex_);
+      stop_ = true;
+    }
+    for (std::thread& w : workers_) w.join();
+    for (const Slot& s : slots_) {
+      if (s.done && !s.taken && !s.result.Path.empty()) shell::RemoveFile(s.result.Path);
+    }
+  }
+
+  PhotoConverter(const PhotoConverter&) = delete;
+  PhotoConverter& operator=(const PhotoConverter&) = delete;
+
+  // Waits for slot i's photo; throws std::runtime_error naming `what` and
+  // the file when it could not be converted.
+  Result Take(std::size_t i, const std::string& what) {
+    std::unique_lock lock(mutex_);
+    done_.wait(lock, [&] { return slots_[i].done; });
+    slots_[i].taken = true;
+    if (!slots_[i].error.empty()) throw std::runtime_error(what + " " + slots_[i].error);
+    return slots_[i].result;
+  }
+
+ private:
+  struct Slot {
+    bool done = false, taken = false;
+    Result result;
+    std::string error;
+  };
+
+  void Work() {
+    for (;;) {
+      std::size_t i = 0;
+      {
+        std::lock_guard lock(mutex_);
+        while (next_ < paths_.size() && paths_[next_].empty()) ++next_;
+        if (stop_ || next_ >= paths_.size()) return;
+        i = next_++;
+      }
+      Slot slot;
+      slot.done = true;
+      try {
+        const photos::Converted c = photos::ConvertPhoto(paths_[i]);
+        const std::string to = out_ + ".photo-" + std::to_string(i) + c.Extension;
+        shell::File file = shell::File::CreateNoFollow(to);
+        slot.result = {to, c.Extension, photos::ConversionLine(paths_[i], c)};
+        try {
+          file.Write(c.Bytes.data(), c.Bytes.size());
+          file.Close();
+        } catch (...) {
+          shell::RemoveFile(to);
+          throw;
+        }
+      } catch (const std::exception& e) {
+        slot.result = {};
+        slot.error = AboutFile(paths_[i], e.what());
+      }
+      {
+        std::lock_guard lock(mutex_);
+        slots_[i] = std::move(slot);
+      }
+      done_.notify_all();
+    }
+  }
+
+  const std::string out_;
+  const std::vector<std::string> paths_;
+  std::vector<Slot> slots_;
+  std::size_t next_ = 0;
+  bool stop_ = false;
+  std::mutex mutex_;
+  std::condition_variable done_;
+  std::vector<std::thread> workers_;
+};
+#endif
 
 }  // namespace
 
@@ -223,12 +334,16 @@ std::string ExtensionOf(const std::string& path) {
   return shell::Utf8Name(shell::Utf8Path(path).extension());
 }
 
+bool IsPictureExtension(const std::string& ext) {
+  return (pictures::FormatOfExtension(ext) != pictures::PictureFormat::Unknown || IsPhoto(ext)) &&
+         slidesaver::IsSafeExtension(ext);
+}
+
 MemberSource PictureSource(const std::string& path, const std::string& what) {
   const std::string ext = ExtensionOf(path);
-  const pictures::PictureFormat format = pictures::FormatOfExtension(ext);
-  if (format == pictures::PictureFormat::Unknown || !slidesaver::IsSafeExtension(ext)) {
-    throw UsageError(what + " " + path + ": unknown picture extension '" + ext +
-                     "' (use .bmp .ico .gif .png .jpg .jpeg .jpe .jfif .wmf .emf)");
+  if (!IsPictureExtension(ext)) {
+    throw UsageError(what + " " + path + ": unknown picture extension '" + ext + "' (use " +
+                     PictureExtensions() + ")");
   }
   CheckRegularFile(path, what);
   return {path, ext};
@@ -244,9 +359,23 @@ MemberSource MelodySource(const std::string& path, const std::string& what) {
   return {path, ext};
 }
 
+std::string PictureExtensions() {
+  std::string list = ".bmp .ico .gif .png .jpg .jpeg .jpe .jfif .wmf .emf";
+#ifdef SLIDESAVER_PHOTOS
+  list += std::string(" ") + photos::kPhotoExtensions;
+#endif
+  return list;
+}
+
 void DecodeCheck(const MemberSource& source, const std::string& what) {
   const pictures::PictureFormat format = pictures::FormatOfExtension(source.Ext);
   try {
+#ifdef SLIDESAVER_PHOTOS
+    if (IsPhoto(source.Ext)) {
+      photos::LoadPhoto(source.Path);
+      return;
+    }
+#endif
     pictures::LoadPictureAs(source.Path, format);
   } catch (const std::exception& e) {
     throw std::runtime_error(what + " " + AboutFile(source.Path, e.what()));
@@ -319,6 +448,18 @@ slidesaver::PackageHeader MakeSaver(const SaverJob& job, const SaverJobEvents& e
   CheckPlayer(job.Player);
   // Sizes first: a saver over 2 GiB is refused before anything is decoded.
   slidesaver::PlanSaverFromFiles(job.Player, spec);
+#ifdef SLIDESAVER_PHOTOS
+  // The background's slot first, then the pictures'.
+  std::optional<PhotoConverter> photoConverter;
+  {
+    std::vector<std::string> photoPaths(spec.Pictures.size() + 1);
+    if (spec.Background && IsPhoto(spec.Background->Ext)) photoPaths[0] = spec.Background->Path;
+    for (std::size_t i = 0; i < spec.Pictures.size(); ++i) {
+      if (IsPhoto(spec.Pictures[i].Ext)) photoPaths[i + 1] = spec.Pictures[i].Path;
+    }
+    photoConverter.emplace(job.Out, std::move(photoPaths));
+  }
+#endif
 
   if (!spec.PreviewPath.empty()) {
     try {
@@ -327,15 +468,31 @@ slidesaver::PackageHeader MakeSaver(const SaverJob& job, const SaverJobEvents& e
       throw std::runtime_error("--preview " + AboutFile(spec.PreviewPath, e.what()));
     }
   }
-  if (spec.Background) DecodeCheck(*spec.Background, "--background");
   const auto pictureCount = static_cast<std::int64_t>(spec.Pictures.size());
   const std::string firstPicture = spec.Pictures.empty() ? std::string() : spec.Pictures[0].Path;
-  // Pictures scaled down are written beside Out and go with this run.
+  // Photos converted and pictures scaled down are written beside Out and go
+  // with this run.
+  std::vector<std::unique_ptr<slidesaver::TempFileGuard>> converted;
+  // A photo is checked by its conversion: it stands in for the photo from
+  // then on, and its line says what it became.
+  auto checkOrConvert = [&](std::size_t slot, MemberSource& source, const std::string& what) {
+#ifndef SLIDESAVER_PHOTOS
+    static_cast<void>(slot);
+#endif
+    if (!IsPhoto(source.Ext)) return DecodeCheck(source, what);
+#ifdef SLIDESAVER_PHOTOS
+    const PhotoConverter::Result r = photoConverter->Take(slot, what);
+    converted.push_back(std::make_unique<slidesaver::TempFileGuard>(r.Path));
+    if (events.Note) events.Note(r.Line);
+    source = {r.Path, r.Extension};
+#endif
+  };
+  if (spec.Background) checkOrConvert(0, *spec.Background, "--background");
   std::vector<std::unique_ptr<slidesaver::TempFileGuard>> scaled;
   std::int64_t bytesBefore = 0, bytesAfter = 0;
   for (std::size_t i = 0; i < spec.Pictures.size(); ++i) {
     MemberSource& picture = spec.Pictures[i];
-    DecodeCheck(picture, "picture");
+    checkOrConvert(i + 1, picture, "picture");
     if (job.MaxWidth > 0 || job.MaxHeight > 0) {
       auto copy =
           std::make_unique<slidesaver::TempFileGuard>(job.Out + ".picture-" + std::to_string(i) + ".jpg");

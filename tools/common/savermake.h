@@ -66,6 +66,13 @@ std::string ExtensionOf(const std::string& path);
 // naming what and the path.
 void CheckRegularFile(const std::string& path, const std::string& what);
 
+// Whether the tools take a picture of this extension (dot included, any
+// case): the players' formats and, where they are converted, the photos'.
+bool IsPictureExtension(const std::string& ext);
+// The picture extensions the tools take, for messages: the players'
+// formats and, where they are converted, the photos'.
+std::string PictureExtensions();
+
 // A picture file's source, its extension checked (known picture format, can
 // name a file) and the file a regular one; throws UsageError or
 // std::runtime_error naming `what` and the path.

@@ -16,6 +16,7 @@
 #include "platform/shell/files.h"
 #include "platform/shell/utf8path.h"
 #include "tools/common/cli.h"
+#include "tools/common/savermake.h"
 
 namespace maker {
 
@@ -23,11 +24,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool IsPictureName(const std::string& path) {
-  const std::string ext = tools::ExtensionOf(path);
-  return pictures::FormatOfExtension(ext) != pictures::PictureFormat::Unknown &&
-         slidesaver::IsSafeExtension(ext);
-}
+bool IsPictureName(const std::string& path) { return tools::IsPictureExtension(tools::ExtensionOf(path)); }
 
 bool IsDirectory(const std::string& path) {
   std::error_code ignored;

@@ -5,6 +5,7 @@
 
 #include "platform/pictures/picture.h"
 #include "raster/shrink.h"
+#include "tools/common/photos/photos.h"
 #include "tools/common/savermake.h"
 
 namespace maker {
@@ -19,8 +20,15 @@ Thumbnail DecodeThumbnail(const std::string& path, int width, int height) {
     // own: a damaged file fails it just the same, at an eighth of the work.
     const slidesaver::MemberSource source = tools::PictureSource(path, "picture");
     pictures::PictureSize natural;
-    const raster::Bitmap small = pictures::LoadPictureAs(source.Path, pictures::FormatOfExtension(source.Ext),
-                                                      {width, height, true}, &natural);
+    raster::Bitmap small;
+    if (photos::IsPhotoExtension(source.Ext)) {
+      // A photo is decoded whole, as its conversion decodes it.
+      small = photos::LoadPhoto(source.Path).Pixels;
+      natural = {small.Width(), small.Height()};
+    } else {
+      small = pictures::LoadPictureAs(source.Path, pictures::FormatOfExtension(source.Ext),
+                                      {width, height, true}, &natural);
+    }
     t.Width = natural.width;
     t.Height = natural.height;
     // Fitted into the box, proportions kept; never enlarged.

@@ -31,6 +31,13 @@ const char kUsage[] =
     "      --no-preview            none: the preview pane stays black\n"
     "      --background FILE --music FILE (repeatable)\n"
     "      pictures: .bmp .ico .gif .png .jpg .jpeg .jpe .jfif .wmf .emf\n"
+#ifdef _WIN32
+    "      (photos in .heic .heif .webp .avif .tif .tiff are taken by the Linux build\n"
+    "      only; convert them to JPEG or PNG first)\n"
+#else
+    "      photos: .heic .heif .webp .avif .tif .tiff, stored as JPEG (quality 92; PNG\n"
+    "      when transparent) upright and within the players' limit, one line each\n"
+#endif
     "  list FILE          header, texts and member tables\n"
     "  extract FILE DIR   every member into DIR\n"
     "  verify FILE        exit 0 when the package is sound, else 1 and one problem a line\n"

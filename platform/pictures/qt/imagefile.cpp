@@ -32,6 +32,12 @@ std::vector<unsigned char> EncodePng(const raster::Bitmap& bmp) {
   return EncodeWithQt(img, "PNG");
 }
 
+std::vector<unsigned char> EncodePngWithAlpha(const raster::Bitmap& bmp) {
+  const QImage img(reinterpret_cast<const uchar*>(bmp.Pixels().data()), bmp.Width(), bmp.Height(),
+                   static_cast<qsizetype>(bmp.Width()) * 4, QImage::Format_ARGB32);
+  return EncodeWithQt(img, "PNG");
+}
+
 std::vector<unsigned char> EncodeIco(const raster::Bitmap& bmp) {
   QImage img(bmp.Width(), bmp.Height(), QImage::Format_ARGB32);
   for (int y = 0; y < bmp.Height(); ++y) {

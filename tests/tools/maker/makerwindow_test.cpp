@@ -21,6 +21,7 @@
 #include "platform/shell/codepage.h"
 #include "raster/shrink.h"
 #include "tests/package/fixtures.h"
+#include "tests/tools/common/photo_inputs.h"
 #include "tests/support/melodies.h"
 #include "tools/common/cli.h"
 #include "tools/common/pack_preview.h"
@@ -42,6 +43,7 @@ class ScriptedForm : public makerform::MakerForm {
     int width = 0, height = 0;
     bool warned = false;
     ListItem item;
+    raster::Bitmap image;
   };
 
   // Runs posted calls until done() holds; false after 30 s without it.
@@ -98,7 +100,7 @@ class ScriptedForm : public makerform::MakerForm {
     thumbs.clear();
   }
   void SetPictureThumbnail(int row, const raster::Bitmap& t, bool warned, const ListItem& item) override {
-    thumbs[row] = {t.Width(), t.Height(), warned, item};
+    thumbs[row] = {t.Width(), t.Height(), warned, item, t};
   }
   std::vector<int> SelectedPictures() const override { return selected; }
   void SelectPictures(int first, int count) override {
@@ -391,6 +393,33 @@ TEST_F(MakerWindowTest, ThumbnailsFitTheirBoxAndBadgeWhatThePackToolRefuses) {
   EXPECT_EQ(bad.item.toolTip.rfind(broken + "\n", 0), 0u) << bad.item.toolTip;
   EXPECT_GT(bad.item.toolTip.size(), broken.size() + 1);
   EXPECT_EQ(form.pictureCount, "4 pictures, 1 refused by slidesaver-pack");
+}
+
+// Photos are taken on drop and shown upright by the same decoding that
+// converts them; one that is not what its name says is badged with the
+// library's reason.
+TEST_F(MakerWindowTest, PhotosDroppedGetThumbnailsAndABadOneItsReason) {
+  ASSERT_EQ(MakePhoto(root_, "IMG_0001.HEIC", 64, 48,
+                      {{"heif-enc", "-q", "90", "%png", "-o", "%out"},
+                       {"exiftool", "-q", "-overwrite_original", "-n", "-Orientation=6", "%out"}}),
+            "");
+  ASSERT_EQ(MakePhoto(root_, "web.webp", 64, 48, {{"cwebp", "-quiet", "-q", "90", "%png", "-o", "%out"}}),
+            "");
+  const std::string notes = Write("notes.webp", Bytes(40, 'x'));
+  form.OnFilesDropped({Path("IMG_0001.HEIC"), Path("web.webp"), notes}, -1);
+  ASSERT_TRUE(form.Pump([this] { return form.thumbs.size() == 3; }));
+  const ScriptedForm::Thumb& heic = form.thumbs.at(0);
+  EXPECT_FALSE(heic.warned) << heic.item.toolTip;
+  EXPECT_EQ(heic.item.label.substr(0, heic.item.label.find(',')), "IMG_0001.HEIC\n48\u00d764");
+  ASSERT_EQ(heic.width, 48);
+  EXPECT_EQ(QuadrantsDiffer(heic.image, {kBlue, kRed, kWhite, kGreen}), "");
+  const ScriptedForm::Thumb& webp = form.thumbs.at(1);
+  EXPECT_FALSE(webp.warned) << webp.item.toolTip;
+  ASSERT_EQ(webp.width, 64);
+  EXPECT_EQ(QuadrantsDiffer(webp.image, {kRed, kGreen, kBlue, kWhite}), "");
+  const ScriptedForm::Thumb& bad = form.thumbs.at(2);
+  EXPECT_TRUE(bad.warned);
+  EXPECT_NE(bad.item.toolTip.find("libwebp: "), std::string::npos) << bad.item.toolTip;
 }
 
 TEST_F(MakerWindowTest, TextsAreMarkedAsTheyAreTyped) {

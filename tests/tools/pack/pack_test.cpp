@@ -161,7 +161,7 @@ TEST_F(PackToolTest, BadInputToCreateIsNamedAndLeavesNoOutput) {
   cut.resize(cut.size() / 2);
   const std::string broken = Write("in/broken.jpg", cut);
   const std::string fakeBmp = Write("in/fake.bmp", JpegFile(pattern));
-  const std::string tif = Write("in/pic.tif", Bytes(10, 1));
+  const std::string jxl = Write("in/pic.jxl", Bytes(10, 1));
   const std::string text = Write("in/notes.txt", Bytes(10, 1));
   const std::string empty = Write("in/empty.jpg", Bytes());
   // A finished saver is not a player.
@@ -173,7 +173,7 @@ TEST_F(PackToolTest, BadInputToCreateIsNamedAndLeavesNoOutput) {
     const char* culprit;
     int status;
   } cases[] = {
-      {"unknown picture extension", {"--player", player, tif}, "pic.tif", 2},
+      {"unknown picture extension", {"--player", player, jxl}, "pic.jxl", 2},
       {"unreadable picture", {"--player", player, Path("in/missing.jpg")}, "missing.jpg", 1},
       {"empty picture", {"--player", player, empty}, "empty.jpg", 1},
       {"corrupt picture", {"--player", player, broken}, "broken.jpg", 1},

@@ -976,7 +976,9 @@ void QtMakerForm::SetPictureThumbnail(int row, const raster::Bitmap& thumbnail, 
 }
 
 std::vector<std::string> QtMakerForm::ChooseFiles(FileChoice what) {
-  static const QString kPictures = "Pictures (*.jpg *.jpeg *.jpe *.jfif *.bmp *.gif *.png *.ico *.wmf *.emf)";
+  static const QString kPictures =
+      "Pictures (*.jpg *.jpeg *.jpe *.jfif *.bmp *.gif *.png *.ico *.wmf *.emf *.heic *.heif *.webp *.avif *.tif "
+      "*.tiff *.HEIC *.HEIF *.WEBP *.AVIF *.TIF *.TIFF)";
   struct Dialog {
     const char* caption;
     QString filters;
