@@ -1,8 +1,8 @@
-// The forms layer: the application object, the saver's one window with its
-// image control, message-based timers, the application-wide input filter,
-// typed input events and the modal message box. Everything above platform/ reaches the screen
-// and the keyboard only through this header; a backend (qt/ on Linux,
-// win32/ on Windows, null/ for tests) implements it.
+// The forms layer: the application object, the saver's windows with their
+// image controls, message-based timers, the application-wide input filter,
+// typed input events and the modal message box. Everything above platform/
+// reaches the screen and the keyboard only through this header; a backend
+// (qt/ on Linux, win32/ on Windows, null/ for tests) implements it.
 #pragma once
 
 #include <chrono>
