@@ -16,6 +16,7 @@
 #include "platform/pictures/picture.h"
 #include "platform/pictures/precheck.h"
 #include "platform/pictures/rlebmp.h"
+#include "raster/orient.h"
 #include "platform/pictures/wic/wic.h"
 #include "platform/shell/win32/wide.h"
 
@@ -27,31 +28,6 @@ void Check(HRESULT hr, const char* what) {
   if (FAILED(hr)) {
     throw PictureError(std::string(what) + " (" + shell::win32::SystemMessage(static_cast<DWORD>(hr)) + ")");
   }
-}
-
-// The picture as shown for an EXIF orientation: turned and mirrored here
-// rather than by WIC's flip-rotator, which Wine implements for flips only.
-raster::Bitmap Upright(const raster::Bitmap& stored, int orientation) {
-  const int w = stored.Width(), h = stored.Height();
-  const bool swaps = orientation >= 5;
-  raster::Bitmap shown(swaps ? h : w, swaps ? w : h);
-  for (int y = 0; y < shown.Height(); ++y) {
-    for (int x = 0; x < shown.Width(); ++x) {
-      int sx = x, sy = y;
-      switch (orientation) {
-        case 2: sx = w - 1 - x; break;
-        case 3: sx = w - 1 - x, sy = h - 1 - y; break;
-        case 4: sy = h - 1 - y; break;
-        case 5: sx = y, sy = x; break;
-        case 6: sx = y, sy = h - 1 - x; break;
-        case 7: sx = w - 1 - y, sy = h - 1 - x; break;
-        case 8: sx = w - 1 - y, sy = x; break;
-        default: break;
-      }
-      shown.Set(x, y, stored.At(sx, sy));
-    }
-  }
-  return shown;
 }
 
 // The smallest of 1/8, 2/8, ... 8/8 of the picture's size, in eighths, that
@@ -143,7 +119,7 @@ Decoded DecodeWithWic(std::span<const std::uint8_t> bytes, const GUID* container
       row[x] |= 0xff000000u;
     }
   }
-  if (orientation != 1) bmp = Upright(bmp, orientation);
+  bmp = raster::Oriented(std::move(bmp), orientation);
   return out;
 }
 

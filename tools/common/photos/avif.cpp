@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/pictures/picture.h"
+#include "raster/orient.h"
 #include "tools/common/photos/decoders.h"
 #include "tools/common/photos/photos.h"
 
@@ -56,9 +57,9 @@ Decoded DecodeAvif(Bytes bytes) {
   const bool rotates = (image->transformFlags & AVIF_TRANSFORM_IROT) && (image->irot.angle & 3) != 0;
   const bool mirrors = (image->transformFlags & AVIF_TRANSFORM_IMIR) != 0;
   // Rotation first, then mirroring: the order HEIF files declare them in.
-  d.Pixels = Oriented(std::move(stored), rotates ? OrientationOfRotation(image->irot.angle) : 1);
+  d.Pixels = raster::Oriented(std::move(stored), rotates ? OrientationOfRotation(image->irot.angle) : 1);
   // Mode 0 exchanges top and bottom (EXIF 4), mode 1 left and right (EXIF 2).
-  if (mirrors) d.Pixels = Oriented(std::move(d.Pixels), image->imir.mode == 0 ? 4 : 2);
+  if (mirrors) d.Pixels = raster::Oriented(std::move(d.Pixels), image->imir.mode == 0 ? 4 : 2);
   if (!rotates && !mirrors && image->exif.size > 0) {
     d.Orientation = ExifOrientation(Bytes(image->exif.data, image->exif.size));
   }

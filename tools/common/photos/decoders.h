@@ -38,8 +38,6 @@ int ExifOrientation(Bytes exif);
 // at the end go.
 std::string OneLine(std::string message);
 
-// The bitmap turned and mirrored as an EXIF orientation (1 to 8) says.
-raster::Bitmap Oriented(raster::Bitmap bmp, int orientation);
 
 // The EXIF orientation that does what a HEIF 'irot' (angle x 90 degrees
 // anti-clockwise) does.

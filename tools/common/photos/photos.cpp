@@ -15,6 +15,7 @@
 #include "platform/pictures/imagefile.h"
 #include "platform/pictures/precheck.h"
 #include "platform/shell/utf8path.h"
+#include "raster/orient.h"
 #include "raster/shrink.h"
 #include "tools/common/photos/decoders.h"
 
@@ -65,30 +66,6 @@ int ExifOrientation(Bytes exif) {
   segment.insert(segment.end(), exif.begin() + static_cast<std::ptrdiff_t>(at), exif.end());
   const int orientation = pictures::ExifOrientationOf(segment.data(), segment.size());
   return orientation == 0 ? 1 : orientation;
-}
-
-raster::Bitmap Oriented(raster::Bitmap bmp, int orientation) {
-  if (orientation <= 1 || orientation > 8) return bmp;
-  const int w = bmp.Width(), h = bmp.Height();
-  const bool swaps = orientation >= 5;
-  raster::Bitmap out(swaps ? h : w, swaps ? w : h);
-  for (int y = 0; y < out.Height(); ++y) {
-    raster::Pixel* row = out.Row(y);
-    for (int x = 0; x < out.Width(); ++x) {
-      int sx = x, sy = y;
-      switch (orientation) {
-        case 2: sx = w - 1 - x; break;
-        case 3: sx = w - 1 - x, sy = h - 1 - y; break;
-        case 4: sy = h - 1 - y; break;
-        case 5: sx = y, sy = x; break;
-        case 6: sx = y, sy = h - 1 - x; break;
-        case 7: sx = w - 1 - y, sy = h - 1 - x; break;
-        case 8: sx = w - 1 - y, sy = x; break;
-      }
-      row[x] = bmp.At(sx, sy);
-    }
-  }
-  return out;
 }
 
 int OrientationOfRotation(int quarterTurnsAntiClockwise) {
@@ -169,7 +146,7 @@ Photo DecodePhoto(std::span<const std::uint8_t> bytes, PhotoFormat format) {
     case PhotoFormat::None: throw PictureError("not a photo format");
   }
   Photo photo;
-  photo.Pixels = detail::Oriented(std::move(d.Pixels), d.Orientation);
+  photo.Pixels = raster::Oriented(std::move(d.Pixels), d.Orientation);
   const auto pixels = photo.Pixels.Pixels();
   photo.Transparent =
       std::any_of(pixels.begin(), pixels.end(), [](raster::Pixel p) { return (p >> 24) != 0xff; });
